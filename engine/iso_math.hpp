@@ -1,0 +1,33 @@
+/** @file Grid-to-screen projection for a 2:1 isometric map, in four quarter-turn orientations. */
+#pragma once
+
+#include "engine/grid_pos.hpp"
+#include "graphics/screen_pos.hpp"
+
+namespace engine {
+
+using gfx::ScreenPos;
+
+/// Projects grid cells to anchor points (the top vertex of the cell's diamond) and gives each
+/// cell its drawing depth. Holds no screen offset: scrolling is the Camera's job.
+/// Cells outside the grid are not rejected; they project by the same formulas.
+struct IsoCamera {
+    int tile_width;
+    int tile_height;
+    int grid_size = 12;
+    int rotation = 0;  ///< 0 to 3
+
+    /// Turns the view by `direction` quarter turns; rotation stays in 0..3 (-1 from 0 gives 3).
+    void rotate(int direction = 1);
+
+    /// The cell as seen in the current orientation.
+    GridPos get_rotated_coords(int x, int y) const;
+
+    /// The cell's anchor point before scrolling: ((rx - ry) * w/2, (rx + ry) * h/2).
+    ScreenPos to_screen(int x, int y) const;
+
+    /// rx + ry: larger is nearer the viewer, lower on the screen, and drawn later.
+    double depth(int x, int y) const;
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+/** @file Solid-colour drawing on a surface. Everything outside the surface is clipped, never an error. */
+#pragma once
+
+#include <span>
+
+#include "graphics/color.hpp"
+#include "graphics/screen_pos.hpp"
+#include "graphics/surface.hpp"
+
+namespace gfx {
+
+/// The whole surface takes the colour.
+void fill(Surface& surface, Color color);
+
+/// The polygon's inside and its edges: every pixel whose centre (the pixel's whole-number
+/// coordinates) lies inside the polygon or on its boundary.
+void fill_polygon(Surface& surface, Color color, std::span<const ScreenPos> points);
+
+/// A closed line through the points, last back to first. Each segment is a Bresenham line
+/// between the rounded vertices, both ends included.
+void draw_polygon(Surface& surface, Color color, std::span<const ScreenPos> points, int width = 1);
+
+/// The axis-aligned rectangle of that size; nothing when width or height is not positive.
+void fill_rect(Surface& surface, Color color, int left, int top, int width, int height);
+
+/// The pixels within `radius` of the centre: (x - cx)² + (y - cy)² <= radius².
+void fill_circle(Surface& surface, Color color, int cx, int cy, int radius);
+
+}  // namespace gfx

@@ -1,0 +1,19 @@
+/** @file An input event, as much of it as the program looks at. */
+#pragma once
+
+#include "graphics/keys.hpp"
+
+namespace gfx {
+
+enum class EventType {
+    close_request,  ///< the window's close button, or the window manager asking the program to quit
+    key_press,      ///< a key went down; auto-repeat of a held key never produces one
+    other,          ///< anything else (mouse, focus, expose, key release...)
+};
+
+struct Event {
+    EventType type = EventType::other;
+    Key key = 0;  ///< the key's symbol, for a key press; 0 otherwise
+};
+
+}  // namespace gfx

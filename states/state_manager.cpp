@@ -1,0 +1,83 @@
+#include "states/state_manager.hpp"
+
+#include <utility>
+
+namespace states {
+
+class StateManager::Dispatch {
+public:
+    explicit Dispatch(StateManager& stack) : _stack(stack) { ++_stack._running; }
+    ~Dispatch() {
+        if (--_stack._running == 0) {
+            // Freeing a screen may run its destructor, which may touch the stack again:
+            // take the list first so that cannot disturb it.
+            auto retired = std::move(_stack._retired);
+            _stack._retired.clear();
+        }
+    }
+    Dispatch(const Dispatch&) = delete;
+    Dispatch& operator=(const Dispatch&) = delete;
+
+private:
+    StateManager& _stack;
+};
+
+StateManager::~StateManager() {
+    // Top first, the reverse of how they were put on.
+    while (!_stack.empty()) _stack.pop_back();
+}
+
+State* StateManager::current() const { return _stack.empty() ? nullptr : _stack.back().get(); }
+
+void StateManager::push(std::unique_ptr<State> state) {
+    Dispatch running(*this);
+    if (State* covered = current()) covered->on_exit();
+    _stack.push_back(std::move(state));
+    _stack.back()->on_enter();
+}
+
+void StateManager::pop() {
+    if (_stack.empty()) return;
+    Dispatch running(*this);
+    auto top = take_top();
+    top->on_exit();
+    retire(std::move(top));
+    if (State* uncovered = current()) uncovered->on_enter();
+}
+
+void StateManager::switch_to(std::unique_ptr<State> state) {
+    Dispatch running(*this);
+    if (!_stack.empty()) {
+        auto top = take_top();
+        top->on_exit();
+        retire(std::move(top));
+    }
+    _stack.push_back(std::move(state));
+    _stack.back()->on_enter();
+}
+
+void StateManager::handle_event(const gfx::Event& event) {
+    Dispatch running(*this);
+    if (State* top = current()) top->handle_event(event);
+}
+
+void StateManager::update() {
+    Dispatch running(*this);
+    if (State* top = current()) top->update();
+}
+
+void StateManager::draw(gfx::Surface& surface) {
+    Dispatch running(*this);
+    // By index: a screen's draw may push or pop, which can move the vector's storage.
+    for (std::size_t i = 0; i < _stack.size(); ++i) _stack[i]->draw(surface);
+}
+
+std::unique_ptr<State> StateManager::take_top() {
+    auto top = std::move(_stack.back());
+    _stack.pop_back();
+    return top;
+}
+
+void StateManager::retire(std::unique_ptr<State> state) { _retired.push_back(std::move(state)); }
+
+}  // namespace states

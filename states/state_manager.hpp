@@ -1,0 +1,54 @@
+/** @file The stack of screens: input and updates go to the top, drawing to all, bottom first. */
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "graphics/event.hpp"
+#include "graphics/surface.hpp"
+#include "states/state.hpp"
+
+namespace states {
+
+/// Owns its screens. Changes take effect at once, handlers included: a screen may push, pop or
+/// switch from inside its own handle_event. A screen taken off is destroyed only once no handler
+/// is running, so the handler that removed it can still touch its own members.
+class StateManager {
+public:
+    StateManager() = default;
+    StateManager(const StateManager&) = delete;
+    StateManager& operator=(const StateManager&) = delete;
+    ~StateManager();
+
+    /// The top screen, or nullptr when the stack is empty.
+    State* current() const;
+
+    /// Covers the current screen (its on_exit), puts `state` on top and calls its on_enter.
+    void push(std::unique_ptr<State> state);
+
+    /// Takes the top screen off (its on_exit) and uncovers the next (its on_enter).
+    /// Nothing on an empty stack.
+    void pop();
+
+    /// Replaces the top screen by `state`: the old top's on_exit, then the new one's on_enter;
+    /// the screen below gets no call. On an empty stack, a push without on_exit.
+    /// (`switch` is a keyword in C++.)
+    void switch_to(std::unique_ptr<State> state);
+
+    void handle_event(const gfx::Event& event);
+    void update();
+    void draw(gfx::Surface& surface);
+
+private:
+    /// Marks a handler as running for its lifetime; the last one out frees the screens taken off.
+    class Dispatch;
+
+    std::unique_ptr<State> take_top();
+    void retire(std::unique_ptr<State> state);
+
+    std::vector<std::unique_ptr<State>> _stack;    ///< bottom first, top last
+    std::vector<std::unique_ptr<State>> _retired;  ///< taken off while a handler was running
+    int _running = 0;                              ///< handlers running now
+};
+
+}  // namespace states
