@@ -1,0 +1,112 @@
+#include "app/farm_state.hpp"
+
+#include <any>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "app/eco.hpp"
+#include "app/main.hpp"
+#include "graphics/draw.hpp"
+#include "graphics/platform.hpp"
+
+namespace app {
+namespace {
+
+constexpr const char* SCORE_KEY = "score_eco";
+constexpr const char* PLANTS_KEY = "plantes";
+
+bool same_number(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+FarmState::FarmState(states::StateManager& manager, core::SaveManager& save, core::Score& eco)
+    : State(manager),
+      save(save),
+      eco(eco),
+      iso{TILE_W, TILE_H, GRID_SIZE},
+      camera(SCREEN_W, SCREEN_H),
+      renderer(camera, iso),
+      player({5, 5}) {
+    core::Mapping defaults;
+    defaults.emplace_back(SCORE_KEY, core::json::Value(100.0));
+    defaults.emplace_back(PLANTS_KEY, std::vector<core::Plante>{});
+    core::Mapping loaded = save.load(defaults);
+
+    for (auto& [key, value] : loaded) {
+        if (key == SCORE_KEY) {
+            const auto* score = std::any_cast<core::json::Value>(&value);
+            if (score == nullptr || !score->is_number())
+                throw core::LoadError(save.filepath, "\"score_eco\" is not a number");
+            eco.value = score->number_as_double();
+            _loaded_eco = *score;
+        } else if (key == PLANTS_KEY) {
+            plantes = std::any_cast<std::vector<core::Plante>>(std::move(value));
+        }
+        // Other keys of the file are not the farm's; they are not written again.
+    }
+}
+
+void FarmState::handle_event(const gfx::Event& event) {
+    if (event.type == gfx::EventType::close_request) _save_and_quit();
+    if (event.type != gfx::EventType::key_press) return;
+
+    switch (event.key) {
+        case gfx::keys::r: iso.rotate(1); break;
+        case gfx::keys::z: player.move(0, -1, GRID_SIZE); break;
+        case gfx::keys::s: player.move(0, 1, GRID_SIZE); break;
+        case gfx::keys::q: player.move(-1, 0, GRID_SIZE); break;
+        case gfx::keys::d: player.move(1, 0, GRID_SIZE); break;
+        case gfx::keys::e:
+            plantes.emplace_back(player.grid_pos);
+            _persist();
+            break;
+        case gfx::keys::escape: _save_and_quit();
+        default: break;
+    }
+}
+
+void FarmState::update() { camera.update(); }
+
+void FarmState::draw(gfx::Surface& surface) {
+    gfx::fill(surface, {30, 30, 30});
+    const int eco_value = tile_eco_value(eco.compute());
+
+    _items.clear();
+    _items.reserve(GRID_SIZE * GRID_SIZE + plantes.size() + 1);
+    for (int x = 0; x < GRID_SIZE; ++x)
+        for (int y = 0; y < GRID_SIZE; ++y) _items.push_back({"tile", x, y, eco_value});
+    for (const core::Plante& plante : plantes)
+        _items.push_back({"plante", plante.grid_pos.x, plante.grid_pos.y, &plante});
+    _items.push_back({"player", player.grid_pos.x, player.grid_pos.y, &player});
+
+    renderer.render(surface, _items);
+}
+
+void FarmState::on_enter() { State::on_enter(); }
+
+void FarmState::on_exit() { State::on_exit(); }
+
+bool FarmState::_persist() {
+    core::Mapping data;
+    const bool unchanged = _loaded_eco && same_number(eco.value, _loaded_eco->number_as_double());
+    data.emplace_back(SCORE_KEY, unchanged ? *_loaded_eco : core::json::Value(eco.value));
+    data.emplace_back(PLANTS_KEY, std::cref(plantes));
+    try {
+        save.save(data);
+        return true;
+    } catch (const core::SaveError& error) {
+        std::fprintf(stderr, "tarvelune: %s\n", error.what());
+        return false;
+    }
+}
+
+void FarmState::_save_and_quit() {
+    const bool saved = _persist();
+    gfx::shut_down();
+    std::exit(saved ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
+}  // namespace app
