@@ -1,0 +1,411 @@
+#include "graphics/draw.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+namespace gfx {
+namespace {
+
+// Bresenham's error terms for lines that run far off the surface outgrow 64 bits.
+__extension__ using Wide = __int128;
+
+// Writes solid pixels into one surface for the length of one drawing call: maps the colour
+// through the surface's own format, holds the lock when SDL needs one, and clips every write to
+// the surface's clip rectangle (which SDL keeps inside the surface).
+class Canvas {
+public:
+    Canvas(Surface& surface, Color color) : _surface(surface.sdl()) {
+        if (_surface == nullptr || _surface->format == nullptr) return;
+        _bytes = _surface->format->BytesPerPixel;
+        // Formats of less than a byte a pixel are never drawn on.
+        if (_bytes < 1 || _bytes > 4) return;
+        const SDL_Rect& clip = _surface->clip_rect;
+        if (clip.w <= 0 || clip.h <= 0) return;
+        if (SDL_MUSTLOCK(_surface)) {
+            if (SDL_LockSurface(_surface) != 0) return;
+            _locked = true;
+        }
+        if (_surface->pixels == nullptr) return;
+        _pixels = static_cast<std::uint8_t*>(_surface->pixels);
+        _pitch = _surface->pitch;
+        _value = SDL_MapRGB(_surface->format, color.r, color.g, color.b);
+        // A 3-byte pixel is its value's low three bytes in the machine's byte order.
+        const Uint32 v = _value;
+        if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+            _triple = {Uint8(v), Uint8(v >> 8), Uint8(v >> 16)};
+        } else {
+            _triple = {Uint8(v >> 16), Uint8(v >> 8), Uint8(v)};
+        }
+        left = clip.x;
+        top = clip.y;
+        right = clip.x + clip.w - 1;
+        bottom = clip.y + clip.h - 1;
+    }
+
+    ~Canvas() {
+        if (_locked) SDL_UnlockSurface(_surface);
+    }
+
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    bool usable() const { return _pixels != nullptr; }
+
+    /// Pixels x0..x1 of row y, both included; whatever lies outside the clip is dropped.
+    void span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+        if (y < top || y > bottom) return;
+        x0 = std::max<std::int64_t>(x0, left);
+        x1 = std::min<std::int64_t>(x1, right);
+        if (x0 > x1) return;
+        write(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+    }
+
+    /// Pixels ceil(x0)..floor(x1) of row y: those whose centre lies in [x0, x1].
+    void span(std::int64_t y, double x0, double x1) {
+        if (!(x0 <= x1)) return;  // also refuses NaN
+        const double first = std::max(std::ceil(x0), double(left));
+        const double last = std::min(std::floor(x1), double(right));
+        if (first > last) return;
+        span(y, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last));
+    }
+
+    void dot(std::int64_t x, std::int64_t y) { span(y, x, x); }
+
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+
+private:
+    void write(int y, int x0, int x1) {
+        std::uint8_t* row = _pixels + static_cast<std::ptrdiff_t>(y) * _pitch;
+        const std::size_t count = static_cast<std::size_t>(x1 - x0) + 1;
+        switch (_bytes) {
+        case 4: std::fill_n(reinterpret_cast<Uint32*>(row) + x0, count, _value); break;
+        case 2: std::fill_n(reinterpret_cast<Uint16*>(row) + x0, count, static_cast<Uint16>(_value)); break;
+        case 1: std::memset(row + x0, static_cast<int>(_value & 0xff), count); break;
+        default:
+            for (std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x0) * 3, *end = p + count * 3; p != end; p += 3) {
+                p[0] = _triple[0];
+                p[1] = _triple[1];
+                p[2] = _triple[2];
+            }
+            break;
+        }
+    }
+
+    SDL_Surface* _surface = nullptr;
+    bool _locked = false;
+    std::uint8_t* _pixels = nullptr;
+    int _pitch = 0;
+    int _bytes = 0;
+    Uint32 _value = 0;
+    std::array<Uint8, 3> _triple{};
+};
+
+bool all_finite(std::span<const ScreenPos> points) {
+    return std::all_of(points.begin(), points.end(),
+                       [](ScreenPos p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+// An edge kept top end first (left end first when level), so the two polygons that share an
+// edge compute exactly the same crossings whichever way each of them runs along it.
+struct Edge {
+    double x0, y0, x1, y1;
+
+    Edge(ScreenPos a, ScreenPos b) {
+        if (b.y < a.y || (b.y == a.y && b.x < a.x)) std::swap(a, b);
+        x0 = a.x;
+        y0 = a.y;
+        x1 = b.x;
+        y1 = b.y;
+    }
+
+    bool level() const { return y0 == y1; }
+
+    /// Where a row between y0 and y1 meets a slanted edge. Multiplying before dividing keeps
+    /// whole-number crossings of whole-number edges exact, so pixel centres on the boundary are
+    /// found; the ends are returned as they are for the same reason.
+    double x_at(double y) const {
+        if (y == y0) return x0;
+        if (y == y1) return x1;
+        return x0 + (y - y0) * (x1 - x0) / (y1 - y0);
+    }
+};
+
+struct RowRange {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+// The surface rows a shape spanning [y_min, y_max] can touch (empty when first > last).
+RowRange rows(const Canvas& canvas, double y_min, double y_max) {
+    const double first = std::max(std::ceil(y_min), double(canvas.top));
+    const double last = std::min(std::floor(y_max), double(canvas.bottom));
+    if (first > last) return {1, 0};
+    return {static_cast<std::int64_t>(first), static_cast<std::int64_t>(last)};
+}
+
+double cross(ScreenPos o, ScreenPos a, ScreenPos b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+bool convex_quad(std::span<const ScreenPos> p) {
+    bool left_turn = false;
+    bool right_turn = false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double turn = cross(p[i], p[(i + 1) % 4], p[(i + 2) % 4]);
+        left_turn = left_turn || turn > 0;
+        right_turn = right_turn || turn < 0;
+    }
+    return !(left_turn && right_turn);
+}
+
+// A convex quadrilateral (every tile): each row meets it in one closed interval whose ends lie
+// on edges, so the row's span runs from the leftmost to the rightmost edge crossing. No sorting,
+// no allocation.
+void fill_convex_quad(Canvas& canvas, std::span<const ScreenPos> p) {
+    const std::array<Edge, 4> edges{Edge(p[0], p[1]), Edge(p[1], p[2]), Edge(p[2], p[3]), Edge(p[3], p[0])};
+    const auto [y_min, y_max] = std::minmax({p[0].y, p[1].y, p[2].y, p[3].y});
+    const RowRange range = rows(canvas, y_min, y_max);
+    for (std::int64_t row = range.first; row <= range.last; ++row) {
+        const double y = double(row);
+        double from = std::numeric_limits<double>::infinity();
+        double to = -from;
+        for (const Edge& e : edges) {
+            if (y < e.y0 || y > e.y1) continue;
+            const double a = e.level() ? e.x0 : e.x_at(y);
+            const double b = e.level() ? e.x1 : a;
+            from = std::min(from, a);
+            to = std::max(to, b);
+        }
+        canvas.span(row, from, to);
+    }
+}
+
+// Any polygon, by the even-odd rule, with an active edge list. Crossings are counted on edges
+// that are open at their bottom end, so each row's inside comes out in pairs; the boundary
+// pixels that rule leaves out (bottom vertices, level edges) are added from the closed edges.
+void fill_any_polygon(Canvas& canvas, std::span<const ScreenPos> points) {
+    std::vector<Edge> edges;
+    edges.reserve(points.size());
+    double y_min = points[0].y;
+    double y_max = points[0].y;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        edges.emplace_back(points[i], points[(i + 1) % points.size()]);
+        y_min = std::min(y_min, points[i].y);
+        y_max = std::max(y_max, points[i].y);
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+
+    const RowRange range = rows(canvas, y_min, y_max);
+    std::vector<const Edge*> active;
+    std::vector<double> crossings;
+    std::size_t next = 0;
+    for (std::int64_t row = range.first; row <= range.last; ++row) {
+        const double y = double(row);
+        for (; next < edges.size() && edges[next].y0 <= y; ++next) active.push_back(&edges[next]);
+        std::erase_if(active, [y](const Edge* e) { return e->y1 < y; });
+
+        crossings.clear();
+        for (const Edge* e : active) {
+            if (y < e->y1) {
+                const double x = e->x_at(y);
+                // Only coordinates near the limits of double overflow into NaN; such a crossing
+                // is dropped rather than let it upset the sort.
+                if (!std::isnan(x)) crossings.push_back(x);
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) canvas.span(row, crossings[i], crossings[i + 1]);
+
+        for (const Edge* e : active) {
+            if (e->level()) {
+                canvas.span(row, e->x0, e->x1);
+            } else {
+                const double x = e->x_at(y);
+                canvas.span(row, x, x);
+            }
+        }
+    }
+}
+
+// Vertices far beyond any screen are pulled in to a thousand million million pixels, which keeps
+// the line arithmetic exact; only their direction from the screen can shift, by an invisible amount.
+std::int64_t round_coordinate(double v) {
+    constexpr double limit = 1e15;
+    return static_cast<std::int64_t>(std::clamp(std::floor(v + 0.5), -limit, limit));
+}
+
+// Rounds up; d > 0.
+Wide ceil_div(Wide n, Wide d) {
+    const Wide q = n / d;
+    return (n % d != 0 && n > 0) ? q + 1 : q;
+}
+
+// A Bresenham line, both ends included. A tie between two pixels goes to the one nearer the
+// line's upper end, which makes the line the same drawn either way and a mirrored shape the
+// mirror image. Only the stretch inside the clip is walked, so far-off ends cost nothing.
+void line(Canvas& canvas, std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+    const std::int64_t adx = bx > ax ? bx - ax : ax - bx;
+    const std::int64_t ady = by > ay ? by - ay : ay - by;
+    if (adx >= ady) {
+        // One pixel a column: y = ay + ceil((2k·dy − dx) / 2dx) at column ax + k, which is the
+        // nearest row with ties rounded up the screen.
+        if (ax > bx) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+        }
+        const std::int64_t dx = bx - ax;
+        const std::int64_t dy = by - ay;
+        if (dx == 0) {
+            canvas.dot(ax, ay);
+            return;
+        }
+        const std::int64_t first = std::max<std::int64_t>(ax, canvas.left);
+        const std::int64_t last = std::min<std::int64_t>(bx, canvas.right);
+        if (first > last) return;
+        const std::int64_t step = 2 * dx;
+        const Wide n = Wide(2) * (first - ax) * dy - dx;
+        const Wide q = ceil_div(n, step);
+        std::int64_t rest = static_cast<std::int64_t>(q * step - n);  // in [0, 2dx)
+        std::int64_t y = ay + static_cast<std::int64_t>(q);
+        for (std::int64_t x = first; x <= last; ++x) {
+            canvas.dot(x, y);
+            rest -= 2 * dy;
+            if (rest < 0) {
+                ++y;
+                rest += step;
+            } else if (rest >= step) {
+                --y;
+                rest -= step;
+            }
+        }
+    } else {
+        // One pixel a row, walked downward: the offset from the top end's column is rounded with
+        // ties toward that column.
+        if (ay > by) {
+            std::swap(ax, bx);
+            std::swap(ay, by);
+        }
+        const std::int64_t dy = by - ay;
+        const std::int64_t side = bx >= ax ? 1 : -1;
+        const std::int64_t first = std::max<std::int64_t>(ay, canvas.top);
+        const std::int64_t last = std::min<std::int64_t>(by, canvas.bottom);
+        if (first > last) return;
+        const std::int64_t step = 2 * dy;
+        const Wide n = Wide(2) * (first - ay) * adx - dy;
+        const Wide q = ceil_div(n, step);
+        std::int64_t rest = static_cast<std::int64_t>(q * step - n);
+        std::int64_t x = ax + side * static_cast<std::int64_t>(q);
+        for (std::int64_t y = first; y <= last; ++y) {
+            canvas.dot(x, y);
+            rest -= 2 * adx;
+            if (rest < 0) {
+                x += side;
+                rest += step;
+            }
+        }
+    }
+}
+
+std::int64_t isqrt(std::int64_t v) {
+    auto s = static_cast<std::int64_t>(std::sqrt(static_cast<double>(v)));
+    while (s > 0 && s * s > v) --s;
+    while ((s + 1) * (s + 1) <= v) ++s;
+    return s;
+}
+
+void disc(Canvas& canvas, std::int64_t cx, std::int64_t cy, std::int64_t radius) {
+    if (radius < 0) return;
+    const std::int64_t first = std::max<std::int64_t>(cy - radius, canvas.top);
+    const std::int64_t last = std::min<std::int64_t>(cy + radius, canvas.bottom);
+    const std::int64_t r2 = radius * radius;
+    for (std::int64_t y = first; y <= last; ++y) {
+        const std::int64_t half = isqrt(r2 - (y - cy) * (y - cy));
+        canvas.span(y, cx - half, cx + half);
+    }
+}
+
+// A thick outline: each side a band around the line between the rounded vertices, and a disc at
+// every vertex to round the joins. Even widths come out one pixel wider, so the band stays
+// centred on the line.
+void thick_outline(Canvas& canvas, std::span<const ScreenPos> points, int width) {
+    const std::int64_t half = width / 2;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const ScreenPos a{double(round_coordinate(points[i].x)), double(round_coordinate(points[i].y))};
+        const ScreenPos& next = points[(i + 1) % points.size()];
+        const ScreenPos b{double(round_coordinate(next.x)), double(round_coordinate(next.y))};
+        disc(canvas, std::int64_t(a.x), std::int64_t(a.y), half);
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length == 0) continue;
+        const double nx = -(b.y - a.y) / length * double(half);
+        const double ny = (b.x - a.x) / length * double(half);
+        const std::array<ScreenPos, 4> band{{{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny},
+                                             {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}};
+        fill_convex_quad(canvas, band);
+    }
+}
+
+}  // namespace
+
+void fill(Surface& surface, Color color) {
+    Canvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    SDL_Surface* s = surface.sdl();
+    // SDL's own fill is as fast as memory allows; it stays within the clip rectangle too.
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, color.r, color.g, color.b));
+}
+
+void fill_polygon(Surface& surface, Color color, std::span<const ScreenPos> points) {
+    if (points.empty() || !all_finite(points)) return;
+    Canvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    if (points.size() == 4 && convex_quad(points)) {
+        fill_convex_quad(canvas, points);
+    } else {
+        fill_any_polygon(canvas, points);
+    }
+}
+
+void draw_polygon(Surface& surface, Color color, std::span<const ScreenPos> points, int width) {
+    if (points.empty() || width < 1 || !all_finite(points)) return;
+    Canvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    if (width > 1) {
+        thick_outline(canvas, points, width);
+        return;
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const ScreenPos& a = points[i];
+        const ScreenPos& b = points[(i + 1) % points.size()];
+        line(canvas, round_coordinate(a.x), round_coordinate(a.y), round_coordinate(b.x), round_coordinate(b.y));
+    }
+}
+
+void fill_rect(Surface& surface, Color color, int left, int top, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    Canvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    const std::int64_t right = std::int64_t(left) + width - 1;
+    const std::int64_t first = std::max<std::int64_t>(top, canvas.top);
+    const std::int64_t last = std::min<std::int64_t>(std::int64_t(top) + height - 1, canvas.bottom);
+    for (std::int64_t y = first; y <= last; ++y) canvas.span(y, std::int64_t(left), right);
+}
+
+void fill_circle(Surface& surface, Color color, int cx, int cy, int radius) {
+    if (radius < 0) return;
+    Canvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    disc(canvas, cx, cy, radius);
+}
+
+}  // namespace gfx

@@ -1,0 +1,144 @@
+#include "graphics/platform.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+// The program has its own main(); SDL must not rename it.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+namespace gfx {
+
+static_assert(keys::escape == SDLK_ESCAPE);
+static_assert(keys::d == SDLK_d);
+static_assert(keys::e == SDLK_e);
+static_assert(keys::q == SDLK_q);
+static_assert(keys::r == SDLK_r);
+static_assert(keys::s == SDLK_s);
+static_assert(keys::z == SDLK_z);
+static_assert(keys::right == SDLK_RIGHT);
+static_assert(keys::left == SDLK_LEFT);
+static_assert(keys::down == SDLK_DOWN);
+static_assert(keys::up == SDLK_UP);
+
+namespace {
+
+constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS;
+
+bool _greeting_allowed = false;
+bool _started = false;
+SDL_Window* _window = nullptr;
+Surface _window_surface = Surface::borrow(nullptr);
+std::function<bool(Key)> _held_key_query;
+
+[[noreturn]] void fail() { throw Error(SDL_GetError()); }
+
+}  // namespace
+
+void set_greeting_allowed(bool allowed) { _greeting_allowed = allowed; }
+
+void start() {
+    if (_started) return;
+    SDL_SetMainReady();
+    if (SDL_Init(SUBSYSTEMS) != 0) fail();
+    _started = true;
+    if (_greeting_allowed) {
+        SDL_version version;
+        SDL_GetVersion(&version);
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::printf("Tarvelune graphics: SDL %d.%d.%d, video driver %s\n", version.major, version.minor,
+                    version.patch, driver ? driver : "none");
+        std::fflush(stdout);
+    }
+}
+
+void open_window(int width, int height) {
+    if (_window != nullptr) throw Error("the window is already open");
+    // Without this hint SDL on X11 shows the window surface through a software OpenGL texture,
+    // some 10 ms of CPU a frame; X shared memory does it in a fraction of one. Set at default
+    // priority, so the environment variable can still choose otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    _window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    if (_window == nullptr) fail();
+}
+
+void set_title(std::string_view title) {
+    if (_window != nullptr) SDL_SetWindowTitle(_window, std::string(title).c_str());
+}
+
+Surface& window_surface() {
+    // Taken anew each time: SDL frees and replaces the window's surface when the window changes.
+    SDL_Surface* surface = _window != nullptr ? SDL_GetWindowSurface(_window) : nullptr;
+    if (surface == nullptr) throw Error(_window != nullptr ? SDL_GetError() : "no window is open");
+    _window_surface = Surface::borrow(surface);
+    return _window_surface;
+}
+
+void take_events(std::vector<Event>& out) {
+    out.clear();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT: out.push_back({EventType::close_request, 0}); break;
+        case SDL_KEYDOWN:
+            if (event.key.repeat == 0) out.push_back({EventType::key_press, event.key.keysym.sym});
+            break;
+        // The window's close button also arrives as a window event; with one window SDL follows
+        // it with SDL_QUIT, so only that one asks to close.
+        default: out.push_back({EventType::other, 0}); break;
+        }
+    }
+}
+
+bool key_held(Key key) {
+    if (_held_key_query) return _held_key_query(key);
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    const SDL_Scancode code = SDL_GetScancodeFromKey(key);
+    return state != nullptr && code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0;
+}
+
+void set_held_key_query(std::function<bool(Key)> query) { _held_key_query = std::move(query); }
+
+void present() {
+    // A failure here means SDL has just replaced the surface; the next frame takes the new one.
+    if (_window != nullptr) SDL_UpdateWindowSurface(_window);
+}
+
+void shut_down() {
+    _window_surface = Surface::borrow(nullptr);
+    if (_window != nullptr) {
+        SDL_DestroyWindow(_window);
+        _window = nullptr;
+    }
+    if (_started) {
+        SDL_Quit();
+        _started = false;
+    }
+}
+
+FrameClock::FrameClock(int rate)
+    : _period(SDL_GetPerformanceFrequency() / static_cast<std::uint64_t>(std::max(rate, 1))) {}
+
+void FrameClock::wait_for_frame() {
+    std::uint64_t now = SDL_GetPerformanceCounter();
+    if (_deadline == 0) {
+        // The first call starts the grid.
+        _deadline = now + _period;
+        return;
+    }
+    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+    while (now < _deadline) {
+        // Rounded up to whole milliseconds: waking a little late is absorbed by the grid,
+        // waking early would mean sleeping again.
+        const std::uint64_t ms = ((_deadline - now) * 1000 + frequency - 1) / frequency;
+        SDL_Delay(static_cast<Uint32>(ms));
+        now = SDL_GetPerformanceCounter();
+    }
+    _deadline += _period;
+    if (now >= _deadline) _deadline = now + _period;
+}
+
+}  // namespace gfx

@@ -1,0 +1,75 @@
+#include "graphics/surface.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+
+#include "graphics/platform.hpp"
+
+namespace gfx {
+
+Surface Surface::create(int width, int height, PixelLayout layout) {
+    const bool wide = layout == PixelLayout::rgb888;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
+        0, width, height, wide ? 32 : 16, wide ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565);
+    if (surface == nullptr) throw Error(SDL_GetError());
+    // SDL zeroes new pixels already, but black is part of the promise, not an accident of SDL.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    return Surface(surface, true);
+}
+
+Surface Surface::borrow(SDL_Surface* surface) { return Surface(surface, false); }
+
+Surface::Surface(Surface&& other) noexcept
+    : _surface(std::exchange(other._surface, nullptr)), _owned(std::exchange(other._owned, false)) {}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+    if (this != &other) {
+        if (_owned) SDL_FreeSurface(_surface);
+        _surface = std::exchange(other._surface, nullptr);
+        _owned = std::exchange(other._owned, false);
+    }
+    return *this;
+}
+
+Surface::~Surface() {
+    if (_owned) SDL_FreeSurface(_surface);
+}
+
+int Surface::width() const { return _surface ? _surface->w : 0; }
+
+int Surface::height() const { return _surface ? _surface->h : 0; }
+
+Color Surface::pixel(int x, int y) const {
+    if (_surface == nullptr || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return {};
+    const bool must_lock = SDL_MUSTLOCK(_surface);
+    if (must_lock && SDL_LockSurface(_surface) != 0) return {};
+    Color color;
+    const SDL_PixelFormat* format = _surface->format;
+    const int bytes = format->BytesPerPixel;
+    if (_surface->pixels != nullptr && bytes >= 1 && bytes <= 4) {
+        const auto* at = static_cast<const std::uint8_t*>(_surface->pixels) +
+                         static_cast<std::ptrdiff_t>(y) * _surface->pitch +
+                         static_cast<std::ptrdiff_t>(x) * bytes;
+        Uint32 value = 0;
+        switch (bytes) {
+        case 1: value = *at; break;
+        case 2: { Uint16 v; std::memcpy(&v, at, 2); value = v; break; }
+        case 3:
+            // Three-byte pixels are stored in the machine's byte order.
+            value = SDL_BYTEORDER == SDL_LIL_ENDIAN
+                        ? Uint32(at[0]) | Uint32(at[1]) << 8 | Uint32(at[2]) << 16
+                        : Uint32(at[0]) << 16 | Uint32(at[1]) << 8 | Uint32(at[2]);
+            break;
+        default: std::memcpy(&value, at, 4); break;
+        }
+        SDL_GetRGB(value, format, &color.r, &color.g, &color.b);
+    }
+    if (must_lock) SDL_UnlockSurface(_surface);
+    return color;
+}
+
+}  // namespace gfx
