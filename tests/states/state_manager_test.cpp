@@ -38,9 +38,10 @@ public:
 
 struct Step {
     enum Op { push, pop, switch_to, event, update, draw } op;
-    std::string name;  // the screen pushed or switched in
+    std::string name = {};  // the screen pushed or switched in
 };
 
+// A screen taken off is destroyed once the operation that took it off has finished.
 struct Case {
     std::string title;
     std::vector<Step> steps;
@@ -93,14 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
              "B"},
         Case{"pop_uncovers",
              {{S::push, "A"}, {S::push, "B"}, {S::pop}, {S::event}},
-             {"A.enter", "A.exit", "B.enter", "B.exit", "B.destroyed", "A.enter", "A.event"},
+             {"A.enter", "A.exit", "B.enter", "B.exit", "A.enter", "B.destroyed", "A.event"},
              "A"},
         Case{"pop_last", {{S::push, "A"}, {S::pop}}, {"A.enter", "A.exit", "A.destroyed"}, ""},
         Case{"pop_empty_does_nothing", {{S::pop}}, {}, ""},
         Case{"switch_on_empty_is_a_push_without_exit", {{S::switch_to, "C"}}, {"C.enter"}, "C"},
         Case{"switch_leaves_the_covered_screen_alone",
              {{S::push, "A"}, {S::push, "B"}, {S::switch_to, "C"}, {S::draw}},
-             {"A.enter", "A.exit", "B.enter", "B.exit", "B.destroyed", "C.enter", "A.draw",
+             {"A.enter", "A.exit", "B.enter", "B.exit", "C.enter", "B.destroyed", "A.draw",
               "C.draw"},
              "C"},
         Case{"empty_stack_ignores_event_update_draw", {{S::event}, {S::update}, {S::draw}}, {},
