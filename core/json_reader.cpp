@@ -1,0 +1,295 @@
+#include "core/json_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <rapidjson/error/error.h>
+#include <rapidjson/reader.h>
+
+#include "core/utf8.hpp"
+
+namespace core::json {
+namespace {
+
+// Numbers reach us as their raw text, so integers keep every digit and reals are rounded once,
+// exactly, by from_chars. Parsing in place avoids copying every string twice; iterative parsing
+// keeps deep nesting off the stack.
+constexpr unsigned FLAGS = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
+                           rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+struct Position {
+    std::size_t line;
+    std::size_t column;
+};
+
+Position position_of(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    return {line, 1 + utf8::count_characters(before.substr(start))};
+}
+
+std::string_view syntax_cause(rapidjson::ParseErrorCode code) {
+    using namespace rapidjson;
+    switch (code) {
+        case kParseErrorDocumentEmpty: return "expected a JSON value, found the end of the file";
+        case kParseErrorDocumentRootNotSingular: return "trailing content after the top-level value";
+        case kParseErrorValueInvalid: return "expected a JSON value";
+        case kParseErrorObjectMissName: return "expected a member name in double quotes";
+        case kParseErrorObjectMissColon: return "expected ':'";
+        case kParseErrorObjectMissCommaOrCurlyBracket: return "expected ',' or '}'";
+        case kParseErrorArrayMissCommaOrSquareBracket: return "expected ',' or ']'";
+        case kParseErrorStringUnicodeEscapeInvalidHex: return "expected four hexadecimal digits after \\u";
+        case kParseErrorStringUnicodeSurrogateInvalid: return "a \\u escape opens a surrogate pair it does not close";
+        case kParseErrorStringEscapeInvalid: return "invalid escape in a string";
+        case kParseErrorStringMissQuotationMark: return "unterminated string";
+        case kParseErrorStringInvalidEncoding: return "control character in a string (it must be escaped)";
+        case kParseErrorNumberTooBig: return "number too big";
+        case kParseErrorNumberMissFraction: return "expected a digit after the decimal point";
+        case kParseErrorNumberMissExponent: return "expected a digit in the exponent";
+        default: return "syntax error";
+    }
+}
+
+// The end of the JSON number that starts at `pos`, by the JSON grammar.
+std::size_t number_end(std::string_view text, std::size_t pos) {
+    const auto digits = [&] {
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    };
+    if (pos < text.size() && text[pos] == '-') ++pos;
+    digits();
+    if (pos < text.size() && text[pos] == '.') ++pos, digits();
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        ++pos;
+        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+        digits();
+    }
+    return pos;
+}
+
+// Numbers the parser would refuse as too big, from `from` (the start of one) to the end: those
+// with an exponent of three digits or more, or a very long integer part. Strings are skipped.
+struct Replaced {
+    std::size_t offset;
+    std::string text;
+};
+
+void find_big_numbers(std::string_view text, std::size_t from, std::vector<Replaced>& found) {
+    std::size_t pos = from;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '"') {
+            for (++pos; pos < text.size() && text[pos] != '"'; ++pos)
+                if (text[pos] == '\\') ++pos;
+            ++pos;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const std::size_t end = number_end(text, pos);
+            const std::string_view number = text.substr(pos, end - pos);
+            const std::size_t e = number.find_first_of("eE");
+            const std::size_t exponent_digits =
+                e == std::string_view::npos ? 0 : number.size() - e - 1 - (number.size() > e + 1 && (number[e + 1] == '+' || number[e + 1] == '-'));
+            if (exponent_digits >= 3 || number.size() >= 300) found.push_back({pos, std::string(number)});
+            pos = std::max(end, pos + 1);
+        } else {
+            ++pos;
+        }
+    }
+}
+
+// ±Infinity or ±0.0 for a real from_chars found out of range, by its decimal magnitude.
+double out_of_range(std::string_view t) {
+    const bool negative = t[0] == '-';
+    const std::size_t e = t.find_first_of("eE");
+    const std::string_view mantissa = t.substr(negative ? 1 : 0, e == std::string_view::npos ? std::string_view::npos : e - (negative ? 1 : 0));
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view exp = t.substr(e + 1);
+        const bool minus = !exp.empty() && exp[0] == '-';
+        if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.remove_prefix(1);
+        // Clamp silly exponents; only the sign of the magnitude matters here.
+        for (char d : exp) exponent = std::min(exponent * 10 + (d - '0'), 1'000'000'000'000LL);
+        if (minus) exponent = -exponent;
+    }
+    // Position of the first significant digit relative to the decimal point.
+    const std::size_t point = mantissa.find('.');
+    const std::size_t whole = point == std::string_view::npos ? mantissa.size() : point;
+    const std::size_t first = mantissa.find_first_not_of("0.");
+    long long magnitude = exponent;
+    if (first != std::string_view::npos)
+        magnitude += first < whole ? static_cast<long long>(whole - first) : -static_cast<long long>(first - whole) + 1;
+    const double inf = std::numeric_limits<double>::infinity();
+    if (magnitude > 0) return negative ? -inf : inf;
+    return negative ? -0.0 : 0.0;
+}
+
+class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
+public:
+    Builder(const char* base, const std::vector<Replaced>& replaced) : _base(base), _replaced(replaced) {}
+
+    bool Null() { return push(Value()); }
+    bool Bool(bool b) { return push(Value(b)); }
+
+    bool RawNumber(const char* str, rapidjson::SizeType length, bool /*copy*/) {
+        const std::size_t offset = static_cast<std::size_t>(str - _base);
+        std::string_view text(str, length);
+        while (_next_replaced < _replaced.size() && _replaced[_next_replaced].offset < offset) ++_next_replaced;
+        if (_next_replaced < _replaced.size() && _replaced[_next_replaced].offset == offset)
+            text = _replaced[_next_replaced].text;
+
+        const char first = text[text[0] == '-' ? 1 : 0];
+        if (first == 'N' || first == 'I') {
+            constexpr double inf = std::numeric_limits<double>::infinity();
+            if (text == "NaN") return push(Value(std::numeric_limits<double>::quiet_NaN()));
+            if (text == "Infinity") return push(Value(inf));
+            if (text == "-Infinity") return push(Value(-inf));
+            return fail(offset, "\"" + std::string(text) + "\" is not a number (only NaN, Infinity and -Infinity are)");
+        }
+        if (text.find_first_of(".eE") == std::string_view::npos) return push(Value::integer(std::string(text)));
+        double real = 0.0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
+        if (ec == std::errc::result_out_of_range) real = out_of_range(text);
+        return push(Value(real));
+    }
+
+    bool String(const char* str, rapidjson::SizeType length, bool /*copy*/) {
+        if (!check_surrogates(str, length)) return false;
+        return push(Value(std::string(str, length)));
+    }
+
+    bool Key(const char* str, rapidjson::SizeType length, bool /*copy*/) {
+        if (!check_surrogates(str, length)) return false;
+        _keys.emplace_back(str, length);
+        return true;
+    }
+
+    bool StartObject() { return enter(); }
+    bool StartArray() { return enter(); }
+
+    bool EndObject(rapidjson::SizeType count) {
+        Object object;
+        object.reserve(count);
+        const std::size_t first_key = _keys.size() - count;
+        const std::size_t first_value = _values.size() - count;
+        for (std::size_t i = 0; i < count; ++i)
+            object.push_back(Member{std::move(_keys[first_key + i]), std::move(_values[first_value + i])});
+        _keys.resize(first_key);
+        _values.resize(first_value);
+        --_depth;
+        return push(Value(std::move(object)));
+    }
+
+    bool EndArray(rapidjson::SizeType count) {
+        const std::size_t first = _values.size() - count;
+        Array array(std::make_move_iterator(_values.begin() + static_cast<std::ptrdiff_t>(first)),
+                    std::make_move_iterator(_values.end()));
+        _values.resize(first);
+        --_depth;
+        return push(Value(std::move(array)));
+    }
+
+    Value result() { return std::move(_values.back()); }
+
+    std::optional<std::size_t> error_offset;  ///< set when the builder itself stopped the parse
+    std::string error;
+
+private:
+    bool push(Value v) {
+        _values.push_back(std::move(v));
+        return true;
+    }
+
+    bool enter() {
+        if (++_depth <= MAX_NESTING) return true;
+        // The parser has just taken the bracket; point at it.
+        return fail(std::string_view::npos, "nested deeper than " + std::to_string(MAX_NESTING) + " levels");
+    }
+
+    bool fail(std::size_t offset, std::string message) {
+        error_offset = offset;
+        error = std::move(message);
+        return false;
+    }
+
+    // Raw bytes were checked before parsing, so a surrogate here came from a \u escape.
+    bool check_surrogates(const char* str, std::size_t length) {
+        const std::string_view s(str, length);
+        for (std::size_t i = s.find('\xED'); i != std::string_view::npos; i = s.find('\xED', i + 1))
+            if (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0)
+                return fail(static_cast<std::size_t>(str - _base) - 1,
+                            "a \\u escape names a lone UTF-16 surrogate");
+        return true;
+    }
+
+    const char* _base;
+    const std::vector<Replaced>& _replaced;
+    std::size_t _next_replaced = 0;
+    int _depth = 0;
+    std::vector<Value> _values;
+    std::vector<std::string> _keys;
+};
+
+[[noreturn]] void fail_at(std::string_view text, std::size_t offset, const std::string& cause) {
+    const Position p = position_of(text, offset);
+    throw ParseError(p.line, p.column, cause);
+}
+
+}  // namespace
+
+ParseError::ParseError(std::size_t line_, std::size_t column_, const std::string& cause)
+    : std::runtime_error("line " + std::to_string(line_) + ", column " + std::to_string(column_) + ": " + cause),
+      line(line_),
+      column(column_) {}
+
+Value parse(std::string_view text) {
+    const std::size_t bad = utf8::first_invalid(text);
+    if (bad != std::string_view::npos) fail_at(text, bad, "invalid UTF-8");
+    // The parser stops at a NUL as at the end of the text.
+    if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+        fail_at(text, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()), "NUL character");
+
+    const std::size_t skip = text.substr(0, BOM.size()) == BOM ? BOM.size() : 0;
+    std::vector<Replaced> replaced;
+    std::string work;
+    for (;;) {
+        // In-place parsing writes into the text, so it gets a fresh copy, with the numbers too
+        // big for the parser stood in for by a "0" and spaces of the same length.
+        work.assign(text.substr(skip));
+        for (const Replaced& r : replaced) {
+            work[r.offset] = '0';
+            std::fill_n(work.begin() + static_cast<std::ptrdiff_t>(r.offset) + 1, r.text.size() - 1, ' ');
+        }
+        Builder builder(work.data(), replaced);
+        rapidjson::InsituStringStream stream(work.data());
+        rapidjson::Reader reader;
+        const rapidjson::ParseResult result = reader.Parse<FLAGS>(stream, builder);
+        if (!result.IsError()) return builder.result();
+
+        const std::size_t offset = result.Offset();
+        if (result.Code() == rapidjson::kParseErrorNumberTooBig &&
+            std::none_of(replaced.begin(), replaced.end(), [&](const Replaced& r) { return r.offset == offset; })) {
+            const std::size_t before = replaced.size();
+            find_big_numbers(text.substr(skip), offset, replaced);
+            if (std::none_of(replaced.begin() + static_cast<std::ptrdiff_t>(before), replaced.end(),
+                             [&](const Replaced& r) { return r.offset == offset; }))
+                replaced.push_back({offset, std::string(text.substr(skip + offset, number_end(text.substr(skip), offset) - offset))});
+            std::sort(replaced.begin(), replaced.end(), [](const Replaced& a, const Replaced& b) { return a.offset < b.offset; });
+            continue;
+        }
+        if (result.Code() == rapidjson::kParseErrorTermination && builder.error_offset) {
+            const std::size_t at = *builder.error_offset == std::string_view::npos ? offset - 1 : *builder.error_offset;
+            fail_at(text, skip + at, builder.error);
+        }
+        fail_at(text, skip + offset, std::string(syntax_cause(result.Code())));
+    }
+}
+
+}  // namespace core::json
