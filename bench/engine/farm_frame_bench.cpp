@@ -128,3 +128,36 @@ BENCHMARK(BM_FarmFrameRebuilt)
     ->Complexity(benchmark::oNLogN);
 
 }  // namespace
+
+namespace {
+
+// The engine's own share: the same frame through hooks that only test their kind, so no pixel
+// is written and what is left is ordering, projection and the hook chain.
+bool takes_tile(gfx::Surface&, std::string_view kind, gfx::ScreenPos, const std::any&) { return kind == "tile"; }
+bool takes_plante(gfx::Surface&, std::string_view kind, gfx::ScreenPos, const std::any&) { return kind == "plante"; }
+bool takes_player(gfx::Surface&, std::string_view kind, gfx::ScreenPos, const std::any&) { return kind == "player"; }
+
+void BM_RenderWithoutDrawing(benchmark::State& state) {
+    Farm farm;
+    const std::vector<engine::DrawHook> farm_hooks = engine::_draw_hooks;
+    engine::_draw_hooks = {takes_tile, takes_plante, takes_player};
+    const std::vector<Plant> plants = scatter(static_cast<std::size_t>(state.range(0)));
+    const Plant player{5, 5};
+    std::vector<engine::DrawItem> items;
+    build_items(items, plants, player);
+    farm.renderer.render(farm.surface, items);
+
+    const std::size_t before = _allocations;
+    for (auto _ : state) {
+        farm.renderer.render(farm.surface, items);
+        benchmark::ClobberMemory();
+    }
+    report(state, before);
+    engine::_draw_hooks = farm_hooks;
+}
+BENCHMARK(BM_RenderWithoutDrawing)
+    ->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+}  // namespace

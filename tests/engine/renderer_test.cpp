@@ -173,30 +173,38 @@ TEST_F(Renderer, DeeperItemsAreDrawnLaterInEveryRotation) {
 }
 
 // Over a whole shuffled farm with repeated cells (well past the size where a sort is plain
-// insertion), the drawing order is the list's stable order by depth.
+// insertion), the drawing order is the list's stable order by depth; also when a few cells lie
+// so far off that their depths span thousands of values.
 TEST_F(Renderer, OrderIsStableOverAWholeFarm) {
-    std::vector<DrawItem> items;
+    std::vector<DrawItem> farm;
     for (int round = 0; round < 3; ++round)
         for (int x = 0; x < 12; ++x)
-            for (int y = 0; y < 12; ++y) items.push_back({"cell", x, y, {}});
-    std::shuffle(items.begin(), items.end(), std::mt19937(7));
-    for (std::size_t i = 0; i < items.size(); ++i) items[i].data = i;
+            for (int y = 0; y < 12; ++y) farm.push_back({"cell", x, y, {}});
+    std::vector<DrawItem> scattered = farm;
+    for (const GridPos cell : {GridPos{-5000, 3}, GridPos{4000, 4000}, GridPos{2, -900}, GridPos{-5000, 3}})
+        scattered.push_back({"cell", cell.x, cell.y, {}});
 
     std::vector<std::size_t> drawn;
     engine::on_draw([&](gfx::Surface&, std::string_view, ScreenPos, const std::any& data) {
         drawn.push_back(std::any_cast<std::size_t>(data));
         return true;
     });
-    for (int rotation = 0; rotation < 4; ++rotation) {
-        iso.rotation = rotation;
-        std::vector<std::size_t> expected(items.size());
-        std::iota(expected.begin(), expected.end(), 0);
-        std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
-            return iso.depth(items[a].gx, items[a].gy) < iso.depth(items[b].gx, items[b].gy);
-        });
-        drawn.clear();
-        renderer.render(surface, items);
-        EXPECT_EQ(drawn, expected) << "rotation " << rotation;
+    for (std::vector<DrawItem>* items : {&farm, &scattered}) {
+        std::shuffle(items->begin(), items->end(), std::mt19937(7));
+        for (std::size_t i = 0; i < items->size(); ++i) (*items)[i].data = i;
+        for (int rotation = 0; rotation < 4; ++rotation) {
+            iso.rotation = rotation;
+            std::vector<std::size_t> expected(items->size());
+            std::iota(expected.begin(), expected.end(), 0);
+            std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+                const DrawItem& p = (*items)[a];
+                const DrawItem& q = (*items)[b];
+                return iso.depth(p.gx, p.gy) < iso.depth(q.gx, q.gy);
+            });
+            drawn.clear();
+            renderer.render(surface, *items);
+            EXPECT_EQ(drawn, expected) << items->size() << " items, rotation " << rotation;
+        }
     }
 }
 
