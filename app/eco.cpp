@@ -7,7 +7,10 @@ namespace app {
 
 std::optional<core::Score> _eco_score_ref;
 
-void create_eco_score() { _eco_score_ref.emplace(core::Score{100.0}); }
+void create_eco_score() {
+    _eco_score_ref.emplace();
+    _eco_score_ref->value = 100.0;
+}
 
 double bonus_eco(core::Plante& /*plante*/, double valeur) {
     if (_eco_score_ref && _eco_score_ref->compute() > 80) return valeur * 1.2;

@@ -1,37 +1,23 @@
 #include "app/main.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "graphics/draw.hpp"
+#include "app/draw_hooks.hpp"
+#include "app/eco.hpp"
+#include "app/farm_state.hpp"
+#include "core/persistence.hpp"
 #include "graphics/platform.hpp"
 #include "states/state_manager.hpp"
 
 namespace app {
-namespace {
 
-// Stands in for the farm screen: clears the window, quits on Escape or the close button.
-class BlankState final : public states::State {
-public:
-    using State::State;
-    void handle_event(const gfx::Event& event) override {
-        if (event.type == gfx::EventType::close_request ||
-            (event.type == gfx::EventType::key_press && event.key == gfx::keys::escape)) {
-            gfx::shut_down();
-            std::exit(0);
-        }
-    }
-    void update() override {}
-    void draw(gfx::Surface& surface) override { gfx::fill(surface, {30, 30, 30}); }
-    void on_enter() override { State::on_enter(); }
-    void on_exit() override { State::on_exit(); }
-};
-
-}  // namespace
-
-void register_game() {}
+void register_game() {
+    register_draw_hooks();
+    create_eco_score();
+    register_eco_bonus();
+}
 
 int main() {
     try {
@@ -44,9 +30,19 @@ int main() {
         return 1;
     }
     gfx::FrameClock clock(FPS);
-    states::StateManager stack;
-    stack.push(std::make_unique<BlankState>(stack));
 
+    core::SaveManager save("data/historique.json");
+    states::StateManager stack;
+    try {
+        stack.push(std::make_unique<FarmState>(stack, save, *_eco_score_ref));
+    } catch (const core::LoadError& error) {
+        // The farm is not played over a save it could not read: that would overwrite it.
+        std::fprintf(stderr, "tarvelune: %s\n", error.what());
+        gfx::shut_down();
+        return 1;
+    }
+
+    // Runs until the farm screen ends the process.
     std::vector<gfx::Event> events;
     for (;;) {
         gfx::take_events(events);
