@@ -25,8 +25,9 @@ public:
     Canvas(Surface& surface, Color color) : _surface(surface.sdl()) {
         if (_surface == nullptr || _surface->format == nullptr) return;
         _bytes = _surface->format->BytesPerPixel;
-        // Formats of less than a byte a pixel are never drawn on.
-        if (_bytes < 1 || _bytes > 4) return;
+        // Formats of less than a byte a pixel (which SDL still counts as one byte) are never
+        // drawn on.
+        if (_surface->format->BitsPerPixel < 8 || _bytes < 1 || _bytes > 4) return;
         const SDL_Rect& clip = _surface->clip_rect;
         if (clip.w <= 0 || clip.h <= 0) return;
         if (SDL_MUSTLOCK(_surface)) {
@@ -137,7 +138,11 @@ struct Edge {
     double x_at(double y) const {
         if (y == y0) return x0;
         if (y == y1) return x1;
-        return x0 + (y - y0) * (x1 - x0) / (y1 - y0);
+        const double product = (y - y0) * (x1 - x0);
+        if (std::isfinite(product)) return x0 + product / (y1 - y0);
+        // Coordinates near the limits of double overflow above; blending the ends cannot.
+        const double t = (0.5 * y - 0.5 * y0) / (0.5 * y1 - 0.5 * y0);
+        return x0 * (1 - t) + x1 * t;
     }
 };
 
@@ -163,6 +168,8 @@ bool convex_quad(std::span<const ScreenPos> p) {
     bool right_turn = false;
     for (std::size_t i = 0; i < 4; ++i) {
         const double turn = cross(p[i], p[(i + 1) % 4], p[(i + 2) % 4]);
+        // Far-off corners can overflow the product; the even-odd filler is right for any shape.
+        if (std::isnan(turn)) return false;
         left_turn = left_turn || turn > 0;
         right_turn = right_turn || turn < 0;
     }
@@ -219,9 +226,7 @@ void fill_any_polygon(Canvas& canvas, std::span<const ScreenPos> points) {
         for (const Edge* e : active) {
             if (y < e->y1) {
                 const double x = e->x_at(y);
-                // Only coordinates near the limits of double overflow into NaN; such a crossing
-                // is dropped rather than let it upset the sort.
-                if (!std::isnan(x)) crossings.push_back(x);
+                if (!std::isnan(x)) crossings.push_back(x);  // a NaN would upset the sort
             }
         }
         std::sort(crossings.begin(), crossings.end());

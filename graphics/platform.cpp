@@ -9,6 +9,22 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVELUNE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVELUNE_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef TARVELUNE_LEAK_CHECKED
+// SDL connects to D-Bus while starting video and, on purpose, never shuts libdbus down (another
+// part of a process might still use it), so libdbus's buffers outlive every program that opens
+// a window. Not ours to free: the leak checker of sanitizer builds is told to pass over them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace gfx {
 
 static_assert(keys::escape == SDLK_ESCAPE);

@@ -50,7 +50,7 @@ Color Surface::pixel(int x, int y) const {
     Color color;
     const SDL_PixelFormat* format = _surface->format;
     const int bytes = format->BytesPerPixel;
-    if (_surface->pixels != nullptr && bytes >= 1 && bytes <= 4) {
+    if (_surface->pixels != nullptr && format->BitsPerPixel >= 8 && bytes >= 1 && bytes <= 4) {
         const auto* at = static_cast<const std::uint8_t*>(_surface->pixels) +
                          static_cast<std::ptrdiff_t>(y) * _surface->pitch +
                          static_cast<std::ptrdiff_t>(x) * bytes;

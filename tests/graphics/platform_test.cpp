@@ -1,0 +1,214 @@
+// The platform side: events as the program sees them, held keys, start-up failures, and the
+// window itself when a display is there.
+#include "graphics/platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "graphics/draw.hpp"
+
+namespace gfx {
+
+// For comparing and printing events here; the program itself looks only at the fields.
+bool operator==(const Event& a, const Event& b) { return a.type == b.type && a.key == b.key; }
+
+std::ostream& operator<<(std::ostream& out, const Event& e) {
+    const char* type = e.type == EventType::close_request ? "close_request"
+                       : e.type == EventType::key_press   ? "key_press"
+                                                          : "other";
+    return out << type << "(" << e.key << ")";
+}
+
+}  // namespace gfx
+
+namespace {
+
+using gfx::Event;
+using gfx::EventType;
+namespace keys = gfx::keys;
+
+// Sets an environment variable for one test and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : _name(name) {
+        if (const char* old = std::getenv(name)) _old = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (_old) {
+            setenv(_name, _old->c_str(), 1);
+        } else {
+            unsetenv(_name);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
+// SDL's event queue alone needs no display, so events can be posted as the system would.
+class Events : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    void TearDown() override {
+        gfx::set_held_key_query({});
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+
+    static void push_key(Uint32 type, SDL_Keycode symbol, SDL_Scancode place, Uint8 repeat = 0) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat;
+        event.key.keysym.sym = symbol;
+        event.key.keysym.scancode = place;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+
+    static void push(Uint32 type, Uint8 window_event = 0) {
+        SDL_Event event{};
+        event.type = type;
+        event.window.event = window_event;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+};
+
+TEST_F(Events, ComeInOrderWithKeySymbolsAndWithoutRepeats) {
+    // On an AZERTY keyboard Z sits where QWERTY has W, and Q where it has A: the symbol counts.
+    push_key(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_W);
+    push_key(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_W, 1);
+    push_key(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_W, 1);
+    push_key(SDL_KEYUP, SDLK_z, SDL_SCANCODE_W);
+    push_key(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_A);
+    push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE);
+    push(SDL_MOUSEMOTION);
+    push(SDL_QUIT);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    push_key(SDL_KEYDOWN, SDLK_UP, SDL_SCANCODE_UP);
+
+    std::vector<Event> events{{EventType::key_press, keys::r}};  // left from before: replaced
+    gfx::take_events(events);
+    const std::vector<Event> expected{
+        {EventType::key_press, keys::z},      {EventType::other, 0},        {EventType::key_press, keys::q},
+        {EventType::other, 0},                {EventType::other, 0},        {EventType::close_request, 0},
+        {EventType::key_press, keys::escape}, {EventType::key_press, keys::up},
+    };
+    EXPECT_EQ(events, expected);
+
+    gfx::take_events(events);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Events, HeldKeysComeFromTheTestQueryUntilItIsCleared) {
+    gfx::set_held_key_query([](gfx::Key key) { return key == keys::left || key == keys::z; });
+    EXPECT_TRUE(gfx::key_held(keys::left));
+    EXPECT_TRUE(gfx::key_held(keys::z));
+    EXPECT_FALSE(gfx::key_held(keys::right));
+    gfx::set_held_key_query({});
+    // Back to the keyboard, where nothing is pressed.
+    EXPECT_FALSE(gfx::key_held(keys::left));
+    EXPECT_FALSE(gfx::key_held(keys::z));
+    EXPECT_FALSE(gfx::key_held(-12345));
+}
+
+TEST(Start, AnUnusableVideoDriverIsAnErrorAndPrintsNothing) {
+    ScopedEnv driver("SDL_VIDEODRIVER", "nonexistent");
+    gfx::set_greeting_allowed(true);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        gfx::start();
+        ADD_FAILURE() << "start() succeeded";
+    } catch (const gfx::Error& error) {
+        EXPECT_NE(std::string(error.what()), "");
+    }
+    gfx::shut_down();
+    gfx::set_greeting_allowed(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Start, NothingStartedIsHarmless) {
+    gfx::shut_down();
+    gfx::shut_down();
+    gfx::set_title("nothing to name");
+    gfx::present();
+    EXPECT_THROW(gfx::window_surface(), gfx::Error);
+}
+
+// These need a display (the test script provides one); elsewhere they are skipped.
+class Window : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+    }
+    void TearDown() override {
+        gfx::shut_down();
+        gfx::set_greeting_allowed(false);
+    }
+
+    // The one window there is; SDL numbers windows from 1.
+    static SDL_Window* the_window() {
+        for (Uint32 id = 1; id < 100; ++id) {
+            if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(Window, OpensPlainAtTheAskedSizeAndSaysNothing) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    gfx::start();
+    gfx::open_window(1280, 720);
+    gfx::set_title("Tarvelune");
+    SDL_Window* window = the_window();
+    ASSERT_NE(window, nullptr);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Tarvelune");
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    EXPECT_EQ(flags & (SDL_WINDOW_RESIZABLE | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN), 0U);
+    EXPECT_THROW(gfx::open_window(640, 480), gfx::Error);
+
+    for (int frame = 0; frame < 3; ++frame) {
+        gfx::Surface& surface = gfx::window_surface();
+        ASSERT_EQ(surface.width(), 1280);
+        ASSERT_EQ(surface.height(), 720);
+        gfx::fill(surface, {0, 0, 0});
+        gfx::fill_circle(surface, {255, 50, 50}, 640, 180, 10);
+        EXPECT_EQ(surface.pixel(640, 180), (gfx::Color{255, 50, 50}));
+        gfx::present();
+        std::vector<Event> events;
+        gfx::take_events(events);
+    }
+    gfx::shut_down();
+    gfx::shut_down();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(Window, GreetsWithOneLineWhenAllowed) {
+    gfx::set_greeting_allowed(true);
+    testing::internal::CaptureStdout();
+    gfx::start();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(said, std::regex("Tarvelune graphics: SDL [0-9]+\\.[0-9]+\\.[0-9]+, video driver [a-z0-9_]+\n")))
+        << said;
+}
+
+}  // namespace
