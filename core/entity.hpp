@@ -37,7 +37,7 @@ struct Score {
     void clamp(double min_val, double max_val);
 
     double value = 0.0;                    ///< the stored value, never changed by compute()
-    std::vector<ScoreModifier> _modifiers;  ///< this score's own chain, in registration order
+    std::vector<ScoreModifier> _modifiers{};  ///< this score's own chain, in registration order
 };
 
 }  // namespace core

@@ -50,14 +50,27 @@ std::string_view syntax_cause(rapidjson::ParseErrorCode code) {
         case kParseErrorArrayMissCommaOrSquareBracket: return "expected ',' or ']'";
         case kParseErrorStringUnicodeEscapeInvalidHex: return "expected four hexadecimal digits after \\u";
         case kParseErrorStringUnicodeSurrogateInvalid: return "a \\u escape opens a surrogate pair it does not close";
-        case kParseErrorStringEscapeInvalid: return "invalid escape in a string";
+        case kParseErrorStringEscapeInvalid: return "invalid escape in a string";  // or a control character
         case kParseErrorStringMissQuotationMark: return "unterminated string";
-        case kParseErrorStringInvalidEncoding: return "control character in a string (it must be escaped)";
+        case kParseErrorStringInvalidEncoding: return "invalid UTF-8";
         case kParseErrorNumberTooBig: return "number too big";
         case kParseErrorNumberMissFraction: return "expected a digit after the decimal point";
         case kParseErrorNumberMissExponent: return "expected a digit in the exponent";
         default: return "syntax error";
     }
+}
+
+// The parser's offset and cause, made more precise where the parser lumps cases together.
+std::string syntax_error(std::string_view text, std::size_t& offset, rapidjson::ParseErrorCode code) {
+    const char at = offset < text.size() ? text[offset] : '\0';
+    if (code == rapidjson::kParseErrorStringEscapeInvalid && static_cast<unsigned char>(at) < 0x20)
+        return "control character in a string (it must be escaped)";
+    if (code == rapidjson::kParseErrorValueInvalid) {
+        // The parser stops inside a misspelt word ("nan", "tru"); point at its start.
+        const auto in_word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        while (offset > 0 && offset <= text.size() && in_word(text[offset - 1])) --offset;
+    }
+    return std::string(syntax_cause(code));
 }
 
 // The end of the JSON number that starts at `pos`, by the JSON grammar.
@@ -209,7 +222,7 @@ private:
 
     bool enter() {
         if (++_depth <= MAX_NESTING) return true;
-        // The parser has just taken the bracket; point at it.
+        // npos: the parser's own offset, which is the bracket's, is the place to report.
         return fail(std::string_view::npos, "nested deeper than " + std::to_string(MAX_NESTING) + " levels");
     }
 
@@ -273,7 +286,7 @@ Value parse(std::string_view text) {
         const rapidjson::ParseResult result = reader.Parse<FLAGS>(stream, builder);
         if (!result.IsError()) return builder.result();
 
-        const std::size_t offset = result.Offset();
+        const std::size_t offset = result.Offset();  // from the start of the parsed text
         if (result.Code() == rapidjson::kParseErrorNumberTooBig &&
             std::none_of(replaced.begin(), replaced.end(), [&](const Replaced& r) { return r.offset == offset; })) {
             const std::size_t before = replaced.size();
@@ -285,10 +298,12 @@ Value parse(std::string_view text) {
             continue;
         }
         if (result.Code() == rapidjson::kParseErrorTermination && builder.error_offset) {
-            const std::size_t at = *builder.error_offset == std::string_view::npos ? offset - 1 : *builder.error_offset;
+            const std::size_t at = *builder.error_offset == std::string_view::npos ? offset : *builder.error_offset;
             fail_at(text, skip + at, builder.error);
         }
-        fail_at(text, skip + offset, std::string(syntax_cause(result.Code())));
+        std::size_t at = offset;
+        const std::string cause = syntax_error(text.substr(skip), at, result.Code());
+        fail_at(text, skip + at, cause);
     }
 }
 

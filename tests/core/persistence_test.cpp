@@ -1,0 +1,303 @@
+#include "core/persistence.hpp"
+
+#include <any>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/farming.hpp"
+#include "tests/core/test_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::Mapping;
+using core::Plante;
+using core::json::Value;
+using core_test::read_file;
+using core_test::write_file;
+
+const std::string ONE_SUNFLOWER =
+    "{\n"
+    "    \"score_eco\": 100.0,\n"
+    "    \"plantes\": [\n"
+    "        {\n"
+    "            \"pos\": [\n"
+    "                5,\n"
+    "                5\n"
+    "            ],\n"
+    "            \"nom\": \"Tournesol\"\n"
+    "        }\n"
+    "    ]\n"
+    "}";
+
+const std::string NO_PLANTS =
+    "{\n"
+    "    \"score_eco\": 100.0,\n"
+    "    \"plantes\": []\n"
+    "}";
+
+Mapping farm_defaults() {
+    Mapping defaults;
+    defaults.emplace_back("score_eco", Value(100.0));
+    defaults.emplace_back("plantes", std::vector<Plante>{});
+    return defaults;
+}
+
+std::vector<std::string> keys_of(const Mapping& m) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : m) keys.push_back(key);
+    return keys;
+}
+
+const Value& json_at(const Mapping& m, const std::string& key) {
+    for (const auto& [k, v] : m)
+        if (k == key) return std::any_cast<const Value&>(v);
+    throw std::out_of_range(key);
+}
+
+const std::vector<Plante>& plants_in(const Mapping& m) {
+    for (const auto& [k, v] : m)
+        if (k == "plantes") return std::any_cast<const std::vector<Plante>&>(v);
+    throw std::out_of_range("plantes");
+}
+
+// The LoadError's message, or "accepted".
+std::string load_error(core::SaveManager& save, const Mapping& defaults = farm_defaults()) {
+    try {
+        save.load(defaults);
+    } catch (const core::LoadError& e) {
+        return e.what();
+    }
+    return "accepted";
+}
+
+class SaveFile : public testing::Test {
+protected:
+    core_test::ScratchDir dir;
+    fs::path path = dir / "data/historique.json";
+    core::SaveManager save{path};
+};
+
+TEST_F(SaveFile, TheFarmIsWrittenByteForByteIntoANewDirectory) {
+    std::vector<Plante> plantes{Plante({5, 5})};
+    plantes[0].rarete = "Mythique";  // not stored
+    plantes[0].croissance = 3;
+    Mapping data;
+    data.emplace_back("score_eco", Value(100.0));
+    data.emplace_back("plantes", plantes);
+    save.save(data);
+    EXPECT_EQ(read_file(path), ONE_SUNFLOWER);
+    save.save(data);
+    EXPECT_EQ(read_file(path), ONE_SUNFLOWER);  // the same data, the same bytes
+
+    // The farm screen hands its list by reference rather than copying it at every planting.
+    const std::vector<Plante> none;
+    data[1].second = std::cref(none);
+    save.save(data);
+    EXPECT_EQ(read_file(path), NO_PLANTS);
+    EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+}
+
+TEST_F(SaveFile, NoFileGivesTheDefaultsAndCreatesNothing) {
+    const Mapping loaded = save.load(farm_defaults());
+    EXPECT_EQ(keys_of(loaded), (std::vector<std::string>{"score_eco", "plantes"}));
+    EXPECT_EQ(json_at(loaded, "score_eco"), Value(100.0));
+    EXPECT_TRUE(plants_in(loaded).empty());
+    EXPECT_FALSE(fs::exists(dir / "data"));
+}
+
+TEST_F(SaveFile, FileValuesMergeOverTheDefaultsThenFileOnlyKeysInFileOrder) {
+    const struct {
+        std::string file;
+        std::vector<std::string> keys;
+        Value score;
+    } cases[] = {
+        {R"({"zeta": 1, "plantes": [], "alpha": "x", "score_eco": 42})",
+         {"score_eco", "plantes", "zeta", "alpha"}, Value(42)},
+        {R"({"plantes": []})", {"score_eco", "plantes"}, Value(100.0)},
+        {R"({"score_eco": 7.5})", {"score_eco", "plantes"}, Value(7.5)},
+        {R"({})", {"score_eco", "plantes"}, Value(100.0)},
+        {R"({"b": 1, "score_eco": 1, "b": 2, "score_eco": 3})", {"score_eco", "plantes", "b"}, Value(3)},
+    };
+    for (const auto& c : cases) {
+        write_file(path, c.file);
+        const Mapping loaded = save.load(farm_defaults());
+        EXPECT_EQ(keys_of(loaded), c.keys) << c.file;
+        EXPECT_EQ(json_at(loaded, "score_eco"), c.score) << c.file;
+        EXPECT_TRUE(plants_in(loaded).empty());
+    }
+    write_file(path, R"({"b": 1, "b": [2]})");
+    EXPECT_EQ(json_at(save.load({}), "b"), Value(core::json::Array{Value(2)}));  // the last one wins
+}
+
+TEST_F(SaveFile, PlantsComeBackWithPositionAndNameOnly) {
+    write_file(path, R"({"plantes": [
+        {"nom": "Rose tr\u00e9mi\u00e8re", "pos": [3, -2, 9], "rarete": "Mythique", "valeur_base": 900},
+        {"pos": [40, 0], "nom": "Tournesol", "croissance": 7},
+        {"pos": [2147483647, -2147483648], "nom": ""}
+    ]})");
+    const std::vector<Plante> plantes = plants_in(save.load(farm_defaults()));
+    ASSERT_EQ(plantes.size(), 3u);
+    EXPECT_EQ(plantes[0].grid_pos, (core::GridPos{3, -2}));  // positions are not checked against the grid
+    EXPECT_EQ(plantes[0].nom, "Rose tr\xC3\xA9mi\xC3\xA8re");
+    EXPECT_EQ(plantes[0].rarete, "Commun");
+    EXPECT_EQ(plantes[0].valeur_base, 50.0);
+    EXPECT_EQ(plantes[1].grid_pos, (core::GridPos{40, 0}));
+    EXPECT_EQ(plantes[1].croissance, 0);
+    EXPECT_EQ(plantes[1].poids_rarete, Plante({0, 0}).poids_rarete);
+    EXPECT_EQ(plantes[2].grid_pos, (core::GridPos{2147483647, -2147483648}));
+    EXPECT_EQ(plantes[2].nom, "");
+
+    Mapping data;
+    data.emplace_back("plantes", plantes);
+    save.save(data);
+    EXPECT_NE(read_file(path).find(R"("nom": "Rose tr\u00e9mi\u00e8re")"), std::string::npos);
+}
+
+TEST_F(SaveFile, NumbersKeepTheirKindThroughALoadAndASave) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"90", "90"}, {"90.0", "90.0"}, {"12.70", "12.7"}, {"1E2", "100.0"}, {"-0", "-0"}, {"-0.0", "-0.0"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"1e400", "Infinity"}, {"-1e400", "-Infinity"}, {"NaN", "NaN"}, {"1e-400", "0.0"},
+    };
+    for (const auto& c : cases) {
+        write_file(path, R"({"score_eco": )" + c.in + R"(, "plantes": [], "autre": [1.0, 2]})");
+        save.save(save.load(farm_defaults()));
+        EXPECT_EQ(read_file(path), "{\n    \"score_eco\": " + c.out +
+                                       ",\n    \"plantes\": [],\n    \"autre\": [\n        1.0,\n        2\n    ]\n}")
+            << c.in;
+    }
+}
+
+struct Refused {
+    const char* name;
+    std::string text;
+    std::string cause;  // after "<path>: "
+};
+
+TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
+    const Refused cases[] = {
+        {"syntax", "{\n    \"score_eco\": 100.0,\n    \"plantes\": [] ]\n}",
+         "line 3, column 19: expected ',' or '}'"},
+        {"syntax on line 1", "{\"score_eco\" 1}", "line 1, column 14: expected ':'"},
+        {"unterminated", "{\"plantes\": [], \"x\": \"abc", "line 1, column 26: unterminated string"},
+        {"empty", "", "line 1, column 1: expected a JSON value, found the end of the file"},
+        {"bad word", "{\"score_eco\": nan}", "line 1, column 15: expected a JSON value"},
+        {"invalid UTF-8", "{\"plantes\": [],\n \"x\": \"\xC3\xA9\xFF\"}", "line 2, column 9: invalid UTF-8"},
+        {"surrogate in UTF-8", "{\"x\": \"\xED\xA0\x80\"}", "line 1, column 8: invalid UTF-8"},
+        {"lone surrogate escape", "{\"x\": \"ab\\udc00\"}", "line 1, column 7: a \\u escape names a lone UTF-16 surrogate"},
+        {"unpaired surrogate escape", "{\"x\": \"\\ud83c!\"}", "line 1, column 8: a \\u escape opens a surrogate pair it does not close"},
+        {"control character", "{\"x\": \"a\tb\"}", "line 1, column 9: control character in a string (it must be escaped)"},
+        {"NUL byte", std::string("{\"x\": 1}\0{", 10), "line 1, column 9: NUL character"},
+        {"array at the top", "[]", "the top level is an array, not an object"},
+        {"number at the top", "100.0", "the top level is a real number, not an object"},
+        {"trailing content", "{\"plantes\": []}\n{}", "line 2, column 1: trailing content after the top-level value"},
+        {"plantes not an array", R"({"plantes": 3})", R"("plantes" is not an array)"},
+        {"plantes an object", R"({"plantes": {"pos": [1, 2], "nom": "x"}})", R"("plantes" is not an array)"},
+        {"plant not an object", R"({"plantes": [{"pos": [1, 2], "nom": "x"}, [1, 2]]})", R"("plantes"[1] is not an object)"},
+        {"plant without pos", R"({"plantes": [{"nom": "x"}]})", R"("plantes"[0] has no "pos")"},
+        {"plant without nom", R"({"plantes": [{"pos": [1, 2]}]})", R"("plantes"[0] has no "nom")"},
+        {"nom not a string", R"({"plantes": [{"pos": [1, 2], "nom": 3}]})", R"("plantes"[0]: "nom" is not a string)"},
+        {"pos with one element", R"({"plantes": [{"pos": [1], "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of at least two integers)"},
+        {"pos of reals", R"({"plantes": [{"pos": [1.0, 2], "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of at least two integers)"},
+        {"pos not an array", R"({"plantes": [{"pos": "1,2", "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of at least two integers)"},
+        {"pos beyond int", R"({"plantes": [{"pos": [2147483648, 0], "nom": "x"}]})", R"("plantes"[0]: "pos" holds an integer too large for a grid position)"},
+        {"Inf", R"({"score_eco": Inf})", R"(line 1, column 15: "Inf" is not a number (only NaN, Infinity and -Infinity are))"},
+        {"-Inf", R"({"score_eco": -Inf})", R"(line 1, column 15: "-Inf" is not a number (only NaN, Infinity and -Infinity are))"},
+        {"-NaN", R"({"score_eco": -NaN})", R"(line 1, column 15: "-NaN" is not a number (only NaN, Infinity and -Infinity are))"},
+        {"Infinity.5", R"({"score_eco": Infinity.5})", R"(line 1, column 15: "Infinity.5" is not a number (only NaN, Infinity and -Infinity are))"},
+        {"deep nesting", "{\"x\": " + std::string(500000, '['), "line 1, column 1006: nested deeper than 1000 levels"},
+        {"deep nesting at the top", std::string(500000, '[') + std::string(500000, ']'), "line 1, column 1001: nested deeper than 1000 levels"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.text);
+        const auto stamp = fs::last_write_time(path);
+        EXPECT_EQ(load_error(save), path.string() + ": " + c.cause);
+        EXPECT_EQ(read_file(path), c.text);
+        EXPECT_EQ(fs::last_write_time(path), stamp);
+        EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+    }
+}
+
+TEST_F(SaveFile, ADirectoryInPlaceOfTheFileIsRefused) {
+    fs::create_directories(path);  // a directory where the file should be
+    EXPECT_EQ(load_error(save), path.string() + ": cannot read: Is a directory");
+}
+
+TEST_F(SaveFile, AFileWithoutReadPermissionIsRefused) {
+    if (core_test::running_as_root()) GTEST_SKIP() << "root reads files whatever their permissions";
+    write_file(path, NO_PLANTS);
+    fs::permissions(path, fs::perms::none);
+    EXPECT_EQ(load_error(save), path.string() + ": cannot read: Permission denied");
+}
+
+TEST_F(SaveFile, CodecsAreReplacedAndTheirRefusalsNamed) {
+    // A codec that stores a double as text, then a second one for the same key.
+    save.register_codec(
+        "score_eco", [](const std::any& v) { return Value(std::to_string(std::any_cast<double>(v))); },
+        [](const Value& v) -> std::any { return std::stod(v.as_string()); });
+    save.register_codec(
+        "score_eco", [](const std::any& v) { return Value(std::any_cast<double>(v) * 2); },
+        [](const Value& v) -> std::any {
+            if (!v.is_real()) throw std::invalid_argument("\"score_eco\" is not a real number");
+            return v.as_real() / 2;
+        });
+    Mapping data;
+    data.emplace_back("score_eco", 21.0);
+    save.save(data);
+    EXPECT_EQ(read_file(path), "{\n    \"score_eco\": 42.0\n}");
+    EXPECT_EQ(std::any_cast<double>(save.load({})[0].second), 21.0);
+
+    write_file(path, R"({"score_eco": "beaucoup"})");
+    EXPECT_EQ(load_error(save, {}), path.string() + ": \"score_eco\" is not a real number");
+}
+
+TEST_F(SaveFile, ValuesThatCannotBeSavedLeaveTheFileAlone) {
+    std::vector<Plante> bad_name{Plante({0, 0})};
+    bad_name[0].nom = "\xFF";
+    const struct {
+        const char* key;
+        std::any value;
+        std::string cause;
+    } cases[] = {
+        {"plantes", Value(3), R"(cannot save "plantes": expected a list of plants (std::vector<core::Plante>))"},
+        {"plantes", 3, R"(cannot save "plantes": expected a list of plants (std::vector<core::Plante>))"},
+        {"score_eco", 100.0, R"(cannot save "score_eco": a key without a codec takes a core::json::Value)"},
+        {"plantes", bad_name, "cannot save: a string is not valid UTF-8 (byte 0xff at offset 0)"},
+    };
+    write_file(path, NO_PLANTS);
+    for (const auto& c : cases) {
+        Mapping data;
+        data.emplace_back(c.key, c.value);
+        try {
+            save.save(data);
+            ADD_FAILURE() << "saved";
+        } catch (const core::SaveError& e) {
+            EXPECT_EQ(e.what(), path.string() + ": " + c.cause);
+        }
+        EXPECT_EQ(read_file(path), NO_PLANTS);
+        EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+    }
+}
+
+TEST_F(SaveFile, TheDefaultPathIsUnderTheWorkingDirectory) {
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    core::SaveManager fresh;
+    EXPECT_EQ(fresh.filepath, fs::path("data/historique.json"));
+    Mapping data;
+    data.emplace_back("plantes", std::vector<Plante>{});
+    fresh.save(data);
+    fs::current_path(before);
+    EXPECT_EQ(read_file(dir / "data/historique.json"), "{\n    \"plantes\": []\n}");
+}
+
+}  // namespace
