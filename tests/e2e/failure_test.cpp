@@ -1,0 +1,95 @@
+// Save files the game cannot use, and saves it cannot make: said once on stderr, nothing lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/game_test.hpp"
+#include "tests/e2e/keyboard.hpp"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Corrupt {
+    const char* name;
+    const char* content;
+
+    friend void PrintTo(const Corrupt& c, std::ostream* out) { *out << c.name; }
+};
+
+class CorruptSave : public GameTest, public testing::WithParamInterface<Corrupt> {};
+
+// The game refuses to start on a file it cannot read as a farm, rather than overwrite it later.
+TEST_P(CorruptSave, IsRefusedWithStatusOneAndLeftUntouched) {
+    const std::string content = GetParam().content;
+    write_file(dir.save_file(), content);
+    start();
+    EXPECT_EQ(finish(), Ending::exited(1));
+    EXPECT_EQ(read_file(dir.save_file()), content);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.data_dir()), fs::directory_iterator()), 1)
+        << "the data directory holds more than the save file";
+    const std::string err = game->err();
+    EXPECT_EQ(line_count(err), 1) << err;
+    EXPECT_TRUE(err.ends_with("\n")) << err;
+    EXPECT_NE(err.find("data/historique.json"), std::string::npos) << err;
+    EXPECT_EQ(game->out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CorruptSave,
+    testing::Values(Corrupt{"CutShort", R"({"score_eco": 100.0,)"},
+                    Corrupt{"PlantesNotAnArray", R"({"score_eco": 100.0, "plantes": 5})"},
+                    Corrupt{"PlantWithoutPos", R"({"score_eco": 100.0, "plantes": [{"nom": "Tournesol"}]})"},
+                    Corrupt{"ScoreNotANumber", R"({"score_eco": "cent", "plantes": []})"},
+                    Corrupt{"NotAnObject", "[1, 2]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The data directory and its file are read-only to the game, which runs as an ordinary user
+// (root would write anyway).
+class ReadOnlySave : public GameTest {
+protected:
+    const std::string old_farm = R"({"score_eco": 100.0, "plantes": []})";
+
+    void SetUp() override {
+        GameTest::SetUp();
+        if (IsSkipped()) return;
+        write_file(dir.save_file(), old_farm);
+        fs::permissions(dir.save_file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(dir.data_dir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                            fs::perms::group_exec | fs::perms::others_read |
+                                            fs::perms::others_exec);
+        start({.debug = std::nullopt, .unprivileged = true});
+        ASSERT_TRUE(wait_for_first_frame());
+    }
+};
+
+TEST_F(ReadOnlySave, FailedPlantingSaveIsSaidOnceAndTheGameGoesOn) {
+    type_keys({"e"});
+    const Point start = farm::anchor(farm::START);
+    EXPECT_TRUE(wait_for_colour({start.x, start.y - 15}, farm::PLANT)) << "the new plant is not drawn";
+    ASSERT_TRUE(wait_for_stderr_lines(1));
+    const std::string err = game->err();
+    EXPECT_EQ(line_count(err), 1) << err;
+    EXPECT_NE(err.find("data/historique.json"), std::string::npos) << err;
+    EXPECT_TRUE(game->running());
+    EXPECT_EQ(read_file(dir.save_file()), old_farm);
+}
+
+TEST_F(ReadOnlySave, QuitWhoseSaveFailsEndsWithStatusOne) {
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_stderr_lines(1));
+    EXPECT_EQ(quit_with_escape(), Ending::exited(1));
+    const std::string err = game->err();
+    ASSERT_EQ(line_count(err), 2) << err;
+    const std::string second = err.substr(err.find('\n') + 1);
+    EXPECT_NE(second.find("data/historique.json"), std::string::npos) << err;
+    EXPECT_EQ(game->out(), "");
+    EXPECT_EQ(read_file(dir.save_file()), old_farm);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,170 @@
+#include "tests/e2e/game_process.hpp"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#ifndef TARVELUNE_GAME
+#error "TARVELUNE_GAME must name the game binary"
+#endif
+
+extern char** environ;
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+// The sanitizer build's leak check runs at exit. The display libraries keep caches they never
+// free; those are theirs, not the game's, so only they are excused.
+constexpr const char* LEAK_SUPPRESSIONS =
+    "leak:libX11.so\n"
+    "leak:libxcb.so\n"
+    "leak:libXext.so\n"
+    "leak:libXcursor.so\n"
+    "leak:libXi.so\n"
+    "leak:libXrandr.so\n"
+    "leak:libXss.so\n"
+    "leak:libXxf86vm.so\n"
+    "leak:libXfixes.so\n"
+    "leak:libxkbcommon.so\n"
+    "leak:libSDL2\n"
+    "leak:libdbus-1.so\n"
+    "leak:libGLX\n"
+    "leak:libGL.so\n"
+    "leak:libEGL\n"
+    "leak:libglib-2.0.so\n";
+
+// Where the X server's cookie is, for a client that is not this user.
+std::optional<fs::path> cookie_file() {
+    if (const char* path = std::getenv("XAUTHORITY"); path && *path) return fs::path(path);
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        fs::path path = fs::path(home) / ".Xauthority";
+        if (fs::exists(path)) return path;
+    }
+    return std::nullopt;
+}
+
+void give_to_nobody(const fs::path& root) {
+    if (chown(root.c_str(), NOBODY, NOBODY) != 0) throw std::runtime_error("cannot chown " + root.string());
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (lchown(entry.path().c_str(), NOBODY, NOBODY) != 0)
+            throw std::runtime_error("cannot chown " + entry.path().string());
+    }
+}
+
+int open_capture(const fs::path& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path.string());
+    return fd;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const Ending& ending) {
+    if (ending.signalled) return out << "killed by signal " << ending.value << " (" << strsignal(ending.value) << ')';
+    return out << "exit status " << ending.value;
+}
+
+GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options)
+    : _out(dir.root() / "stdout.txt"), _err(dir.root() / "stderr.txt") {
+    const fs::path suppressions = dir.root() / "lsan-suppressions.txt";
+    write_file(suppressions, LEAK_SUPPRESSIONS);
+
+    const bool drop_root = options.unprivileged && geteuid() == 0;
+    std::optional<fs::path> cookie;
+    if (drop_root) {
+        if (const auto original = cookie_file()) {
+            cookie = dir.root() / "Xauthority";
+            fs::copy_file(*original, *cookie, fs::copy_options::overwrite_existing);
+            fs::permissions(*cookie, fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
+
+    // The environment is the tests' own, less DEBUG, which only the options decide.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (variable.starts_with("DEBUG=") || variable.starts_with("LSAN_OPTIONS=")) continue;
+        if (cookie && variable.starts_with("XAUTHORITY=")) continue;
+        environment.emplace_back(variable);
+    }
+    if (options.debug) environment.push_back("DEBUG=" + *options.debug);
+    environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0");
+    if (cookie) environment.push_back("XAUTHORITY=" + cookie->string());
+
+    const int out_fd = open_capture(_out);
+    const int err_fd = open_capture(_err);
+    if (drop_root) give_to_nobody(dir.root());
+
+    // Everything the child needs is ready before fork: after it, only system calls.
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = TARVELUNE_GAME;
+    char* argv[] = {program.data(), nullptr};
+    const std::string work = dir.work().string();
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+
+    _pid = fork();
+    if (_pid < 0) throw std::runtime_error("cannot fork");
+    if (_pid == 0) {
+        if (dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
+        syscall(SYS_close_range, 3U, ~0U, 0U);
+        if (chdir(work.c_str()) != 0) _exit(126);
+        if (drop_root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    close(out_fd);
+    close(err_fd);
+    close(null_fd);
+}
+
+GameProcess::~GameProcess() {
+    if (running()) {
+        kill(_pid, SIGKILL);
+        int status = 0;
+        waitpid(_pid, &status, 0);
+    }
+}
+
+bool GameProcess::running() {
+    if (_ending) return false;
+    int status = 0;
+    const pid_t done = waitpid(_pid, &status, WNOHANG);
+    if (done != _pid) return true;
+    _ending = WIFSIGNALED(status) ? Ending{true, WTERMSIG(status)} : Ending::exited(WEXITSTATUS(status));
+    return false;
+}
+
+std::optional<Ending> GameProcess::wait_for_exit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(_pid, SIGKILL);
+            int status = 0;
+            waitpid(_pid, &status, 0);
+            _ending = Ending{true, SIGKILL};
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return _ending;
+}
+
+std::string GameProcess::out() const { return read_file(_out); }
+std::string GameProcess::err() const { return read_file(_err); }
+
+}  // namespace e2e

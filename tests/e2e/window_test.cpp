@@ -1,0 +1,59 @@
+// The window itself: its title and size, the close button, and the game's silence.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/game_test.hpp"
+#include "tests/e2e/keyboard.hpp"
+
+namespace e2e {
+namespace {
+
+using Window = GameTest;
+
+TEST_F(Window, IsTitledTarveluneAndExactly1280By720) {
+    start();
+    ASSERT_TRUE(wait_for_window());
+    EXPECT_EQ(x11->title(window), "Tarvelune");
+    const Geometry geometry = x11->geometry(window);
+    EXPECT_EQ(geometry.width, farm::WIDTH);
+    EXPECT_EQ(geometry.height, farm::HEIGHT);
+}
+
+TEST_F(Window, CloseButtonEndsTheGameWithStatusZero) {
+    start();
+    ASSERT_TRUE(wait_for_window());
+    x11->send_close_request(window);
+    EXPECT_EQ(finish(), Ending::exited(0));
+}
+
+struct DebugCase {
+    const char* name;
+    std::optional<std::string> debug;
+
+    friend void PrintTo(const DebugCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Silence : public GameTest, public testing::WithParamInterface<DebugCase> {};
+
+// Every key the game knows, an arrow held, then the quit: not one byte on either stream.
+TEST_P(Silence, NothingIsPrintedThroughAWholeSession) {
+    start({.debug = GetParam().debug, .unprivileged = false});
+    ASSERT_TRUE(wait_for_window());
+    type_keys({"d", "s", "q", "z", "e", "r"});
+    {
+        HeldKey left("Left");
+    }
+    EXPECT_EQ(quit_with_escape(), Ending::exited(0));
+    EXPECT_EQ(game->out(), "");
+    EXPECT_EQ(game->err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Debug, Silence,
+                         testing::Values(DebugCase{"Unset", std::nullopt}, DebugCase{"Empty", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,207 @@
+#include "tests/e2e/x11_client.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+// Xlib reports protocol errors through one process-wide handler; the default one exits the
+// process, which would end a whole test run because a window went away between two calls.
+int last_error = 0;
+
+int remember_error(Display*, XErrorEvent* event) {
+    last_error = event->error_code;
+    return 0;
+}
+
+// Runs `call` and says whether the server accepted it.
+template <typename Call>
+bool succeeded(Display* display, Call call) {
+    XSync(display, False);
+    last_error = 0;
+    call();
+    XSync(display, False);
+    return last_error == 0;
+}
+
+// One colour channel of a pixel value, scaled to 0..255 whatever its width.
+int channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const unsigned long top = mask >> shift;
+    return int(((pixel & mask) >> shift) * 255 / top);
+}
+
+void collect_viewable(Display* display, Window parent, std::vector<Window>& out) {
+    Window root_return = 0;
+    Window parent_return = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!succeeded(display, [&] { XGetWindowAttributes(display, children[i], &attributes); })) continue;
+        if (attributes.map_state != IsViewable) continue;
+        out.push_back(children[i]);
+        // A window manager puts each client window inside a frame of its own.
+        collect_viewable(display, children[i], out);
+    }
+    if (children) XFree(children);
+}
+
+}  // namespace
+
+X11Client::X11Client() {
+    XSetErrorHandler(remember_error);
+    _display = XOpenDisplay(nullptr);
+    if (!_display) throw X11Error("cannot open the X display");
+}
+
+X11Client::~X11Client() { XCloseDisplay(_display); }
+
+std::optional<WindowId> X11Client::find_window(const std::string& wanted, std::chrono::milliseconds timeout,
+                                               pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::vector<Window> windows;
+        collect_viewable(_display, DefaultRootWindow(_display), windows);
+        for (Window window : windows) {
+            if (title(window) != wanted) continue;
+            const pid_t owner = pid_of(window);
+            if (pid != 0 && owner != 0 && owner != pid) continue;
+            return window;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string X11Client::title(WindowId window) {
+    std::string result;
+    const Atom net_wm_name = XInternAtom(_display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(_display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (succeeded(_display, [&] {
+            XGetWindowProperty(_display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &items,
+                               &left, &data);
+        }) &&
+        data && type == utf8) {
+        result.assign(reinterpret_cast<const char*>(data), items);
+    }
+    if (data) XFree(data);
+    if (!result.empty()) return result;
+
+    char* name = nullptr;
+    if (succeeded(_display, [&] { XFetchName(_display, window, &name); }) && name) result = name;
+    if (name) XFree(name);
+    return result;
+}
+
+pid_t X11Client::pid_of(WindowId window) {
+    const Atom net_wm_pid = XInternAtom(_display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (succeeded(_display, [&] {
+            XGetWindowProperty(_display, window, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &left, &data);
+        }) &&
+        data && type == XA_CARDINAL && format == 32 && items == 1) {
+        // Format-32 properties come back as longs, whatever the width of long.
+        pid = pid_t(*reinterpret_cast<const unsigned long*>(data));
+    }
+    if (data) XFree(data);
+    return pid;
+}
+
+Geometry X11Client::geometry(WindowId window) {
+    XWindowAttributes attributes{};
+    if (!succeeded(_display, [&] { XGetWindowAttributes(_display, window, &attributes); }))
+        throw X11Error("the window is gone");
+    Geometry result{attributes.x, attributes.y, attributes.width, attributes.height};
+    Window child = 0;
+    succeeded(_display, [&] {
+        XTranslateCoordinates(_display, window, DefaultRootWindow(_display), 0, 0, &result.x, &result.y, &child);
+    });
+    return result;
+}
+
+Image X11Client::capture(WindowId window) {
+    const Geometry size = geometry(window);
+    return capture(window, 0, 0, size.width, size.height);
+}
+
+Image X11Client::capture(WindowId window, int x, int y, int width, int height) {
+    XWindowAttributes attributes{};
+    XImage* ximage = nullptr;
+    if (!succeeded(_display, [&] {
+            XGetWindowAttributes(_display, window, &attributes);
+            ximage = XGetImage(_display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        }) ||
+        !ximage) {
+        if (ximage) XDestroyImage(ximage);
+        throw X11Error("cannot read the window's pixels");
+    }
+    const Visual* visual = attributes.visual;
+    Image image(width, height);
+    // The common case, 32 bits a pixel in this machine's byte order, is read directly: going
+    // through XGetPixel for each of a million pixels is slow under the sanitizers.
+    const bool direct = ximage->bits_per_pixel == 32 &&
+                        (ximage->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+    for (int row = 0; row < height; ++row) {
+        const char* line = ximage->data + std::ptrdiff_t(row) * ximage->bytes_per_line;
+        for (int column = 0; column < width; ++column) {
+            unsigned long value = 0;
+            if (direct) {
+                std::uint32_t word = 0;
+                std::memcpy(&word, line + std::ptrdiff_t(column) * 4, 4);
+                value = word;
+            } else {
+                value = XGetPixel(ximage, column, row);
+            }
+            image.set(column, row,
+                      {channel(value, visual->red_mask), channel(value, visual->green_mask),
+                       channel(value, visual->blue_mask)});
+        }
+    }
+    XDestroyImage(ximage);
+    return image;
+}
+
+Rgb X11Client::pixel(WindowId window, int x, int y) { return capture(window, x, y, 1, 1).at(0, 0); }
+
+void X11Client::focus(WindowId window, Point pointer) {
+    succeeded(_display, [&] {
+        XWarpPointer(_display, 0, window, 0, 0, 0, 0, pointer.x, pointer.y);
+        XSetInputFocus(_display, window, RevertToPointerRoot, CurrentTime);
+    });
+}
+
+void X11Client::send_close_request(WindowId window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    if (!succeeded(_display, [&] { XSendEvent(_display, window, False, NoEventMask, &event); }))
+        throw X11Error("cannot send the close request: the window is gone");
+}
+
+}  // namespace e2e
