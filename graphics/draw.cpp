@@ -78,7 +78,21 @@ public:
         span(y, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last));
     }
 
-    void dot(std::int64_t x, std::int64_t y) { span(y, x, x); }
+    /// One pixel, dropped when outside the clip.
+    void dot(std::int64_t x, std::int64_t y) {
+        if (x < left || x > right || y < top || y > bottom) return;
+        std::uint8_t* p = _pixels + static_cast<std::ptrdiff_t>(y) * _pitch + static_cast<std::ptrdiff_t>(x) * _bytes;
+        switch (_bytes) {
+        case 4: *reinterpret_cast<Uint32*>(p) = _value; break;
+        case 2: *reinterpret_cast<Uint16*>(p) = static_cast<Uint16>(_value); break;
+        case 1: *p = static_cast<std::uint8_t>(_value); break;
+        default:
+            p[0] = _triple[0];
+            p[1] = _triple[1];
+            p[2] = _triple[2];
+            break;
+        }
+    }
 
     int left = 0;
     int top = 0;
@@ -176,10 +190,104 @@ bool convex_quad(std::span<const ScreenPos> p) {
     return !(left_turn && right_turn);
 }
 
-// A convex quadrilateral (every tile): each row meets it in one closed interval whose ends lie
-// on edges, so the row's span runs from the leftmost to the rightmost edge crossing. No sorting,
-// no allocation.
+// Rounds down; d > 0.
+std::int64_t floor_div(std::int64_t n, std::int64_t d) {
+    const std::int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+// Whole numbers this small keep every product of two differences within 64 bits.
+constexpr double SMALL = 1 << 29;
+
+bool small_whole_numbers(std::span<const ScreenPos> points) {
+    return std::all_of(points.begin(), points.end(), [](ScreenPos p) {
+        return std::abs(p.x) <= SMALL && std::abs(p.y) <= SMALL && p.x == double(std::int64_t(p.x)) &&
+               p.y == double(std::int64_t(p.y));
+    });
+}
+
+// An edge with whole-number ends, walked down a row at a time: the crossing kept as its floor and
+// the remainder of its fraction, so a row costs additions and no division. Kept top end first,
+// like Edge.
+class EdgeWalk {
+public:
+    EdgeWalk(ScreenPos a, ScreenPos b) {
+        if (b.y < a.y || (b.y == a.y && b.x < a.x)) std::swap(a, b);
+        x0 = std::int64_t(a.x);
+        y0 = std::int64_t(a.y);
+        x1 = std::int64_t(b.x);
+        y1 = std::int64_t(b.y);
+        _dx = x1 - x0;
+        _dy = y1 - y0;
+        if (_dy > 0) {
+            _q_step = floor_div(_dx, _dy);
+            _r_step = _dx - _q_step * _dy;
+        }
+    }
+
+    bool level() const { return _dy == 0; }
+
+    /// Places a slanted edge on a row in [y0, y1].
+    void start(std::int64_t row) {
+        const std::int64_t n = (row - y0) * _dx;
+        const std::int64_t q = floor_div(n, _dy);
+        _floor = x0 + q;
+        _rest = n - q * _dy;
+    }
+
+    std::int64_t floor() const { return _floor; }
+    std::int64_t ceil() const { return _floor + (_rest != 0); }
+
+    void step() {
+        _floor += _q_step;
+        _rest += _r_step;
+        if (_rest >= _dy) {
+            ++_floor;
+            _rest -= _dy;
+        }
+    }
+
+    std::int64_t x0, y0, x1, y1;
+
+private:
+    std::int64_t _dx = 0, _dy = 0, _q_step = 0, _r_step = 0, _floor = 0, _rest = 0;
+};
+
+// The tiles' case: a convex quadrilateral with whole-number corners, in integers throughout.
+void fill_convex_whole_quad(Canvas& canvas, std::span<const ScreenPos> p) {
+    std::array<EdgeWalk, 4> edges{EdgeWalk(p[0], p[1]), EdgeWalk(p[1], p[2]), EdgeWalk(p[2], p[3]), EdgeWalk(p[3], p[0])};
+    const auto [y_min, y_max] = std::minmax({p[0].y, p[1].y, p[2].y, p[3].y});
+    const std::int64_t first = std::max<std::int64_t>(std::int64_t(y_min), canvas.top);
+    const std::int64_t last = std::min<std::int64_t>(std::int64_t(y_max), canvas.bottom);
+    for (EdgeWalk& e : edges) {
+        if (!e.level() && e.y1 >= first) e.start(std::max(e.y0, first));
+    }
+    for (std::int64_t row = first; row <= last; ++row) {
+        std::int64_t from = std::numeric_limits<std::int64_t>::max();
+        std::int64_t to = std::numeric_limits<std::int64_t>::min();
+        for (EdgeWalk& e : edges) {
+            if (row < e.y0 || row > e.y1) continue;
+            if (e.level()) {
+                from = std::min(from, e.x0);
+                to = std::max(to, e.x1);
+            } else {
+                from = std::min(from, e.ceil());
+                to = std::max(to, e.floor());
+                e.step();
+            }
+        }
+        canvas.span(row, from, to);
+    }
+}
+
+// A convex quadrilateral: each row meets it in one closed interval whose ends lie on edges, so
+// the row's span runs from the leftmost to the rightmost edge crossing. No sorting, no
+// allocation.
 void fill_convex_quad(Canvas& canvas, std::span<const ScreenPos> p) {
+    if (small_whole_numbers(p)) {
+        fill_convex_whole_quad(canvas, p);
+        return;
+    }
     const std::array<Edge, 4> edges{Edge(p[0], p[1]), Edge(p[1], p[2]), Edge(p[2], p[3]), Edge(p[3], p[0])};
     const auto [y_min, y_max] = std::minmax({p[0].y, p[1].y, p[2].y, p[3].y});
     const RowRange range = rows(canvas, y_min, y_max);
@@ -256,6 +364,26 @@ Wide ceil_div(Wide n, Wide d) {
     return (n % d != 0 && n > 0) ? q + 1 : q;
 }
 
+struct LineStart {
+    std::int64_t steps;  ///< q = ceil(n / 2b), for n = 2·k·a − b
+    std::int64_t rest;   ///< q·2b − n, in [0, 2b)
+};
+
+// Where a line stands k steps from its start, as Bresenham's error term; k ≥ 0, b > 0, |a| ≤ b.
+// The 128-bit division is only needed for lines that reach far beyond any screen.
+LineStart line_start(std::int64_t k, std::int64_t a, std::int64_t b) {
+    constexpr std::int64_t small = std::int64_t(1) << 30;
+    const std::int64_t d = 2 * b;
+    if (k < small && b < small) {
+        const std::int64_t n = 2 * k * a - b;
+        const std::int64_t q = -floor_div(-n, d);
+        return {q, q * d - n};
+    }
+    const Wide n = Wide(2) * k * a - b;
+    const Wide q = ceil_div(n, d);
+    return {static_cast<std::int64_t>(q), static_cast<std::int64_t>(q * d - n)};
+}
+
 // A Bresenham line, both ends included. A tie between two pixels goes to the one nearer the
 // line's upper end, which makes the line the same drawn either way and a mirrored shape the
 // mirror image. Only the stretch inside the clip is walked, so far-off ends cost nothing.
@@ -279,10 +407,9 @@ void line(Canvas& canvas, std::int64_t ax, std::int64_t ay, std::int64_t bx, std
         const std::int64_t last = std::min<std::int64_t>(bx, canvas.right);
         if (first > last) return;
         const std::int64_t step = 2 * dx;
-        const Wide n = Wide(2) * (first - ax) * dy - dx;
-        const Wide q = ceil_div(n, step);
-        std::int64_t rest = static_cast<std::int64_t>(q * step - n);  // in [0, 2dx)
-        std::int64_t y = ay + static_cast<std::int64_t>(q);
+        const LineStart start = line_start(first - ax, dy, dx);
+        std::int64_t rest = start.rest;
+        std::int64_t y = ay + start.steps;
         for (std::int64_t x = first; x <= last; ++x) {
             canvas.dot(x, y);
             rest -= 2 * dy;
@@ -307,10 +434,9 @@ void line(Canvas& canvas, std::int64_t ax, std::int64_t ay, std::int64_t bx, std
         const std::int64_t last = std::min<std::int64_t>(by, canvas.bottom);
         if (first > last) return;
         const std::int64_t step = 2 * dy;
-        const Wide n = Wide(2) * (first - ay) * adx - dy;
-        const Wide q = ceil_div(n, step);
-        std::int64_t rest = static_cast<std::int64_t>(q * step - n);
-        std::int64_t x = ax + side * static_cast<std::int64_t>(q);
+        const LineStart start = line_start(first - ay, adx, dy);
+        std::int64_t rest = start.rest;
+        std::int64_t x = ax + side * start.steps;
         for (std::int64_t y = first; y <= last; ++y) {
             canvas.dot(x, y);
             rest -= 2 * adx;
@@ -365,9 +491,10 @@ void thick_outline(Canvas& canvas, std::span<const ScreenPos> points, int width)
 void fill(Surface& surface, Color color) {
     Canvas canvas(surface, color);
     if (!canvas.usable()) return;
-    SDL_Surface* s = surface.sdl();
-    // SDL's own fill is as fast as memory allows; it stays within the clip rectangle too.
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, color.r, color.g, color.b));
+    // Row by row with plain stores rather than SDL_FillRect: SDL's fill streams past the cache,
+    // so every tile drawn after it fetched its rows from memory again, and the frame took twice
+    // as long.
+    for (int y = canvas.top; y <= canvas.bottom; ++y) canvas.span(y, std::int64_t(canvas.left), std::int64_t(canvas.right));
 }
 
 void fill_polygon(Surface& surface, Color color, std::span<const ScreenPos> points) {
