@@ -29,18 +29,30 @@ protected:
         ASSERT_TRUE(wait_for_first_frame());
     }
 
-    // Waits until the dot has stayed put for a while: long enough to span many frames.
-    std::optional<Box> settled_dot() {
-        std::optional<Box> last = find(farm::PLAYER);
+    // The dot's extent along the arrow's axis, read from one line of pixels through its centre:
+    // a whole window takes too long to read back to follow the scroll frame by frame.
+    std::optional<Box> dot_on_axis() {
+        const Point start = farm::anchor(farm::START);
+        const bool across = GetParam().direction.x != 0;
+        const Image line = across ? x11->capture(window, 0, start.y, farm::WIDTH, 1)
+                                  : x11->capture(window, start.x, 0, 1, farm::HEIGHT);
+        auto box = line.find(farm::PLAYER);
+        if (box && across) box->min.y = box->max.y = start.y;
+        if (box && !across) box->min.x = box->max.x = start.x;
+        return box;
+    }
+
+    // Waits until the dot has stayed put over many frames.
+    void wait_until_settled() {
+        std::optional<Box> last = dot_on_axis();
         int same = 0;
         const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
         while (same < 10 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            const std::optional<Box> now = find(farm::PLAYER);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::optional<Box> now = dot_on_axis();
             same = now == last ? same + 1 : 0;
             last = now;
         }
-        return last;
     }
 };
 
@@ -50,17 +62,20 @@ TEST_P(Scrolling, HoldingAnArrowPansTheViewByWholeStepsOfTen) {
     const Arrow& arrow = GetParam();
     const auto before = find(farm::PLAYER);
     ASSERT_TRUE(before);
+    const auto before_on_axis = dot_on_axis();
+    ASSERT_TRUE(before_on_axis);
     {
         HeldKey held(arrow.key);
         ASSERT_TRUE(wait_until(
             [&] {
-                const auto now = find(farm::PLAYER);
+                const auto now = dot_on_axis();
                 if (!now) return false;
-                return std::abs(now->min.x - before->min.x) + std::abs(now->min.y - before->min.y) >= 50;
+                return std::abs(now->min.x - before_on_axis->min.x) + std::abs(now->min.y - before_on_axis->min.y) >= 50;
             },
             "the view to move"));
     }
-    const auto after = settled_dot();
+    wait_until_settled();
+    const auto after = find(farm::PLAYER);
     ASSERT_TRUE(after) << "the dot has left the window";
     const Point moved{after->min.x - before->min.x, after->min.y - before->min.y};
     EXPECT_EQ(moved.x % 10, 0) << moved;
@@ -71,12 +86,12 @@ TEST_P(Scrolling, HoldingAnArrowPansTheViewByWholeStepsOfTen) {
     EXPECT_EQ(after->width(), before->width());
     EXPECT_EQ(after->height(), before->height());
 
-    // The ground went with the dot: the map's top vertex is where the same offset puts it.
+    // The ground went with the dot: the start tile's inside and its bottom vertex moved alike.
     const Image frame = screen();
-    const Point top{farm::START_SCROLL.x + moved.x, farm::START_SCROLL.y + moved.y};
-    ASSERT_TRUE(top.x >= 0 && top.x < farm::WIDTH && top.y >= 0 && top.y + 16 < farm::HEIGHT) << top;
-    EXPECT_EQ(frame.at(top.x, top.y), farm::OUTLINE) << "map's top vertex at " << top;
-    EXPECT_EQ(frame.at(top.x, top.y + 16), farm::DEFAULT_TILE) << "inside tile (0, 0)";
+    const Point centre{640 + moved.x, 356 + moved.y};
+    const Point bottom{640 + moved.x, 372 + moved.y};
+    EXPECT_EQ(frame.at(centre.x, centre.y), farm::DEFAULT_TILE) << "inside the start tile, at " << centre;
+    EXPECT_EQ(frame.at(bottom.x, bottom.y), farm::OUTLINE) << "the start tile's bottom vertex, at " << bottom;
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrows, Scrolling,

@@ -61,8 +61,13 @@ void collect_viewable(Display* display, Window parent, std::vector<Window>& out)
 
 X11Client::X11Client() {
     XSetErrorHandler(remember_error);
-    _display = XOpenDisplay(nullptr);
-    if (!_display) throw X11Error("cannot open the X display");
+    // An X server resets itself when its last client leaves, as it does between two tests, and
+    // refuses connections for a moment while it does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(_display = XOpenDisplay(nullptr))) {
+        if (std::chrono::steady_clock::now() >= deadline) throw X11Error("cannot open the X display");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 X11Client::~X11Client() { XCloseDisplay(_display); }

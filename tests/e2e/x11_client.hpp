@@ -32,7 +32,7 @@ struct Geometry {
 
 class X11Client {
 public:
-    /// Connects to $DISPLAY. Throws X11Error when that fails.
+    /// Connects to $DISPLAY, trying for a few seconds. Throws X11Error when that fails.
     X11Client();
     ~X11Client();
     X11Client(const X11Client&) = delete;
