@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,18 +24,18 @@ int wait_for_pixel(e2e::X11Client& x11, e2e::Point where, e2e::Rgb colour, doubl
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
     // The window is looked for here too, so the probe can be started before the game is.
-    std::optional<e2e::WindowId> window;
+    e2e::WindowId window = 0;  // none yet
     while (clock::now() < deadline) {
-        if (!window) window = x11.find_window("Tarvelune", std::chrono::milliseconds(0));
+        if (!window) window = x11.find_window("Tarvelune", std::chrono::milliseconds(0)).value_or(0);
         try {
-            if (window && x11.pixel(*window, where.x, where.y) == colour) {
+            if (window && x11.pixel(window, where.x, where.y) == colour) {
                 const auto now = std::chrono::system_clock::now().time_since_epoch();
                 const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
                 std::printf("%lld.%06lld\n", micros / 1'000'000, micros % 1'000'000);
                 return 0;
             }
         } catch (const e2e::X11Error&) {
-            window.reset();  // not mapped yet, or gone
+            window = 0;  // not mapped yet, or gone
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
