@@ -351,11 +351,56 @@ void fill_any_polygon(Canvas& canvas, std::span<const ScreenPos> points) {
     }
 }
 
-// Vertices far beyond any screen are pulled in to a thousand million million pixels, which keeps
-// the line arithmetic exact; only their direction from the screen can shift, by an invisible amount.
+// Lines are drawn within a square of ±1e15 pixels: far beyond any screen, yet small enough that
+// the line arithmetic stays exact.
+constexpr double FAR = 1e15;
+
 std::int64_t round_coordinate(double v) {
-    constexpr double limit = 1e15;
-    return static_cast<std::int64_t>(std::clamp(std::floor(v + 0.5), -limit, limit));
+    return static_cast<std::int64_t>(std::clamp(std::floor(v + 0.5), -FAR, FAR));
+}
+
+// Cuts segment a–b down to its part inside the square, keeping its direction, so a far-off end
+// leaves the visible part where it was. The cut is measured from whichever of the two ends and
+// the midpoint lies nearest the screen, which keeps it exact while one end is near and for lines
+// centred on the screen. False when the segment misses the square.
+bool bring_in(ScreenPos& a, ScreenPos& b) {
+    const auto reach = [](ScreenPos p) { return std::max(std::abs(p.x), std::abs(p.y)); };
+    if (reach(a) <= FAR && reach(b) <= FAR) return true;
+    // Halves, so that neither the difference nor the sum of two huge coordinates can overflow.
+    const ScreenPos half{0.5 * b.x - 0.5 * a.x, 0.5 * b.y - 0.5 * a.y};
+    const ScreenPos middle{0.5 * a.x + 0.5 * b.x, 0.5 * a.y + 0.5 * b.y};
+    // The segment is base + s·half for s in [s0, s1].
+    ScreenPos base = a;
+    double s0 = 0;
+    double s1 = 2;
+    if (reach(middle) < reach(base)) {
+        base = middle;
+        s0 = -1;
+        s1 = 1;
+    }
+    if (reach(b) < reach(base)) {
+        base = b;
+        s0 = -2;
+        s1 = 0;
+    }
+    const double whole0 = s0;
+    const double whole1 = s1;
+    const auto keep = [&](double from, double step) {
+        if (step == 0) return std::abs(from) <= FAR;
+        double enter = (-FAR - from) / step;
+        double leave = (FAR - from) / step;
+        if (enter > leave) std::swap(enter, leave);
+        s0 = std::max(s0, enter);
+        s1 = std::min(s1, leave);
+        return s0 <= s1;
+    };
+    if (!keep(base.x, half.x) || !keep(base.y, half.y)) return false;
+    const auto at = [&](double s) { return ScreenPos{base.x + s * half.x, base.y + s * half.y}; };
+    const ScreenPos from = s0 > whole0 ? at(s0) : a;
+    const ScreenPos to = s1 < whole1 ? at(s1) : b;
+    a = from;
+    b = to;
+    return true;
 }
 
 // Rounds up; d > 0.
@@ -472,10 +517,13 @@ void disc(Canvas& canvas, std::int64_t cx, std::int64_t cy, std::int64_t radius)
 void thick_outline(Canvas& canvas, std::span<const ScreenPos> points, int width) {
     const std::int64_t half = width / 2;
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const ScreenPos a{double(round_coordinate(points[i].x)), double(round_coordinate(points[i].y))};
-        const ScreenPos& next = points[(i + 1) % points.size()];
-        const ScreenPos b{double(round_coordinate(next.x)), double(round_coordinate(next.y))};
-        disc(canvas, std::int64_t(a.x), std::int64_t(a.y), half);
+        ScreenPos a = points[i];
+        ScreenPos b = points[(i + 1) % points.size()];
+        // A joint beyond the square is too far off for even the widest pen to reach the screen.
+        if (std::abs(a.x) <= FAR && std::abs(a.y) <= FAR) disc(canvas, round_coordinate(a.x), round_coordinate(a.y), half);
+        if (!bring_in(a, b)) continue;
+        a = {double(round_coordinate(a.x)), double(round_coordinate(a.y))};
+        b = {double(round_coordinate(b.x)), double(round_coordinate(b.y))};
         const double length = std::hypot(b.x - a.x, b.y - a.y);
         if (length == 0) continue;
         const double nx = -(b.y - a.y) / length * double(half);
@@ -517,8 +565,9 @@ void draw_polygon(Surface& surface, Color color, std::span<const ScreenPos> poin
         return;
     }
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const ScreenPos& a = points[i];
-        const ScreenPos& b = points[(i + 1) % points.size()];
+        ScreenPos a = points[i];
+        ScreenPos b = points[(i + 1) % points.size()];
+        if (!bring_in(a, b)) continue;
         line(canvas, round_coordinate(a.x), round_coordinate(a.y), round_coordinate(b.x), round_coordinate(b.y));
     }
 }

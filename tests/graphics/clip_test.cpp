@@ -167,6 +167,10 @@ std::vector<ClipCase> clip_cases() {
         {"slight_slope_of_1e12", outline({{-1e12, 5}, {1e12, 6}}),
          [](int x, int y) { return y == (x == 0 ? 5 : 6); }},
         {"line_of_1e300", outline({{-big, 12}, {big, 12}}), box_pixels(0, 12, 39, 12)},
+        {"diagonal_of_1e300", outline({{-big, -big}, {big, big}}), [](int x, int y) { return x == y; }},
+        // Slope a seventh, which never puts a pixel centre halfway: the far end keeps the direction.
+        {"line_toward_1e300", outline({{3, 7}, {7 * big, big}}),
+         [](int x, int y) { return x >= 3 && y == 7 + ((x - 3) * 2 + 7) / 14; }},
         {"outline_beside_the_surface", outline({{-50, -50}, {-10, 100}, {-1, 3}}), nothing()},
         {"thick_outline_of_huge_width", [](gfx::Surface& s) { gfx::draw_polygon(s, INK, diamond(20, 15, 10, 5), INT_MAX); },
          everything()},
