@@ -69,10 +69,10 @@ cpu_ns() {
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
 # Starts the game in `$1` and sets first_frame_ms: from the start until the window shows the
-# ground's colour inside tile (0, 0). The probe is started first, so its own start-up is not counted.
+# ground's colour inside tile (0, 0), beside any plant's stem. The probe is started first, so its own start-up is not counted.
 launch() {
   local dir=$1 seen t0
-  "$probe" wait 640 196 100 100 50 60 >"$dir/first-frame" &
+  "$probe" wait 655 196 100 100 50 60 >"$dir/first-frame" &
   local probe_pid=$!
   sleep 0.3
   t0=$(now_us)
@@ -94,15 +94,16 @@ quit_game() {
 }
 
 # The frame rate, counted by the game itself: a held arrow scrolls the view 10 px a frame, so
-# the dot's shift while Right is held, over the time it was held, gives frames per second.
+# the dot's shift while Right is held, over the time it was held, gives frames per second. Both
+# times are taken just before an xdotool starts, so its start-up cancels out.
 measure_fps() {
   local before after t0 t1 x0 x1
   before=$("$probe" find 255 50 50) || { echo "n/a"; return; }
   t0=$(now_us)
   xdotool keydown Right
   sleep 0.8
-  xdotool keyup Right
   t1=$(now_us)
+  xdotool keyup Right
   sleep 0.3
   after=$("$probe" find 255 50 50) || { echo "n/a"; return; }
   x0=${before%% *}
@@ -128,8 +129,10 @@ measure_farm() {
       frames = 60 * us / 1e6
       stat_ms = ticks * 1000 / hz / frames
       sched = ns > 0 ? sprintf("%.3f", ns / 1e6 / frames) : "n/a"
-      load = ns > 0 ? ns / 1e3 / us * 100 : ticks * 1e6 / hz / us * 100
-      printf "| %7d | %10.2f | %10s | %5.1f %% | %6s | %8.1f | %7.1f |", n, stat_ms, sched, load, fps, ff, peak / 1024
+      cpu_ms = ns > 0 ? ns / 1e6 : ticks * 1000 / hz
+      counted = fps + 0 > 0 ? sprintf("%.3f", cpu_ms / (fps * us / 1e6)) : "n/a"
+      load = cpu_ms * 1e3 / us * 100
+      printf "| %7d | %9.2f | %9s | %9s | %5.1f %% | %6s | %8.1f | %6.1f |", n, stat_ms, sched, counted, load, fps, ff, peak / 1024
     }')")
 }
 
@@ -148,7 +151,7 @@ measure_save() {
     t0=$(now_us); xdotool key --delay 0 x; t1=$(now_us)
     xdotool_alone+=($((t1 - t0)))
   done
-  for i in $(seq 1 10); do
+  for i in $(seq 1 20); do
     sleep "0.$((200 + RANDOM % 17))"
     t0=$(now_us)
     xdotool key --delay 0 e
@@ -159,8 +162,9 @@ measure_save() {
   kill "$watch_PID" 2>/dev/null || true
   quit_game
   save_row=$(printf '%s\n' "${saved[@]}" | sort -n | awk '{ v[NR] = $1 } END {
-    printf "min %.1f ms, median %.1f ms, max %.1f ms", v[1] / 1000, (v[5] + v[6]) / 2000, v[NR] / 1000 }')
-  xdotool_row=$(printf '%s\n' "${xdotool_alone[@]}" | sort -n | awk 'NR == 3 { printf "%.1f ms", $1 / 1000 }')
+    printf "min %.1f ms, median %.1f ms, max %.1f ms", v[1] / 1000, (v[10] + v[11]) / 2000, v[NR] / 1000 }')
+  xdotool_us=$(printf '%s\n' "${xdotool_alone[@]}" | sort -n | awk 'NR == 3 { print $1 }')
+  save_min_us=$(printf '%s\n' "${saved[@]}" | sort -n | head -n 1)
 }
 
 for plants in 0 10000 100000; do measure_farm "$plants"; done
@@ -169,16 +173,19 @@ measure_save
 echo "Game: $game"
 echo "Machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), kernel $(uname -r)"
 echo
-echo "| plants  | CPU/frame  | CPU/frame  | CPU load | fps    | 1st frame | peak    |"
-echo "|         | stat, ms   | sched, ms  |          | scroll | ms        | MiB     |"
-echo "|---------|------------|------------|----------|--------|-----------|---------|"
+echo "| plants  | CPU/frame | CPU/frame | CPU/frame | CPU load | fps    | 1st frame | peak   |"
+echo "|         | stat, ms  | sched, ms | at fps, ms|          | scroll | ms        | MiB    |"
+echo "|---------|-----------|-----------|-----------|----------|--------|-----------|--------|"
 printf '%s\n' "${rows[@]}"
 echo
-echo "E to saved, 20,000 plants, 10 presses: $save_row"
-echo "  (from just before xdotool starts until inotifywait reports the new file: includes"
-echo "   xdotool's own start-up, $xdotool_row, and the wait for the game's next frame, 0 to 16.7 ms)"
+echo "E to saved, 20,000 plants, 20 presses: $save_row"
+echo "  from just before xdotool starts until inotifywait reports the new file, so it includes"
+echo "  xdotool's own start-up ($(awk -v u="$xdotool_us" 'BEGIN { printf "%.1f", u / 1000 }') ms, median of 5 runs typing a key the game ignores) and"
+echo "  the wait for the game's next frame (0 to 16.7 ms, as the press lands). The quickest press"
+echo "  less xdotool's start-up, $(awk -v a="$save_min_us" -v b="$xdotool_us" 'BEGIN { printf "%.1f", (a - b) / 1000 }') ms, is the nearest to the game's own handling and save."
 echo
-echo "CPU/frame is the process's CPU time over ${sample_seconds} s divided by 60 frames a second."
-echo "stat: utime + stime from /proc/PID/stat, in ticks of 1/${ticks_per_second} s; sched: the"
-echo "scheduler's run time from /proc/PID/task/*/schedstat, in ns. fps: frames counted by the"
-echo "view's scroll while Right is held (10 px a frame) over the time it was held."
+echo "CPU/frame: the process's CPU time over ${sample_seconds} s of play, divided by 60 frames a second"
+echo "(stat: utime + stime from /proc/PID/stat, in ticks of 1/${ticks_per_second} s; sched: the scheduler's"
+echo "run time from /proc/PID/task/*/schedstat, in ns), and divided by the frames counted (at fps)."
+echo "fps: frames counted by the view's scroll while Right is held (10 px a frame), over the time"
+echo "it was held. Peak: VmHWM. 1st frame: from the start until the ground's colour shows."
