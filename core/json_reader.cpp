@@ -20,7 +20,7 @@ namespace {
 // Numbers reach us as their raw text, so integers keep every digit and reals are rounded once,
 // exactly, by from_chars. Parsing in place avoids copying every string twice; iterative parsing
 // keeps deep nesting off the stack.
-constexpr unsigned FLAGS = rapidjson::kParseIterativeFlag | rapidjson::kParseNanAndInfFlag |
+constexpr unsigned FLAGS = rapidjson::kParseNanAndInfFlag |
                            rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
@@ -146,10 +146,15 @@ double out_of_range(std::string_view t) {
 
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
-    Builder(const char* base, const std::vector<Replaced>& replaced) : _base(base), _replaced(replaced) {}
+    Builder(const char* base, const std::vector<Replaced>& replaced, bool check_escapes,
+            std::string_view sink_key, MemberSink* sink)
+        : _base(base), _replaced(replaced), _check_escapes(check_escapes), _sink_key(sink_key), _sink(sink) {
+        _values.reserve(64);
+        _keys.reserve(64);
+    }
 
-    bool Null() { return push(Value()); }
-    bool Bool(bool b) { return push(Value(b)); }
+    bool Null() { return scalar(Value()); }
+    bool Bool(bool b) { return scalar(Value(b)); }
 
     bool RawNumber(const char* str, rapidjson::SizeType length, bool /*copy*/) {
         const std::size_t offset = static_cast<std::size_t>(str - _base);
@@ -161,33 +166,62 @@ public:
         const char first = text[text[0] == '-' ? 1 : 0];
         if (first == 'N' || first == 'I') {
             constexpr double inf = std::numeric_limits<double>::infinity();
-            if (text == "NaN") return push(Value(std::numeric_limits<double>::quiet_NaN()));
-            if (text == "Infinity") return push(Value(inf));
-            if (text == "-Infinity") return push(Value(-inf));
+            if (text == "NaN") return scalar(Value(std::numeric_limits<double>::quiet_NaN()));
+            if (text == "Infinity") return scalar(Value(inf));
+            if (text == "-Infinity") return scalar(Value(-inf));
             return fail(offset, "\"" + std::string(text) + "\" is not a number (only NaN, Infinity and -Infinity are)");
         }
-        if (text.find_first_of(".eE") == std::string_view::npos) return push(Value::integer(std::string(text)));
+        if (text.find_first_of(".eE") == std::string_view::npos) {
+            if (!_sinking) {
+                _values.push_back(Value::integer(std::string(text)));
+                return true;
+            }
+            _sink->integer(text);
+            return _depth == 1 ? sunk() : true;
+        }
         double real = 0.0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
         if (ec == std::errc::result_out_of_range) real = out_of_range(text);
-        return push(Value(real));
+        return scalar(Value(real));
     }
 
     bool String(const char* str, rapidjson::SizeType length, bool /*copy*/) {
         if (!check_surrogates(str, length)) return false;
-        return push(Value(std::string(str, length)));
+        return scalar(Value(std::string(str, length)));
     }
 
     bool Key(const char* str, rapidjson::SizeType length, bool /*copy*/) {
         if (!check_surrogates(str, length)) return false;
+        if (_sinking) {
+            _sink->key(std::string_view(str, length));
+            return true;
+        }
         _keys.emplace_back(str, length);
+        if (_sink != nullptr && _depth == 1 && _keys.back() == _sink_key) {
+            _sinking = true;
+            _sink->begin();
+        }
         return true;
     }
 
-    bool StartObject() { return enter(); }
-    bool StartArray() { return enter(); }
+    bool StartObject() {
+        if (!enter()) return false;
+        if (_sinking) _sink->start_object();
+        return true;
+    }
+
+    bool StartArray() {
+        if (!enter()) return false;
+        if (_sinking) _sink->start_array();
+        return true;
+    }
 
     bool EndObject(rapidjson::SizeType count) {
+        --_depth;
+        if (_sinking) {
+            _sink->end_object();
+            return _depth == 1 ? sunk() : true;
+        }
         Object object;
         object.reserve(count);
         const std::size_t first_key = _keys.size() - count;
@@ -196,17 +230,22 @@ public:
             object.push_back(Member{std::move(_keys[first_key + i]), std::move(_values[first_value + i])});
         _keys.resize(first_key);
         _values.resize(first_value);
-        --_depth;
-        return push(Value(std::move(object)));
+        _values.emplace_back(std::move(object));
+        return true;
     }
 
     bool EndArray(rapidjson::SizeType count) {
+        --_depth;
+        if (_sinking) {
+            _sink->end_array();
+            return _depth == 1 ? sunk() : true;
+        }
         const std::size_t first = _values.size() - count;
         Array array(std::make_move_iterator(_values.begin() + static_cast<std::ptrdiff_t>(first)),
                     std::make_move_iterator(_values.end()));
         _values.resize(first);
-        --_depth;
-        return push(Value(std::move(array)));
+        _values.emplace_back(std::move(array));
+        return true;
     }
 
     Value result() { return std::move(_values.back()); }
@@ -215,14 +254,25 @@ public:
     std::string error;
 
 private:
-    bool push(Value v) {
-        _values.push_back(std::move(v));
+    bool scalar(Value&& v) {
+        if (!_sinking) {
+            _values.push_back(std::move(v));
+            return true;
+        }
+        _sink->scalar(std::move(v));
+        return _depth == 1 ? sunk() : true;
+    }
+
+    // The sunk member's value is over; the tree keeps a null in its place.
+    bool sunk() {
+        _sinking = false;
+        _values.emplace_back();
         return true;
     }
 
     bool enter() {
         if (++_depth <= MAX_NESTING) return true;
-        // npos: the parser's own offset, which is the bracket's, is the place to report.
+        // npos: report where the parser stopped, at this bracket.
         return fail(std::string_view::npos, "nested deeper than " + std::to_string(MAX_NESTING) + " levels");
     }
 
@@ -234,6 +284,7 @@ private:
 
     // Raw bytes were checked before parsing, so a surrogate here came from a \u escape.
     bool check_surrogates(const char* str, std::size_t length) {
+        if (!_check_escapes) return true;
         const std::string_view s(str, length);
         for (std::size_t i = s.find('\xED'); i != std::string_view::npos; i = s.find('\xED', i + 1))
             if (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0)
@@ -245,10 +296,20 @@ private:
     const char* _base;
     const std::vector<Replaced>& _replaced;
     std::size_t _next_replaced = 0;
+    bool _check_escapes;  ///< false when the text has no \u escape at all
+    std::string_view _sink_key;
+    MemberSink* _sink;
+    bool _sinking = false;
     int _depth = 0;
     std::vector<Value> _values;
     std::vector<std::string> _keys;
 };
+
+rapidjson::ParseResult run(char* text, Builder& builder) {
+    rapidjson::InsituStringStream stream(text);
+    rapidjson::Reader reader;
+    return reader.Parse<FLAGS>(stream, builder);
+}
 
 [[noreturn]] void fail_at(std::string_view text, std::size_t offset, const std::string& cause) {
     const Position p = position_of(text, offset);
@@ -262,7 +323,7 @@ ParseError::ParseError(std::size_t line_, std::size_t column_, const std::string
       line(line_),
       column(column_) {}
 
-Value parse(std::string_view text) {
+Value parse(std::string_view text, std::string_view sink_key, MemberSink* sink) {
     const std::size_t bad = utf8::first_invalid(text);
     if (bad != std::string_view::npos) fail_at(text, bad, "invalid UTF-8");
     // The parser stops at a NUL as at the end of the text.
@@ -270,6 +331,7 @@ Value parse(std::string_view text) {
         fail_at(text, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()), "NUL character");
 
     const std::size_t skip = text.substr(0, BOM.size()) == BOM ? BOM.size() : 0;
+    const bool has_escapes = text.find("\\u") != std::string_view::npos;
     std::vector<Replaced> replaced;
     std::string work;
     for (;;) {
@@ -280,10 +342,8 @@ Value parse(std::string_view text) {
             work[r.offset] = '0';
             std::fill_n(work.begin() + static_cast<std::ptrdiff_t>(r.offset) + 1, r.text.size() - 1, ' ');
         }
-        Builder builder(work.data(), replaced);
-        rapidjson::InsituStringStream stream(work.data());
-        rapidjson::Reader reader;
-        const rapidjson::ParseResult result = reader.Parse<FLAGS>(stream, builder);
+        Builder builder(work.data(), replaced, has_escapes, sink_key, sink);
+        const rapidjson::ParseResult result = run(work.data(), builder);
         if (!result.IsError()) return builder.result();
 
         const std::size_t offset = result.Offset();  // from the start of the parsed text
@@ -298,13 +358,28 @@ Value parse(std::string_view text) {
             continue;
         }
         if (result.Code() == rapidjson::kParseErrorTermination && builder.error_offset) {
-            const std::size_t at = *builder.error_offset == std::string_view::npos ? offset : *builder.error_offset;
+            std::size_t at = *builder.error_offset;
+            if (at == std::string_view::npos) {  // at the bracket the parser has just taken
+                at = offset;
+                if (at > 0 && (text[skip + at - 1] == '[' || text[skip + at - 1] == '{')) --at;
+            }
             fail_at(text, skip + at, builder.error);
         }
         std::size_t at = offset;
         const std::string cause = syntax_error(text.substr(skip), at, result.Code());
         fail_at(text, skip + at, cause);
     }
+}
+
+std::optional<Value> try_parse_in_place(std::string& text, std::string_view sink_key, MemberSink* sink) {
+    if (utf8::first_invalid(text) != std::string_view::npos) return std::nullopt;
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return std::nullopt;
+    const std::size_t skip = std::string_view(text).substr(0, BOM.size()) == BOM ? BOM.size() : 0;
+    const bool has_escapes = text.find("\\u") != std::string::npos;
+    const std::vector<Replaced> none;
+    Builder builder(text.data() + skip, none, has_escapes, sink_key, sink);
+    if (run(text.data() + skip, builder).IsError()) return std::nullopt;
+    return builder.result();
 }
 
 }  // namespace core::json

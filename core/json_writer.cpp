@@ -29,8 +29,15 @@ void append_u_escape(char32_t unit, std::string& out) {
 }
 
 void new_line(int level, std::string& out) {
+    // One append for the usual shallow levels.
+    static constexpr std::string_view SPACES = "\n                                                                ";
+    const std::size_t width = static_cast<std::size_t>(level) * INDENT;
+    if (width < SPACES.size()) {
+        out.append(SPACES.data(), width + 1);
+        return;
+    }
     out += '\n';
-    out.append(static_cast<std::size_t>(level) * INDENT, ' ');
+    out.append(width, ' ');
 }
 
 void write_value(const Value& value, int level, std::string& out) {
@@ -81,7 +88,9 @@ void write_value(const Value& value, int level, std::string& out) {
 
 }  // namespace
 
-void write(const Value& value, std::string& out) { write_value(value, 0, out); }
+void write(const Value& value, std::string& out, int level) { write_value(value, level, out); }
+
+void write_line_break(int level, std::string& out) { new_line(level, out); }
 
 void write_real(double value, std::string& out) {
     if (std::isnan(value)) {

@@ -11,7 +11,11 @@ namespace core::json {
 /// line, 4 spaces per level, "[]" and "{}" for empty containers, no line end after the last
 /// bracket. Throws std::invalid_argument for a string that is not UTF-8 or data nested deeper
 /// than MAX_NESTING.
-void write(const Value& value, std::string& out);
+/// `level` is the nesting level the value stands at, for writing it inside an enclosing value.
+void write(const Value& value, std::string& out, int level = 0);
+
+/// Appends a line end and the indentation of `level`.
+void write_line_break(int level, std::string& out);
 
 /// Appends a real in the shortest form that reads back to the same double, always with a
 /// decimal point or an exponent: 100.0, 0.1, 1e+16, 1e-05, NaN, -Infinity.

@@ -13,6 +13,8 @@
 namespace core {
 namespace {
 
+const std::string PLANTS = "plantes";
+
 std::string with_path(const std::filesystem::path& path, const std::string& cause) {
     return path.string() + ": " + cause;
 }
@@ -51,10 +53,14 @@ SaveError::SaveError(const std::filesystem::path& path, const std::string& cause
     : std::runtime_error(with_path(path, cause)) {}
 
 SaveManager::SaveManager(std::filesystem::path filepath_) : filepath(std::move(filepath_)) {
-    register_codec("plantes", encode_plantes, decode_plantes);
+    register_codec(PLANTS, encode_plantes, decode_plantes);
+    // The same codec, but plants go straight between the list and the text: building them into
+    // values first costs several allocations per plant.
+    _plant_codec = true;
 }
 
 void SaveManager::register_codec(const std::string& key, Encoder serializer, Decoder deserializer) {
+    if (key == PLANTS) _plant_codec = false;
     _serializers.insert_or_assign(key, std::move(serializer));
     _deserializers.insert_or_assign(key, std::move(deserializer));
 }
@@ -64,29 +70,56 @@ void SaveManager::save(const Mapping& data) {
     const std::vector<std::size_t> order =
         last_value_first_place(data, [](const auto& pair) { return std::string_view(pair.first); }, source);
 
-    json::Object payload;
-    payload.reserve(order.size());
+    // Each member as a value, or as plants written directly.
+    struct Out {
+        const std::string* key;
+        json::Value value;
+        const std::vector<Plante>* plants = nullptr;
+    };
+    std::vector<Out> members;
+    members.reserve(order.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
         const std::string& key = data[order[k]].first;
         const std::any& value = data[source[k]].second;
-        const auto encoder = _serializers.find(key);
-        if (encoder != _serializers.end()) {
+        const auto refuse = [&](const std::string& why) {
+            throw SaveError(filepath, "cannot save \"" + key + "\": " + why);
+        };
+        if (_plant_codec && key == PLANTS) {
+            const std::vector<Plante>* plants = plants_in(value);
+            if (plants == nullptr) refuse("expected a list of plants (std::vector<core::Plante>)");
+            members.push_back({&key, json::Value(), plants});
+        } else if (const auto encoder = _serializers.find(key); encoder != _serializers.end()) {
             try {
-                payload.push_back({key, encoder->second(value)});
+                members.push_back({&key, encoder->second(value)});
             } catch (const std::exception& e) {
-                throw SaveError(filepath, "cannot save \"" + key + "\": " + e.what());
+                refuse(e.what());
             }
         } else if (const json::Value* plain = json_in(value)) {
-            payload.push_back({key, *plain});
+            members.push_back({&key, *plain});
         } else {
-            throw SaveError(filepath, "cannot save \"" + key + "\": a key without a codec takes a core::json::Value");
+            refuse("a key without a codec takes a core::json::Value");
         }
     }
 
     std::string text;
     text.reserve(_size_hint);  // saves follow each other with about the same size
     try {
-        json::write(json::Value(std::move(payload)), text);
+        if (members.empty()) text += "{}";
+        else {
+            text += '{';
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (i > 0) text += ',';
+                json::write_line_break(1, text);
+                json::write_string(*members[i].key, text);
+                text += ": ";
+                if (members[i].plants != nullptr)
+                    write_plantes(*members[i].plants, 1, text);
+                else
+                    json::write(members[i].value, text, 1);
+            }
+            json::write_line_break(0, text);
+            text += '}';
+        }
     } catch (const std::invalid_argument& e) {
         throw SaveError(filepath, std::string("cannot save: ") + e.what());
     }
@@ -114,11 +147,27 @@ Mapping SaveManager::load(const Mapping& defaults) {
     }
     if (!text) return defaults;
 
+    // Parsed in place, without a copy; a file that needs more care is read again and parsed
+    // with a copy kept, which also gives the error's line and column.
     json::Value root;
-    try {
-        root = json::parse(*text);
-    } catch (const json::ParseError& e) {
-        throw LoadError(filepath, e.what());
+    PlantReader plant_reader;
+    plant_reader.expect(text->size() / 112);  // a saved plant takes some 125 bytes
+    const std::string_view sink_key = _plant_codec ? std::string_view(PLANTS) : std::string_view();
+    if (std::optional<json::Value> fast = json::try_parse_in_place(*text, sink_key, &plant_reader)) {
+        root = std::move(*fast);
+    } else {
+        try {
+            text = read_whole_file(filepath);
+        } catch (const std::system_error& e) {
+            throw LoadError(filepath, "cannot read: " + e.code().message());
+        }
+        if (!text) return defaults;  // gone in the meantime
+        plant_reader = PlantReader();
+        try {
+            root = json::parse(*text, sink_key, &plant_reader);
+        } catch (const json::ParseError& e) {
+            throw LoadError(filepath, e.what());
+        }
     }
     if (!root.is_object())
         throw LoadError(filepath, "the top level is " + std::string(json::describe(root.kind())) + ", not an object");
@@ -133,6 +182,14 @@ Mapping SaveManager::load(const Mapping& defaults) {
     for (std::size_t k = 0; k < order.size(); ++k) {
         json::Member& member = members[source[k]];
         const std::string& key = members[order[k]].key;
+        if (_plant_codec && key == PLANTS) {
+            try {
+                from_file.emplace_back(key, std::any(plant_reader.take()));
+            } catch (const std::invalid_argument& e) {
+                throw LoadError(filepath, e.what());
+            }
+            continue;
+        }
         const auto decoder = _deserializers.find(key);
         if (decoder == _deserializers.end()) {
             from_file.emplace_back(key, std::any(std::move(member.value)));

@@ -64,6 +64,7 @@ public:
 private:
     std::map<std::string, Encoder, std::less<>> _serializers;
     std::map<std::string, Decoder, std::less<>> _deserializers;
+    bool _plant_codec = true;    ///< "plantes" still has its own codec, which is read and written directly
     std::size_t _size_hint = 0;  ///< the last save's size, to reserve the next one's text at once
 };
 

@@ -39,7 +39,8 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     if (S_ISDIR(info.st_mode)) fail(EISDIR);
 
     std::string content;
-    content.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 4096);
+    // One byte more than the size, so the read that finds the end needs no larger buffer.
+    content.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
     std::size_t used = 0;
     for (;;) {
         if (used == content.size()) content.resize(content.size() * 2);

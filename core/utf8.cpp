@@ -41,14 +41,18 @@ bool decode(std::string_view text, std::size_t& pos, char32_t& code_point) noexc
 std::size_t first_invalid(std::string_view text) noexcept {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        // Save files are ASCII: skip eight plain bytes at a time.
-        if (text.size() - pos >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + pos, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                pos += 8;
+        // Save files are ASCII: skip 32 plain bytes at a time.
+        if (text.size() - pos >= 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, text.data() + pos, sizeof words);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
+                pos += 32;
                 continue;
             }
+        }
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
         }
         char32_t ignored;
         if (!decode(text, pos, ignored)) return pos;

@@ -256,6 +256,16 @@ TEST_F(SaveFile, CodecsAreReplacedAndTheirRefusalsNamed) {
     EXPECT_EQ(read_file(path), "{\n    \"score_eco\": 42.0\n}");
     EXPECT_EQ(std::any_cast<double>(save.load({})[0].second), 21.0);
 
+    // The plants' own codec can be replaced too.
+    save.register_codec(
+        "plantes", [](const std::any& v) { return Value(static_cast<long long>(std::any_cast<const std::vector<Plante>&>(v).size())); },
+        [](const Value& v) -> std::any { return std::vector<Plante>(static_cast<std::size_t>(*v.as_int64()), Plante({1, 1})); });
+    data.clear();
+    data.emplace_back("plantes", std::vector<Plante>(3, Plante({0, 0})));
+    save.save(data);
+    EXPECT_EQ(read_file(path), "{\n    \"plantes\": 3\n}");
+    EXPECT_EQ(plants_in(save.load(farm_defaults())).size(), 3u);
+
     write_file(path, R"({"score_eco": "beaucoup"})");
     EXPECT_EQ(load_error(save, {}), path.string() + ": \"score_eco\" is not a real number");
 }
