@@ -35,6 +35,12 @@ void BM_FillPolygon_Tile(benchmark::State& state) {
     run(state, [](gfx::Surface& s) { gfx::fill_polygon(s, INK, TILE); });
 }
 
+// Corners off the pixel grid take the floating-point filler rather than the integer one.
+void BM_FillPolygon_TileFractional(benchmark::State& state) {
+    static constexpr std::array<gfx::ScreenPos, 4> tile{{{640.5, 180.25}, {672.5, 196.25}, {640.5, 212.25}, {608.5, 196.25}}};
+    run(state, [](gfx::Surface& s) { gfx::fill_polygon(s, INK, tile); });
+}
+
 // A concave shape takes the general even-odd filler rather than the four-corner one.
 void BM_FillPolygon_Concave(benchmark::State& state) {
     static const std::vector<gfx::ScreenPos> arrow{{608, 180}, {672, 196}, {608, 212}, {630, 196}, {608, 180}};
@@ -60,6 +66,7 @@ void BM_FillCircle_Player(benchmark::State& state) {
 
 BENCHMARK(BM_Fill)->ArgName("bits")->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillPolygon_Tile)->ArgName("bits")->Arg(32)->Arg(16);
+BENCHMARK(BM_FillPolygon_TileFractional)->ArgName("bits")->Arg(32);
 BENCHMARK(BM_FillPolygon_Concave)->ArgName("bits")->Arg(32)->Arg(16);
 BENCHMARK(BM_DrawPolygon_Tile)->ArgName("bits")->Arg(32)->Arg(16);
 BENCHMARK(BM_DrawPolygon_TileFarOff)->ArgName("bits")->Arg(32);
