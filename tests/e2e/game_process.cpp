@@ -26,8 +26,9 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
-// The sanitizer build's leak check runs at exit. The display libraries keep caches they never
-// free; those are theirs, not the game's, so only they are excused.
+// The sanitizer build's leak check runs at exit. The display libraries below SDL keep caches
+// they never free on some systems; those are theirs, not the game's, so only they are excused
+// (SDL itself is not: a leak through it is the game's).
 constexpr const char* LEAK_SUPPRESSIONS =
     "leak:libX11.so\n"
     "leak:libxcb.so\n"
@@ -39,7 +40,6 @@ constexpr const char* LEAK_SUPPRESSIONS =
     "leak:libXxf86vm.so\n"
     "leak:libXfixes.so\n"
     "leak:libxkbcommon.so\n"
-    "leak:libSDL2\n"
     "leak:libdbus-1.so\n"
     "leak:libGLX\n"
     "leak:libGL.so\n"

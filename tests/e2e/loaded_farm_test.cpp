@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <optional>
 #include <string>
 
 #include "tests/e2e/game_test.hpp"
@@ -30,6 +31,15 @@ TEST_F(LoadedFarm, SavedPlantStandsOnItsCellsTopVertex) {
     ASSERT_TRUE(plant);
     // Cell (0, 0) has its top vertex at (640, 180): the stem is x 635..644, y 160..179.
     EXPECT_EQ(*plant, (Box{{635, 160}, {644, 179}}));
+}
+
+// After a quarter turn cell (0, 0) is the map's left corner, top vertex (288, 356).
+TEST_F(LoadedFarm, TurningTheViewCarriesThePlantsAlong) {
+    type_keys({"r"});
+    std::optional<Box> plant;
+    EXPECT_TRUE(wait_until([&] { return (plant = find(farm::PLANT)) == Box{{283, 336}, {292, 355}}; },
+                           "the stem to move to cell (0, 0)'s new place"))
+        << "the stem covers " << (plant ? *plant : Box{});
 }
 
 TEST_F(LoadedFarm, EscapeWritesBackTheIntegerScoreAndThePlant) {
