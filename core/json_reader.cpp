@@ -1,6 +1,7 @@
 #include "core/json_reader.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -24,6 +25,7 @@ constexpr unsigned FLAGS = rapidjson::kParseNanAndInfFlag |
                            rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
+constexpr const char* NOT_A_NUMBER = " is not a number (only NaN, Infinity and -Infinity are)";
 
 struct Position {
     std::size_t line;
@@ -169,7 +171,7 @@ public:
             if (text == "NaN") return scalar(Value(std::numeric_limits<double>::quiet_NaN()));
             if (text == "Infinity") return scalar(Value(inf));
             if (text == "-Infinity") return scalar(Value(-inf));
-            return fail(offset, "\"" + std::string(text) + "\" is not a number (only NaN, Infinity and -Infinity are)");
+            return fail(offset, "\"" + std::string(text) + "\"" + NOT_A_NUMBER);
         }
         if (text.find_first_of(".eE") == std::string_view::npos) {
             if (!_sinking) {
@@ -347,6 +349,17 @@ Value parse(std::string_view text, std::string_view sink_key, MemberSink* sink) 
         if (!result.IsError()) return builder.result();
 
         const std::size_t offset = result.Offset();  // from the start of the parsed text
+        if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
+            // The parser reads an exponent after its own words too ("Infe400"): refuse the word.
+            const std::string_view parsed = text.substr(skip);
+            const std::size_t end = number_end(parsed, offset);
+            if (end == offset || (end == offset + 1 && parsed[offset] == '-')) {
+                std::size_t word = offset + 1;
+                while (word < parsed.size() && std::isalnum(static_cast<unsigned char>(parsed[word]))) ++word;
+                fail_at(text, skip + offset,
+                        "\"" + std::string(parsed.substr(offset, word - offset)) + "\"" + NOT_A_NUMBER);
+            }
+        }
         if (result.Code() == rapidjson::kParseErrorNumberTooBig &&
             std::none_of(replaced.begin(), replaced.end(), [&](const Replaced& r) { return r.offset == offset; })) {
             const std::size_t before = replaced.size();

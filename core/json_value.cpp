@@ -43,15 +43,26 @@ std::string_view describe(Kind kind) {
     return "unknown";
 }
 
+Value::Value() noexcept = default;
+Value::Value(std::nullptr_t) noexcept {}
+Value::Value(bool b) noexcept : _data(b) {}
+Value::Value(double d) noexcept : _data(d) {}
+Value::Value(IntegerDigits digits) noexcept : _data(Integer{std::move(digits.digits)}) {}
+Value::Value(std::string s) noexcept : _data(std::move(s)) {}
+Value::Value(std::string_view s) : _data(std::string(s)) {}
+Value::Value(const char* s) : _data(std::string(s)) {}
 Value::Value(Array a) noexcept : _data(std::move(a)) {}
 Value::Value(Object o) noexcept : _data(std::move(o)) {}
+Value::Value(const Value& other) = default;
+Value::Value(Value&& other) noexcept = default;
+Value& Value::operator=(const Value& other) = default;
+Value& Value::operator=(Value&& other) noexcept = default;
+Value::~Value() = default;
 
 Value Value::integer(std::string digits) {
     if (!is_integer_text(digits))
         throw std::invalid_argument("\"" + digits + "\" is not a JSON integer");
-    Value v;
-    v._data = Integer{std::move(digits)};
-    return v;
+    return Value(IntegerDigits{std::move(digits)});
 }
 
 bool Value::as_bool() const {

@@ -30,18 +30,25 @@ using Object = std::vector<Member>;  ///< in file order; a repeated key is kept 
 /// however large it is; a real is a double; strings are UTF-8.
 class Value {
 public:
-    Value() noexcept = default;  ///< null
-    Value(std::nullptr_t) noexcept {}
-    Value(bool b) noexcept : _data(b) {}
-    Value(double d) noexcept : _data(d) {}
+    // Every constructor and special member is defined out of line, where Member is complete:
+    // some compilers instantiate the variant's members at the first inline use.
+    Value() noexcept;  ///< null
+    Value(std::nullptr_t) noexcept;
+    Value(bool b) noexcept;
+    Value(double d) noexcept;
     template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    Value(T i) : _data(Integer{std::to_string(i)}) {}
-    Value(std::string s) noexcept : _data(std::move(s)) {}
-    Value(std::string_view s) : _data(std::string(s)) {}
-    Value(const char* s) : _data(std::string(s)) {}
+    Value(T i) : Value(IntegerDigits{std::to_string(i)}) {}
+    Value(std::string s) noexcept;
+    Value(std::string_view s);
+    Value(const char* s);
     Value(Array a) noexcept;
     Value(Object o) noexcept;
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
 
     /// An integer from its decimal text, with any number of digits ("-0" and "123456789012345678901"
     /// included). Throws std::invalid_argument for text that is not a JSON integer.
@@ -84,6 +91,11 @@ public:
     friend bool operator==(const Value& a, const Value& b) noexcept;
 
 private:
+    struct IntegerDigits {
+        std::string digits;
+    };
+    explicit Value(IntegerDigits digits) noexcept;
+
     struct Integer {
         std::string digits;
     };

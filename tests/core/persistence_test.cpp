@@ -213,6 +213,8 @@ TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
         {"-Inf", R"({"score_eco": -Inf})", R"(line 1, column 15: "-Inf" is not a number (only NaN, Infinity and -Infinity are))"},
         {"-NaN", R"({"score_eco": -NaN})", R"(line 1, column 15: "-NaN" is not a number (only NaN, Infinity and -Infinity are))"},
         {"Infinity.5", R"({"score_eco": Infinity.5})", R"(line 1, column 15: "Infinity.5" is not a number (only NaN, Infinity and -Infinity are))"},
+        {"Inf with an exponent", R"({"autre": [Infe400]})", R"(line 1, column 12: "Infe400" is not a number (only NaN, Infinity and -Infinity are))"},
+        {"-NaN with an exponent", R"({"autre": [1e999, -NaNe999]})", R"(line 1, column 19: "-NaNe999" is not a number (only NaN, Infinity and -Infinity are))"},
         {"deep nesting", "{\"x\": " + std::string(500000, '['), "line 1, column 1006: nested deeper than 1000 levels"},
         {"deep nesting at the top", std::string(500000, '[') + std::string(500000, ']'), "line 1, column 1001: nested deeper than 1000 levels"},
     };
