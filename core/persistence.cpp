@@ -152,8 +152,8 @@ Mapping SaveManager::load(const Mapping& defaults) {
     json::Value root;
     PlantReader plant_reader;
     plant_reader.expect(text->size() / 112);  // a saved plant takes some 125 bytes
-    const std::string_view sink_key = _plant_codec ? std::string_view(PLANTS) : std::string_view();
-    if (std::optional<json::Value> fast = json::try_parse_in_place(*text, sink_key, &plant_reader)) {
+    PlantReader* const sink = _plant_codec ? &plant_reader : nullptr;
+    if (std::optional<json::Value> fast = json::try_parse_in_place(*text, PLANTS, sink)) {
         root = std::move(*fast);
     } else {
         try {
@@ -164,7 +164,7 @@ Mapping SaveManager::load(const Mapping& defaults) {
         if (!text) return defaults;  // gone in the meantime
         plant_reader = PlantReader();
         try {
-            root = json::parse(*text, sink_key, &plant_reader);
+            root = json::parse(*text, PLANTS, sink);
         } catch (const json::ParseError& e) {
             throw LoadError(filepath, e.what());
         }

@@ -123,6 +123,7 @@ TEST_F(SaveFile, FileValuesMergeOverTheDefaultsThenFileOnlyKeysInFileOrder) {
         {R"({"score_eco": 7.5})", {"score_eco", "plantes"}, Value(7.5)},
         {R"({})", {"score_eco", "plantes"}, Value(100.0)},
         {R"({"b": 1, "score_eco": 1, "b": 2, "score_eco": 3})", {"score_eco", "plantes", "b"}, Value(3)},
+        {R"({"": 1, "plantes": [], "plantesx": 2})", {"score_eco", "plantes", "", "plantesx"}, Value(100.0)},
     };
     for (const auto& c : cases) {
         write_file(path, c.file);
@@ -267,6 +268,10 @@ TEST_F(SaveFile, CodecsAreReplacedAndTheirRefusalsNamed) {
     save.save(data);
     EXPECT_EQ(read_file(path), "{\n    \"plantes\": 3\n}");
     EXPECT_EQ(plants_in(save.load(farm_defaults())).size(), 3u);
+    write_file(path, R"({"": 5, "plantes": 2})");  // an empty key is a key like any other
+    const Mapping loaded = save.load(farm_defaults());
+    EXPECT_EQ(json_at(loaded, ""), Value(5));
+    EXPECT_EQ(plants_in(loaded).size(), 2u);
 
     write_file(path, R"({"score_eco": "beaucoup"})");
     EXPECT_EQ(load_error(save, {}), path.string() + ": \"score_eco\" is not a real number");
