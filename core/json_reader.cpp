@@ -25,7 +25,13 @@ constexpr unsigned FLAGS = rapidjson::kParseNanAndInfFlag |
                            rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
-constexpr const char* NOT_A_NUMBER = " is not a number (only NaN, Infinity and -Infinity are)";
+// Built piece by piece: GCC 12 warns falsely (-Wrestrict) about "..." + std::string here.
+std::string not_a_number(std::string_view word) {
+    std::string message = "\"";
+    message.append(word);
+    message.append("\" is not a number (only NaN, Infinity and -Infinity are)");
+    return message;
+}
 
 struct Position {
     std::size_t line;
@@ -171,7 +177,7 @@ public:
             if (text == "NaN") return scalar(Value(std::numeric_limits<double>::quiet_NaN()));
             if (text == "Infinity") return scalar(Value(inf));
             if (text == "-Infinity") return scalar(Value(-inf));
-            return fail(offset, "\"" + std::string(text) + "\"" + NOT_A_NUMBER);
+            return fail(offset, not_a_number(text));
         }
         if (text.find_first_of(".eE") == std::string_view::npos) {
             if (!_sinking) {
@@ -356,8 +362,7 @@ Value parse(std::string_view text, std::string_view sink_key, MemberSink* sink) 
             if (end == offset || (end == offset + 1 && parsed[offset] == '-')) {
                 std::size_t word = offset + 1;
                 while (word < parsed.size() && std::isalnum(static_cast<unsigned char>(parsed[word]))) ++word;
-                fail_at(text, skip + offset,
-                        "\"" + std::string(parsed.substr(offset, word - offset)) + "\"" + NOT_A_NUMBER);
+                fail_at(text, skip + offset, not_a_number(parsed.substr(offset, word - offset)));
             }
         }
         if (result.Code() == rapidjson::kParseErrorNumberTooBig &&
