@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -313,6 +314,46 @@ private:
     std::vector<std::string> _keys;
 };
 
+// What the parser needs checked beforehand, in one pass over the text.
+struct Scan {
+    std::size_t invalid_utf8 = std::string_view::npos;  ///< the first place the text is not UTF-8
+    std::size_t nul = std::string_view::npos;  ///< the first NUL, where the parser would think the text ends
+    bool u_escape = false;  ///< whether "\\u" occurs, so strings need checking for lone surrogates
+};
+
+Scan scan(std::string_view text) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    constexpr std::uint64_t BACKSLASHES = ONES * '\\';
+    const auto has_zero_byte = [](std::uint64_t w) { return (w - ONES) & ~w & HIGH; };
+    Scan found;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        // Eight bytes at a time while they are plain ASCII with no NUL and no backslash.
+        if (text.size() - pos >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, text.data() + pos, sizeof w);
+            if (((w & HIGH) | has_zero_byte(w) | has_zero_byte(w ^ BACKSLASHES)) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (c >= 0x80) {
+            char32_t ignored;
+            if (!utf8::decode(text, pos, ignored)) {
+                found.invalid_utf8 = pos;
+                return found;
+            }
+            continue;
+        }
+        if (c == 0 && found.nul == std::string_view::npos) found.nul = pos;
+        if (c == '\\' && pos + 1 < text.size() && text[pos + 1] == 'u') found.u_escape = true;
+        ++pos;
+    }
+    return found;
+}
+
 rapidjson::ParseResult run(char* text, Builder& builder) {
     rapidjson::InsituStringStream stream(text);
     rapidjson::Reader reader;
@@ -332,14 +373,12 @@ ParseError::ParseError(std::size_t line_, std::size_t column_, const std::string
       column(column_) {}
 
 Value parse(std::string_view text, std::string_view sink_key, MemberSink* sink) {
-    const std::size_t bad = utf8::first_invalid(text);
-    if (bad != std::string_view::npos) fail_at(text, bad, "invalid UTF-8");
-    // The parser stops at a NUL as at the end of the text.
-    if (const void* nul = std::memchr(text.data(), '\0', text.size()))
-        fail_at(text, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()), "NUL character");
+    const Scan scanned = scan(text);
+    if (scanned.invalid_utf8 != std::string_view::npos) fail_at(text, scanned.invalid_utf8, "invalid UTF-8");
+    if (scanned.nul != std::string_view::npos) fail_at(text, scanned.nul, "NUL character");
 
     const std::size_t skip = text.substr(0, BOM.size()) == BOM ? BOM.size() : 0;
-    const bool has_escapes = text.find("\\u") != std::string_view::npos;
+    const bool has_escapes = scanned.u_escape;
     std::vector<Replaced> replaced;
     std::string work;
     for (;;) {
@@ -390,10 +429,10 @@ Value parse(std::string_view text, std::string_view sink_key, MemberSink* sink) 
 }
 
 std::optional<Value> try_parse_in_place(std::string& text, std::string_view sink_key, MemberSink* sink) {
-    if (utf8::first_invalid(text) != std::string_view::npos) return std::nullopt;
-    if (std::memchr(text.data(), '\0', text.size()) != nullptr) return std::nullopt;
+    const Scan scanned = scan(text);
+    if (scanned.invalid_utf8 != std::string_view::npos || scanned.nul != std::string_view::npos) return std::nullopt;
     const std::size_t skip = std::string_view(text).substr(0, BOM.size()) == BOM ? BOM.size() : 0;
-    const bool has_escapes = text.find("\\u") != std::string::npos;
+    const bool has_escapes = scanned.u_escape;
     const std::vector<Replaced> none;
     Builder builder(text.data() + skip, none, has_escapes, sink_key, sink);
     if (run(text.data() + skip, builder).IsError()) return std::nullopt;

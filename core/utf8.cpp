@@ -1,8 +1,5 @@
 #include "core/utf8.hpp"
 
-#include <cstdint>
-#include <cstring>
-
 namespace core::utf8 {
 
 bool decode(std::string_view text, std::size_t& pos, char32_t& code_point) noexcept {
@@ -36,28 +33,6 @@ bool decode(std::string_view text, std::size_t& pos, char32_t& code_point) noexc
     code_point = cp;
     pos += length;
     return true;
-}
-
-std::size_t first_invalid(std::string_view text) noexcept {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        // Save files are ASCII: skip 32 plain bytes at a time.
-        if (text.size() - pos >= 32) {
-            std::uint64_t words[4];
-            std::memcpy(words, text.data() + pos, sizeof words);
-            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) == 0) {
-                pos += 32;
-                continue;
-            }
-        }
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        char32_t ignored;
-        if (!decode(text, pos, ignored)) return pos;
-    }
-    return std::string_view::npos;
 }
 
 std::size_t count_characters(std::string_view text) noexcept {

@@ -1,4 +1,4 @@
-/** @file Strict UTF-8: validation of whole texts and decoding of one character at a time. */
+/** @file Strict UTF-8, one character at a time. */
 #pragma once
 
 #include <cstddef>
@@ -6,12 +6,9 @@
 
 namespace core::utf8 {
 
-/// Where `text` stops being UTF-8 (overlong forms, surrogates and code points above U+10FFFF
-/// count as invalid), or std::string_view::npos when it is valid throughout.
-std::size_t first_invalid(std::string_view text) noexcept;
-
 /// Decodes the character that starts at `pos` and moves `pos` past it. Returns false, leaving
-/// `pos` alone, when no valid character starts there.
+/// `pos` alone, when no valid character starts there: overlong forms, surrogates and code
+/// points above U+10FFFF are not UTF-8.
 bool decode(std::string_view text, std::size_t& pos, char32_t& code_point) noexcept;
 
 /// Characters (not bytes) in valid UTF-8 text; a stray byte counts as one.

@@ -1,5 +1,7 @@
 // Saving and loading farms of 1,000 to 100,000 plants. "Text" cases stay in memory; "Save"
-// writes the real file through the atomic writer (with or without fsync); "Load" reads it back.
+// writes the real file through the atomic writer (with or without fsync); "Load" reads the file
+// back through SaveManager::load. Freeing what was loaded is left out of the load's time.
+#include <any>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,7 +53,24 @@ private:
     fs::path _dir;
 };
 
-void BM_SaveToText(benchmark::State& state) {
+// The text save() writes, made in memory: plants written straight from the list.
+void BM_SaveText(benchmark::State& state) {
+    const auto plantes = farm(state.range(0));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text;
+        text.reserve(bytes);
+        text += "{\n    \"score_eco\": 100.0,\n    \"plantes\": ";
+        core::write_plantes(plantes, 1, text);
+        text += "\n}";
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+}
+
+// The same text by way of the plant codec's values, as a replaced codec would go.
+void BM_SaveTextThroughValues(benchmark::State& state) {
     const auto plantes = farm(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -80,11 +99,18 @@ void save_bench(benchmark::State& state, bool sync) {
 void BM_SaveWithoutFsync(benchmark::State& state) { save_bench(state, false); }
 void BM_SaveWithFsync(benchmark::State& state) { save_bench(state, true); }
 
-void BM_ParseText(benchmark::State& state) {
+// Reading plants by way of values (a tree, then the codec's decoder), for comparison with BM_Load.
+void BM_LoadTextThroughValues(benchmark::State& state) {
     const auto plantes = farm(state.range(0));
     std::string text;
     core::json::write(core::encode_plantes(std::cref(plantes)), text);
-    for (auto _ : state) benchmark::DoNotOptimize(core::json::parse(text));
+    for (auto _ : state) {
+        std::any decoded = core::decode_plantes(core::json::parse(text));
+        benchmark::DoNotOptimize(&decoded);
+        state.PauseTiming();
+        decoded.reset();
+        state.ResumeTiming();
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
 
@@ -107,10 +133,11 @@ void BM_Load(benchmark::State& state) {
 
 void sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond); }
 
-BENCHMARK(BM_SaveToText)->Apply(sizes);
+BENCHMARK(BM_SaveText)->Apply(sizes);
+BENCHMARK(BM_SaveTextThroughValues)->Apply(sizes);
 BENCHMARK(BM_SaveWithoutFsync)->Apply(sizes);
 BENCHMARK(BM_SaveWithFsync)->Apply(sizes);
-BENCHMARK(BM_ParseText)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
+BENCHMARK(BM_LoadTextThroughValues)->Apply(sizes);
 
 }  // namespace
