@@ -106,6 +106,11 @@ TEST(JsonValue, EqualMeansSavedAsTheSameText) {
     EXPECT_THROW(Value(1.0).as_string(), std::logic_error);
 }
 
+TEST(JsonReader, AByteOrderMarkIsSkipped) {
+    EXPECT_EQ(core::json::parse("\xEF\xBB\xBF{\"a\": 1}"), Value(Object{{"a", 1}}));
+    EXPECT_THROW(core::json::parse("{\"a\": 1}\xEF\xBB\xBF"), core::json::ParseError);  // only at the start
+}
+
 TEST(JsonReader, ErrorsGiveLineColumnAndCause) {
     // The save manager's tests cover the causes; here the position is counted in characters.
     try {

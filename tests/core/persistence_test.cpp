@@ -192,6 +192,7 @@ TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
         {"empty", "", "line 1, column 1: expected a JSON value, found the end of the file"},
         {"bad word", "{\"score_eco\": nan}", "line 1, column 15: expected a JSON value"},
         {"invalid UTF-8", "{\"plantes\": [],\n \"x\": \"\xC3\xA9\xFF\"}", "line 2, column 9: invalid UTF-8"},
+        {"UTF-8 cut short", "{\"plantes\": [], \"x\": 1}\xC3", "line 1, column 24: invalid UTF-8"},
         {"surrogate in UTF-8", "{\"x\": \"\xED\xA0\x80\"}", "line 1, column 8: invalid UTF-8"},
         {"lone surrogate escape", "{\"x\": \"ab\\udc00\"}", "line 1, column 7: a \\u escape names a lone UTF-16 surrogate"},
         {"unpaired surrogate escape", "{\"x\": \"\\ud83c!\"}", "line 1, column 8: a \\u escape opens a surrogate pair it does not close"},
