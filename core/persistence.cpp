@@ -26,22 +26,26 @@ const json::Value* json_in(const std::any& value) {
     return nullptr;
 }
 
-// Where each key first appears, so a repeated key keeps its first place and takes its last value.
+// One entry per distinct key, in order of first appearance: a repeated key keeps its first
+// place and takes its last value, as a JSON reader keeps an object's members.
+struct Slot {
+    std::size_t key;    ///< index of the key's first appearance
+    std::size_t value;  ///< index of its last value
+};
+
 template <typename Pairs, typename KeyOf>
-std::vector<std::size_t> last_value_first_place(const Pairs& pairs, KeyOf key_of,
-                                                std::vector<std::size_t>& source) {
-    std::unordered_map<std::string_view, std::size_t> place;
-    std::vector<std::size_t> order;
+std::vector<Slot> collapse_repeats(const Pairs& pairs, KeyOf key_of) {
+    std::unordered_map<std::string_view, std::size_t> slot_of;
+    std::vector<Slot> slots;
+    slots.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto [it, fresh] = place.try_emplace(key_of(pairs[i]), order.size());
-        if (fresh) {
-            order.push_back(i);
-            source.push_back(i);
-        } else {
-            source[it->second] = i;
-        }
+        const auto [it, fresh] = slot_of.try_emplace(key_of(pairs[i]), slots.size());
+        if (fresh)
+            slots.push_back({i, i});
+        else
+            slots[it->second].value = i;
     }
-    return order;
+    return slots;
 }
 
 }  // namespace
@@ -66,9 +70,8 @@ void SaveManager::register_codec(const std::string& key, Encoder serializer, Dec
 }
 
 void SaveManager::save(const Mapping& data) {
-    std::vector<std::size_t> source;
-    const std::vector<std::size_t> order =
-        last_value_first_place(data, [](const auto& pair) { return std::string_view(pair.first); }, source);
+    const std::vector<Slot> slots =
+        collapse_repeats(data, [](const auto& pair) { return std::string_view(pair.first); });
 
     // Each member as a value, or as plants written directly.
     struct Out {
@@ -77,10 +80,10 @@ void SaveManager::save(const Mapping& data) {
         const std::vector<Plante>* plants = nullptr;
     };
     std::vector<Out> members;
-    members.reserve(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::string& key = data[order[k]].first;
-        const std::any& value = data[source[k]].second;
+    members.reserve(slots.size());
+    for (const Slot& slot : slots) {
+        const std::string& key = data[slot.key].first;
+        const std::any& value = data[slot.value].second;
         const auto refuse = [&](const std::string& why) {
             throw SaveError(filepath, "cannot save \"" + key + "\": " + why);
         };
@@ -104,8 +107,9 @@ void SaveManager::save(const Mapping& data) {
     std::string text;
     text.reserve(_size_hint);  // saves follow each other with about the same size
     try {
-        if (members.empty()) text += "{}";
-        else {
+        if (members.empty()) {
+            text += "{}";
+        } else {
             text += '{';
             for (std::size_t i = 0; i < members.size(); ++i) {
                 if (i > 0) text += ',';
@@ -173,15 +177,14 @@ Mapping SaveManager::load(const Mapping& defaults) {
         throw LoadError(filepath, "the top level is " + std::string(json::describe(root.kind())) + ", not an object");
 
     json::Object& members = root.as_object();
-    std::vector<std::size_t> source;
-    const std::vector<std::size_t> order =
-        last_value_first_place(members, [](const json::Member& m) { return std::string_view(m.key); }, source);
+    const std::vector<Slot> slots =
+        collapse_repeats(members, [](const json::Member& m) { return std::string_view(m.key); });
 
     Mapping from_file;
-    from_file.reserve(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        json::Member& member = members[source[k]];
-        const std::string& key = members[order[k]].key;
+    from_file.reserve(slots.size());
+    for (const Slot& slot : slots) {
+        json::Member& member = members[slot.value];
+        const std::string& key = members[slot.key].key;
         if (_plant_codec && key == PLANTS) {
             try {
                 from_file.emplace_back(key, std::any(plant_reader.take()));
