@@ -20,12 +20,14 @@ namespace core::json {
 namespace {
 
 // Numbers reach us as their raw text, so integers keep every digit and reals are rounded once,
-// exactly, by from_chars. Parsing in place avoids copying every string twice; iterative parsing
-// keeps deep nesting off the stack.
+// exactly, by from_chars. Parsing in place avoids copying every string twice. The parser
+// recurses (its iterative mode is much slower), but the builder stops it at MAX_NESTING levels,
+// which runs in well under half a megabyte of stack.
 constexpr unsigned FLAGS = rapidjson::kParseNanAndInfFlag |
                            rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
 // Built piece by piece: GCC 12 warns falsely (-Wrestrict) about "..." + std::string here.
 std::string not_a_number(std::string_view word) {
     std::string message = "\"";
