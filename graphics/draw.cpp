@@ -35,6 +35,7 @@ public:
             _locked = true;
         }
         if (_surface->pixels == nullptr) return;
+        surface.mark_drawn();
         _pixels = static_cast<std::uint8_t*>(_surface->pixels);
         _pitch = _surface->pitch;
         _value = SDL_MapRGB(_surface->format, color.r, color.g, color.b);

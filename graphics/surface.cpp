@@ -39,6 +39,18 @@ Surface::~Surface() {
     if (_owned) SDL_FreeSurface(_surface);
 }
 
+// The version lives in the SDL surface's own user field, which SDL leaves to the program, so it
+// stays with the pixels when the window's surface is wrapped anew each frame, and a surface SDL
+// makes afresh starts without one.
+std::uint64_t Surface::version() const {
+    return _surface ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(_surface->userdata)) : 0;
+}
+
+void Surface::mark_drawn() {
+    static std::uint64_t last_version = 0;
+    if (_surface) _surface->userdata = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++last_version));
+}
+
 int Surface::width() const { return _surface ? _surface->w : 0; }
 
 int Surface::height() const { return _surface ? _surface->h : 0; }

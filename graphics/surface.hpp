@@ -1,6 +1,8 @@
 /** @file A drawing target: the window's surface or an offscreen one. */
 #pragma once
 
+#include <cstdint>
+
 #include "graphics/color.hpp"
 
 struct SDL_Surface;
@@ -35,6 +37,14 @@ public:
     /// The colour at (x, y), read back through the surface's own pixel format
     /// (so on RGB565 it is the colour as stored, with its low bits lost).
     Color pixel(int x, int y) const;
+
+    /// Changes whenever anything is drawn on the surface. A non-zero version belongs to one
+    /// surface at one moment, so a surface still at the version a drawing left holds exactly
+    /// that drawing. A surface SDL has just made (as it does for a window) is at 0.
+    std::uint64_t version() const;
+
+    /// Gives the surface a new version; the drawing code calls it before touching pixels.
+    void mark_drawn();
 
     /// The SDL surface underneath; for the graphics layer's own code.
     SDL_Surface* sdl() const { return _surface; }

@@ -96,4 +96,27 @@ TEST(Surface, BorrowedSurfaceIsNeverFreed) {
     SDL_FreeSurface(sdl);
 }
 
+// The version tells whether a surface still holds what a drawing left on it, also through the
+// fresh wrappers the window's surface gets every frame.
+TEST(Surface, EveryDrawingGivesANewVersionThatStaysWithThePixels) {
+    SDL_Surface* sdl = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(sdl, nullptr);
+    gfx::Surface other = gfx::Surface::create(8, 8);
+    EXPECT_EQ(gfx::Surface::borrow(sdl).version(), 0u);
+
+    gfx::Surface first = gfx::Surface::borrow(sdl);
+    gfx::fill(first, gfx_test::INK);
+    const auto drawn = first.version();
+    EXPECT_NE(drawn, 0u);
+    EXPECT_EQ(gfx::Surface::borrow(sdl).version(), drawn);
+
+    gfx::fill_rect(other, gfx_test::INK, 0, 0, 2, 2);
+    EXPECT_NE(other.version(), drawn);
+    EXPECT_EQ(first.version(), drawn);  // drawing elsewhere leaves it alone
+
+    gfx::fill_circle(first, gfx_test::INK, 40, 40, 1);  // wholly clipped, still counts
+    EXPECT_NE(first.version(), drawn);
+    SDL_FreeSurface(sdl);
+}
+
 }  // namespace
