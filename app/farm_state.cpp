@@ -71,18 +71,36 @@ void FarmState::handle_event(const gfx::Event& event) {
 void FarmState::update() { camera.update(); }
 
 void FarmState::draw(gfx::Surface& surface) {
-    gfx::fill(surface, {30, 30, 30});
     const int eco_value = tile_eco_value(eco.compute());
+    Frame frame{surface.version(), eco_value,       iso.rotation,
+                camera.scroll,     player.grid_pos, plantes.size()};
+    // Most frames show what the last one did; when nothing has drawn on the surface since,
+    // it already holds this very picture.
+    if (frame == _last_frame) return;
 
+    gfx::fill(surface, {30, 30, 30});
+    _note_new_plants();
     _items.clear();
-    _items.reserve(GRID_SIZE * GRID_SIZE + plantes.size() + 1);
+    _items.reserve(GRID_SIZE * GRID_SIZE + _cell_plants.size() + 1);
     for (int x = 0; x < GRID_SIZE; ++x)
         for (int y = 0; y < GRID_SIZE; ++y) _items.push_back({"tile", x, y, eco_value});
-    for (const core::Plante& plante : plantes)
+    for (const std::size_t index : _cell_plants) {
+        const core::Plante& plante = plantes[index];
         _items.push_back({"plante", plante.grid_pos.x, plante.grid_pos.y, &plante});
+    }
     _items.push_back({"player", player.grid_pos.x, player.grid_pos.y, &player});
-
     renderer.render(surface, _items);
+
+    frame.surface_version = surface.version();
+    _last_frame = frame;
+}
+
+void FarmState::_note_new_plants() {
+    for (; _plants_noted < plantes.size(); ++_plants_noted) {
+        const engine::GridPos cell = plantes[_plants_noted].grid_pos;
+        const auto key = std::uint64_t(std::uint32_t(cell.x)) << 32 | std::uint32_t(cell.y);
+        if (_planted_cells.insert(key).second) _cell_plants.push_back(_plants_noted);
+    }
 }
 
 void FarmState::on_enter() { State::on_enter(); }

@@ -1,7 +1,10 @@
 /** @file The farm screen: the whole game on one screen. */
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "app/player.hpp"
@@ -48,7 +51,29 @@ private:
     /// (an integer stays an integer, with all its digits).
     std::optional<core::json::Value> _loaded_eco;
 
-    std::vector<engine::DrawItem> _items;  ///< reused from frame to frame
+    /// Everything the picture is made from, and the surface version the drawing left.
+    struct Frame {
+        std::uint64_t surface_version = 0;
+        int eco_value = 0;
+        int rotation = 0;
+        gfx::ScreenPos scroll;
+        engine::GridPos player;
+        std::size_t plant_count = 0;
+
+        friend bool operator==(const Frame&, const Frame&) = default;
+    };
+
+    /// The first plant of every cell that has plants, in planting order. Plants look alike
+    /// whatever they hold, so the later ones of a cell would only draw the same stem again over
+    /// it: the picture is the same with one item a cell, and a frame costs the same with 100
+    /// plants or 100,000. Plants are only ever added, so this is brought up to date as they come.
+    void _note_new_plants();
+
+    std::vector<engine::DrawItem> _items;      ///< reused from frame to frame
+    std::vector<std::size_t> _cell_plants;     ///< indices into plantes, see _note_new_plants
+    std::unordered_set<std::uint64_t> _planted_cells;
+    std::size_t _plants_noted = 0;
+    std::optional<Frame> _last_frame;          ///< what the surface shows, if drawn by us
 };
 
 }  // namespace app

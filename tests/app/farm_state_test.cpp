@@ -12,6 +12,8 @@
 
 #include "app/eco.hpp"
 #include "app/main.hpp"
+#include "engine/renderer.hpp"
+#include "graphics/draw.hpp"
 #include "graphics/surface.hpp"
 #include "states/state_manager.hpp"
 
@@ -240,6 +242,67 @@ TEST_F(FarmScreen, FailedSaveIsSaidTheGameGoesOnAndQuitReportsIt) {
 
     EXPECT_EXIT(farm.handle_event(key(gfx::keys::escape)), testing::ExitedWithCode(1),
                 "historique.json");
+}
+
+// Plants, a cell planted many times over, cells of equal depth and a plant off the grid: the
+// farm's picture must be exactly the one a plain item per plant gives.
+TEST_F(FarmScreen, DrawsWhatOneItemPerPlantWouldDraw) {
+    std::string plants;
+    for (const char* cell : {"[5, 5]", "[5, 5]", "[3, 4]", "[4, 3]", "[5, 5]", "[0, 11]", "[11, 0]",
+                             "[-3, 20]", "[3, 4]", "[6, 5]"})
+        plants += std::string(plants.empty() ? "" : ", ") + "{\"pos\": " + cell + ", \"nom\": \"Tournesol\"}";
+    write_file(save_path, "{\"score_eco\": 100.0, \"plantes\": [" + plants + "]}");
+    app::FarmState& farm = start();
+
+    for (int rotation = 0; rotation < 4; ++rotation) {
+        SCOPED_TRACE(rotation);
+        farm.draw(surface);
+
+        gfx::Surface expected = gfx::Surface::create(app::SCREEN_W, app::SCREEN_H);
+        gfx::fill(expected, {30, 30, 30});
+        std::vector<engine::DrawItem> items;
+        for (int x = 0; x < app::GRID_SIZE; ++x)
+            for (int y = 0; y < app::GRID_SIZE; ++y) items.push_back({"tile", x, y, 100});
+        for (const core::Plante& p : farm.plantes) items.push_back({"plante", p.grid_pos.x, p.grid_pos.y, &p});
+        items.push_back({"player", 5, 5, &farm.player});
+        farm.renderer.render(expected, items);
+
+        int differing = 0;
+        for (int y = 0; y < app::SCREEN_H; ++y)
+            for (int x = 0; x < app::SCREEN_W; ++x) differing += surface.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        stack.handle_event(key(gfx::keys::r));
+    }
+}
+
+// A frame that would show what the surface already holds is not drawn again; anything that
+// changes the picture, or anyone drawing on the surface meanwhile, brings a full redraw.
+TEST_F(FarmScreen, RedrawsOnlyWhenThePictureWouldChange) {
+    app::FarmState& farm = start();
+    const auto drawn = [&] {
+        const auto before = surface.version();
+        stack.draw(surface);
+        return surface.version() != before;
+    };
+    EXPECT_TRUE(drawn());
+    EXPECT_FALSE(drawn());
+
+    gfx::fill_rect(surface, {0, 0, 0}, 630, 190, 20, 20);  // someone else draws over the farm
+    EXPECT_TRUE(drawn());
+    EXPECT_EQ(surface.pixel(640, 200), (gfx::Color{100, 100, 50}));
+
+    for (gfx::Key k : {gfx::keys::d, gfx::keys::r, gfx::keys::e}) {
+        stack.handle_event(key(k));
+        EXPECT_TRUE(drawn()) << k;
+        EXPECT_FALSE(drawn()) << k;
+    }
+    farm.camera.scroll.x += 10;
+    EXPECT_TRUE(drawn());
+    app::_eco_score_ref->value = 60.0;
+    EXPECT_TRUE(drawn());
+    EXPECT_EQ(surface.pixel(650, 200), (gfx::Color{60, 100, 50}));
+    app::_eco_score_ref->value = 60.5;  // the same tiles
+    EXPECT_FALSE(drawn());
 }
 
 }  // namespace
