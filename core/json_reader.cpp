@@ -182,7 +182,7 @@ public:
             if (text == "-Infinity") return scalar(Value(-inf));
             return fail(offset, not_a_number(text));
         }
-        if (text.find_first_of(".eE") == std::string_view::npos) {
+        if (std::none_of(text.begin(), text.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
             if (!_sinking) {
                 _values.push_back(Value::integer(std::string(text)));
                 return true;
@@ -331,12 +331,14 @@ Scan scan(std::string_view text) {
     Scan found;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        // Eight bytes at a time while they are plain ASCII with no NUL and no backslash.
-        if (text.size() - pos >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, text.data() + pos, sizeof w);
-            if (((w & HIGH) | has_zero_byte(w) | has_zero_byte(w ^ BACKSLASHES)) == 0) {
-                pos += 8;
+        // 32 bytes at a time while they are plain ASCII with no NUL and no backslash.
+        if (text.size() - pos >= 32) {
+            std::uint64_t w[4];
+            std::memcpy(w, text.data() + pos, sizeof w);
+            std::uint64_t special = (w[0] | w[1] | w[2] | w[3]) & HIGH;
+            for (const std::uint64_t word : w) special |= has_zero_byte(word) | has_zero_byte(word ^ BACKSLASHES);
+            if (special == 0) {
+                pos += 32;
                 continue;
             }
         }
