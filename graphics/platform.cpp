@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -58,7 +59,17 @@ void set_greeting_allowed(bool allowed) { _greeting_allowed = allowed; }
 void start() {
     if (_started) return;
     SDL_SetMainReady();
-    if (SDL_Init(SUBSYSTEMS) != 0) fail();
+    // Only drivers that show a window: without a display SDL would fall back to its offscreen
+    // driver and run the game where nobody can see or quit it. Wayland is tried only where a
+    // compositor is announced, since its library complains on stderr otherwise. Set at default
+    // priority, so SDL_VIDEODRIVER in the environment still decides.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11",
+                            SDL_HINT_DEFAULT);
+    if (SDL_Init(SUBSYSTEMS) != 0) {
+        const char* display = std::getenv("DISPLAY");
+        throw Error(std::string(SDL_GetError()) +
+                    (display == nullptr || *display == '\0' ? " (DISPLAY is not set)" : ""));
+    }
     _started = true;
     if (_greeting_allowed) {
         SDL_version version;

@@ -97,6 +97,7 @@ GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options)
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
         if (variable.starts_with("DEBUG=") || variable.starts_with("LSAN_OPTIONS=")) continue;
+        if (options.no_display && variable.starts_with("DISPLAY=")) continue;
         if (cookie && variable.starts_with("XAUTHORITY=")) continue;
         environment.emplace_back(variable);
     }

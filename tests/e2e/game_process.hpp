@@ -18,6 +18,8 @@ struct GameOptions {
     /// Run as the unprivileged user nobody (when the tests run as root, which ignores file
     /// permissions), so that a read-only directory really is read-only to the game.
     bool unprivileged = false;
+    /// Start the game with DISPLAY unset, as on a machine without a display.
+    bool no_display = false;
 };
 
 /// How a process ended: its exit status, or the signal that killed it.

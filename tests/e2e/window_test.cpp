@@ -1,4 +1,5 @@
 // The window itself: its title and size, the close button, and the game's silence.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -27,6 +28,15 @@ TEST_F(Window, CloseButtonEndsTheGameWithStatusZero) {
     ASSERT_TRUE(wait_for_window());
     x11->send_close_request(window);
     EXPECT_EQ(finish(), Ending::exited(0));
+}
+
+// Without a display there is no window to play in: one line saying so, and status 1, rather
+// than a game running where nobody can see or quit it.
+TEST_F(Window, NoDisplayIsSaidInOneLineWithStatusOne) {
+    start({.debug = std::nullopt, .unprivileged = false, .no_display = true});
+    EXPECT_EQ(finish(), Ending::exited(1));
+    EXPECT_EQ(game->out(), "");
+    EXPECT_THAT(game->err(), testing::MatchesRegex("tarvelune: cannot open the window: [^\n]*DISPLAY[^\n]*\n"));
 }
 
 struct DebugCase {
