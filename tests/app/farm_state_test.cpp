@@ -16,10 +16,13 @@
 #include "graphics/draw.hpp"
 #include "graphics/surface.hpp"
 #include "states/state_manager.hpp"
+#include "tests/save_file_examples.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_examples::NO_PLANTS;
+using test_examples::ONE_SUNFLOWER_AT_5_5;
 
 // The real start-up registration, once for the whole test program.
 class GameRegistration : public testing::Environment {
@@ -27,26 +30,6 @@ public:
     void SetUp() override { app::register_game(); }
 };
 const auto* const registration = testing::AddGlobalTestEnvironment(new GameRegistration);
-
-const std::string ONE_SUNFLOWER_AT_5_5 =
-    "{\n"
-    "    \"score_eco\": 100.0,\n"
-    "    \"plantes\": [\n"
-    "        {\n"
-    "            \"pos\": [\n"
-    "                5,\n"
-    "                5\n"
-    "            ],\n"
-    "            \"nom\": \"Tournesol\"\n"
-    "        }\n"
-    "    ]\n"
-    "}";
-
-const std::string NO_PLANTS =
-    "{\n"
-    "    \"score_eco\": 100.0,\n"
-    "    \"plantes\": []\n"
-    "}";
 
 gfx::Event key(gfx::Key k) { return {gfx::EventType::key_press, k}; }
 

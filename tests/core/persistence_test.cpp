@@ -11,6 +11,7 @@
 
 #include "core/farming.hpp"
 #include "tests/core/test_files.hpp"
+#include "tests/save_file_examples.hpp"
 
 namespace {
 
@@ -21,25 +22,8 @@ using core::json::Value;
 using core_test::read_file;
 using core_test::write_file;
 
-const std::string ONE_SUNFLOWER =
-    "{\n"
-    "    \"score_eco\": 100.0,\n"
-    "    \"plantes\": [\n"
-    "        {\n"
-    "            \"pos\": [\n"
-    "                5,\n"
-    "                5\n"
-    "            ],\n"
-    "            \"nom\": \"Tournesol\"\n"
-    "        }\n"
-    "    ]\n"
-    "}";
-
-const std::string NO_PLANTS =
-    "{\n"
-    "    \"score_eco\": 100.0,\n"
-    "    \"plantes\": []\n"
-    "}";
+using test_examples::NO_PLANTS;
+const std::string& ONE_SUNFLOWER = test_examples::ONE_SUNFLOWER_AT_5_5;
 
 Mapping farm_defaults() {
     Mapping defaults;

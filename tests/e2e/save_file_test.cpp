@@ -6,6 +6,7 @@
 
 #include "tests/e2e/game_test.hpp"
 #include "tests/e2e/keyboard.hpp"
+#include "tests/save_file_examples.hpp"
 
 namespace e2e {
 namespace {
@@ -13,26 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using farm::anchor;
 
-// The two files given in full as the game must write them; the others are built by save_text.
-const std::string ONE_SUNFLOWER_AT_5_5 =
-    "{\n"
-    "    \"score_eco\": 100.0,\n"
-    "    \"plantes\": [\n"
-    "        {\n"
-    "            \"pos\": [\n"
-    "                5,\n"
-    "                5\n"
-    "            ],\n"
-    "            \"nom\": \"Tournesol\"\n"
-    "        }\n"
-    "    ]\n"
-    "}";
-
-const std::string NO_PLANTS =
-    "{\n"
-    "    \"score_eco\": 100.0,\n"
-    "    \"plantes\": []\n"
-    "}";
+using test_examples::NO_PLANTS;
+using test_examples::ONE_SUNFLOWER_AT_5_5;
 
 class SaveFile : public GameTest {
 protected:
