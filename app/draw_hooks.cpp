@@ -17,15 +17,6 @@ constexpr gfx::Color PLANT_COLOR{0, 200, 80};
 constexpr gfx::Color PLAYER_COLOR{255, 50, 50};
 constexpr int PLAYER_RADIUS = 10;
 
-// The anchor cut toward zero. Converting a double beyond int's range is undefined, so far-off
-// values are held well inside it (still far off the surface, with room for the shapes' offsets);
-// NaN has no pixel at all.
-std::optional<int> pixel(double v) {
-    if (std::isnan(v)) return std::nullopt;
-    constexpr double limit = 1 << 30;
-    return static_cast<int>(std::clamp(v, -limit, limit));
-}
-
 // The eco value is an int of any size (the score is cut, not bounded); a channel takes 0..255,
 // and the ground never goes darker than 50.
 std::uint8_t tile_red(const std::any& data) {
@@ -55,8 +46,8 @@ bool draw_tile(gfx::Surface& surface, std::string_view kind, gfx::ScreenPos pos,
 bool draw_plante(gfx::Surface& surface, std::string_view kind, gfx::ScreenPos pos,
                  const std::any& /*data*/) {
     if (kind != "plante") return false;
-    const auto x = pixel(pos.x);
-    const auto y = pixel(pos.y);
+    const auto x = gfx::whole_pixel(pos.x);
+    const auto y = gfx::whole_pixel(pos.y);
     if (x && y) gfx::fill_rect(surface, PLANT_COLOR, *x - 5, *y - 20, 10, 20);
     return true;
 }
@@ -64,8 +55,8 @@ bool draw_plante(gfx::Surface& surface, std::string_view kind, gfx::ScreenPos po
 bool draw_player(gfx::Surface& surface, std::string_view kind, gfx::ScreenPos pos,
                  const std::any& /*data*/) {
     if (kind != "player") return false;
-    const auto x = pixel(pos.x);
-    const auto y = pixel(pos.y);
+    const auto x = gfx::whole_pixel(pos.x);
+    const auto y = gfx::whole_pixel(pos.y);
     if (x && y) gfx::fill_circle(surface, PLAYER_COLOR, *x, *y, PLAYER_RADIUS);
     return true;
 }

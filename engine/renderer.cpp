@@ -38,15 +38,6 @@ public:
     Asking& operator=(const Asking&) = delete;
 };
 
-// A coordinate cut toward zero. Converting a double beyond int's range is undefined, so far-off
-// values are held well inside it (still far off the surface, with room for a radius); NaN has
-// no pixel at all.
-std::optional<int> pixel(double v) {
-    if (std::isnan(v)) return std::nullopt;
-    constexpr double limit = 1 << 30;
-    return static_cast<int>(std::clamp(v, -limit, limit));
-}
-
 bool ask_hooks(gfx::Surface& surface, const DrawItem& item, ScreenPos pos) {
     // By index, so a hook appended meanwhile is asked too and nothing is invalidated.
     for (std::size_t k = 0; k < _draw_hooks.size(); ++k) {
@@ -59,8 +50,8 @@ bool ask_hooks(gfx::Surface& surface, const DrawItem& item, ScreenPos pos) {
 }
 
 void draw_marker(gfx::Surface& surface, ScreenPos pos) {
-    const auto x = pixel(pos.x);
-    const auto y = pixel(pos.y);
+    const auto x = gfx::whole_pixel(pos.x);
+    const auto y = gfx::whole_pixel(pos.y);
     if (x && y) gfx::fill_circle(surface, MARKER_COLOR, *x, *y, MARKER_RADIUS);
 }
 
