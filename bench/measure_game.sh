@@ -96,19 +96,24 @@ quit_game() {
 # The frame rate, counted by the game itself: a held arrow scrolls the view 10 px a frame, so
 # the dot's shift while Right is held, over the time it was held, gives frames per second. Both
 # times are taken just before an xdotool starts, so its start-up cancels out.
+# Every frame of a scroll is drawn anew (a still view is not), so the CPU time over the hold,
+# divided by the frames counted, is the cost of a frame that is drawn. Prints "fps ms".
 measure_fps() {
-  local before after t0 t1 x0 x1
-  before=$("$probe" find 255 50 50) || { echo "n/a"; return; }
-  t0=$(now_us)
+  local before after t0 t1 x0 x1 ns0 ns1
+  before=$("$probe" find 255 50 50) || { echo "n/a n/a"; return; }
+  t0=$(now_us); ns0=$(cpu_ns "$game_pid")
   xdotool keydown Right
   sleep 0.8
-  t1=$(now_us)
+  t1=$(now_us); ns1=$(cpu_ns "$game_pid")
   xdotool keyup Right
   sleep 0.3
-  after=$("$probe" find 255 50 50) || { echo "n/a"; return; }
+  after=$("$probe" find 255 50 50) || { echo "n/a n/a"; return; }
   x0=${before%% *}
   x1=${after%% *}
-  awk -v dx=$((x0 - x1)) -v us=$((t1 - t0)) 'BEGIN { printf "%.1f", dx / 10 / (us / 1e6) }'
+  awk -v dx=$((x0 - x1)) -v us=$((t1 - t0)) -v ns=$((ns1 - ns0)) 'BEGIN {
+    frames = dx / 10
+    printf "%.1f %.2f\n", frames / (us / 1e6), (frames > 0 ? ns / 1e6 / frames : 0)
+  }'
 }
 
 rows=()
@@ -120,19 +125,21 @@ measure_farm() {
   t0=$(now_us); ticks0=$(cpu_ticks "$game_pid"); ns0=$(cpu_ns "$game_pid")
   sleep "$sample_seconds"
   t1=$(now_us); ticks1=$(cpu_ticks "$game_pid"); ns1=$(cpu_ns "$game_pid")
-  local fps peak
+  local fps peak scrolling
   fps=$(measure_fps)
+  scrolling=${fps#* }
+  fps=${fps%% *}
   peak=$(peak_kib "$game_pid")
   quit_game
   rows+=("$(awk -v n="$plants" -v us=$((t1 - t0)) -v ticks=$((ticks1 - ticks0)) -v hz="$ticks_per_second" \
-    -v ns=$((ns1 - ns0)) -v fps="$fps" -v peak="$peak" -v ff="$first_frame_ms" 'BEGIN {
+    -v ns=$((ns1 - ns0)) -v fps="$fps" -v scrolling="$scrolling" -v peak="$peak" -v ff="$first_frame_ms" 'BEGIN {
       frames = 60 * us / 1e6
       stat_ms = ticks * 1000 / hz / frames
       sched = ns > 0 ? sprintf("%.3f", ns / 1e6 / frames) : "n/a"
       cpu_ms = ns > 0 ? ns / 1e6 : ticks * 1000 / hz
       counted = fps + 0 > 0 ? sprintf("%.3f", cpu_ms / (fps * us / 1e6)) : "n/a"
       load = cpu_ms * 1e3 / us * 100
-      printf "| %7d | %9.2f | %9s | %9s | %5.1f %% | %6s | %8.1f | %6.1f |", n, stat_ms, sched, counted, load, fps, ff, peak / 1024
+      printf "| %7d | %9.2f | %9s | %9s | %5.1f %% | %6s | %9s | %8.1f | %6.1f |", n, stat_ms, sched, counted, load, fps, scrolling, ff, peak / 1024
     }')")
 }
 
@@ -173,9 +180,9 @@ measure_save
 echo "Game: $game"
 echo "Machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), kernel $(uname -r)"
 echo
-echo "| plants  | CPU/frame | CPU/frame | CPU/frame | CPU load | fps    | 1st frame | peak   |"
-echo "|         | stat, ms  | sched, ms | at fps, ms|          | scroll | ms        | MiB    |"
-echo "|---------|-----------|-----------|-----------|----------|--------|-----------|--------|"
+echo "| plants  | CPU/frame | CPU/frame | CPU/frame | CPU load | fps    | scrolling | 1st frame | peak   |"
+echo "|         | stat, ms  | sched, ms | at fps, ms|          | scroll | ms/frame  | ms        | MiB    |"
+echo "|---------|-----------|-----------|-----------|----------|--------|-----------|-----------|--------|"
 printf '%s\n' "${rows[@]}"
 echo
 echo "E to saved, 20,000 plants, 20 presses: $save_row"
@@ -188,4 +195,6 @@ echo "CPU/frame: the process's CPU time over ${sample_seconds} s of play, divide
 echo "(stat: utime + stime from /proc/PID/stat, in ticks of 1/${ticks_per_second} s; sched: the scheduler's"
 echo "run time from /proc/PID/task/*/schedstat, in ns), and divided by the frames counted (at fps)."
 echo "fps: frames counted by the view's scroll while Right is held (10 px a frame), over the time"
-echo "it was held. Peak: VmHWM. 1st frame: from the start until the ground's colour shows."
+echo "it was held; scrolling: the CPU time over that hold per frame counted (every frame of a scroll"
+echo "is drawn; a still view is not drawn again). Peak: VmHWM. 1st frame: from the start until the"
+echo "ground's colour shows."
