@@ -79,6 +79,25 @@ public:
         span(y, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last));
     }
 
+    /// Rows y0..y1 of pixels x0..x1, all included, clipped once for the whole block.
+    void block(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1) {
+        y0 = std::max<std::int64_t>(y0, top);
+        y1 = std::min<std::int64_t>(y1, bottom);
+        x0 = std::max<std::int64_t>(x0, left);
+        x1 = std::min<std::int64_t>(x1, right);
+        if (y0 > y1 || x0 > x1) return;
+        const auto first = static_cast<int>(x0);
+        const auto last = static_cast<int>(x1);
+        // The pixel size is settled once, not per row: a plant's stem is twenty short rows.
+        switch (_bytes) {
+        case 4: rows<Uint32>(y0, y1, first, last, _value); break;
+        case 2: rows<Uint16>(y0, y1, first, last, static_cast<Uint16>(_value)); break;
+        default:
+            for (std::int64_t y = y0; y <= y1; ++y) write(static_cast<int>(y), first, last);
+            break;
+        }
+    }
+
     /// One pixel, dropped when outside the clip.
     void dot(std::int64_t x, std::int64_t y) {
         if (x < left || x > right || y < top || y > bottom) return;
@@ -101,6 +120,14 @@ public:
     int bottom = -1;
 
 private:
+    template <typename Pixel>
+    void rows(std::int64_t y0, std::int64_t y1, int x0, int x1, Pixel value) {
+        std::uint8_t* row = _pixels + static_cast<std::ptrdiff_t>(y0) * _pitch;
+        const std::size_t count = static_cast<std::size_t>(x1 - x0) + 1;
+        for (std::int64_t y = y0; y <= y1; ++y, row += _pitch)
+            std::fill_n(reinterpret_cast<Pixel*>(row) + x0, count, value);
+    }
+
     void write(int y, int x0, int x1) {
         std::uint8_t* row = _pixels + static_cast<std::ptrdiff_t>(y) * _pitch;
         const std::size_t count = static_cast<std::size_t>(x1 - x0) + 1;
@@ -543,7 +570,7 @@ void fill(Surface& surface, Color color) {
     // Row by row with plain stores rather than SDL_FillRect: SDL's fill streams past the cache,
     // so every tile drawn after it fetched its rows from memory again, and the frame took twice
     // as long.
-    for (int y = canvas.top; y <= canvas.bottom; ++y) canvas.span(y, std::int64_t(canvas.left), std::int64_t(canvas.right));
+    canvas.block(canvas.top, canvas.bottom, canvas.left, canvas.right);
 }
 
 void fill_polygon(Surface& surface, Color color, std::span<const ScreenPos> points) {
@@ -577,10 +604,7 @@ void fill_rect(Surface& surface, Color color, int left, int top, int width, int 
     if (width <= 0 || height <= 0) return;
     Canvas canvas(surface, color);
     if (!canvas.usable()) return;
-    const std::int64_t right = std::int64_t(left) + width - 1;
-    const std::int64_t first = std::max<std::int64_t>(top, canvas.top);
-    const std::int64_t last = std::min<std::int64_t>(std::int64_t(top) + height - 1, canvas.bottom);
-    for (std::int64_t y = first; y <= last; ++y) canvas.span(y, std::int64_t(left), right);
+    canvas.block(top, std::int64_t(top) + height - 1, left, std::int64_t(left) + width - 1);
 }
 
 void fill_circle(Surface& surface, Color color, int cx, int cy, int radius) {
