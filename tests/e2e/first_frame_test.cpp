@@ -9,13 +9,11 @@ namespace {
 using farm::anchor;
 using farm::tile_centre;
 
-class FirstFrame : public GameTest {
+class FirstFrame : public RunningGame {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        if (IsSkipped()) return;
-        start();
-        ASSERT_TRUE(wait_for_first_frame());
+        RunningGame::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         frame = screen();
     }
 

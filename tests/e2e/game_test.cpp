@@ -19,6 +19,13 @@ void GameTest::SetUp() {
     x11 = std::make_unique<X11Client>();
 }
 
+void RunningGame::SetUp() {
+    GameTest::SetUp();
+    if (IsSkipped()) return;
+    start();
+    ASSERT_TRUE(wait_for_first_frame());
+}
+
 void GameTest::TearDown() {
     if (HasFailure() && game) {
         std::cout << "[the game's stdout]\n" << game->out() << "\n[the game's stderr]\n" << game->err() << '\n';

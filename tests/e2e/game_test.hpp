@@ -66,6 +66,12 @@ protected:
     WindowId window = 0;
 };
 
+/// A GameTest whose game, started on an empty farm, has already drawn its first frame.
+class RunningGame : public GameTest {
+protected:
+    void SetUp() override;
+};
+
 /// How many lines `text` holds, counting only finished ones.
 int line_count(const std::string& text);
 

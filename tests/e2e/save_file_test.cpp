@@ -17,15 +17,7 @@ using farm::anchor;
 using test_examples::NO_PLANTS;
 using test_examples::ONE_SUNFLOWER_AT_5_5;
 
-class SaveFile : public GameTest {
-protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        if (IsSkipped()) return;
-        start();
-        ASSERT_TRUE(wait_for_first_frame());
-    }
-};
+using SaveFile = RunningGame;
 
 TEST_F(SaveFile, PlantingThenEscapeLeavesTheOneSunflowerFileAndStatusZero) {
     type_keys({"e"});

@@ -20,15 +20,8 @@ struct Arrow {
     friend void PrintTo(const Arrow& c, std::ostream* out) { *out << c.key; }
 };
 
-class Scrolling : public GameTest, public testing::WithParamInterface<Arrow> {
+class Scrolling : public RunningGame, public testing::WithParamInterface<Arrow> {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        if (IsSkipped()) return;
-        start();
-        ASSERT_TRUE(wait_for_first_frame());
-    }
-
     // The dot's extent along the arrow's axis, read from one line of pixels through its centre:
     // a whole window takes too long to read back to follow the scroll frame by frame.
     std::optional<Box> dot_on_axis() {

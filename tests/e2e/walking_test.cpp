@@ -16,15 +16,7 @@ namespace {
 using farm::anchor;
 using farm::Cell;
 
-class Walking : public GameTest {
-protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        if (IsSkipped()) return;
-        start();
-        ASSERT_TRUE(wait_for_first_frame());
-    }
-};
+using Walking = RunningGame;
 
 TEST_F(Walking, DDSMovesTheDotToTheAnchorOfCell7_6) {
     type_keys({"d", "d", "s"});
