@@ -108,7 +108,7 @@ TEST(PlantCodec, WritingDirectlyGivesTheCodecsText) {
             EXPECT_EQ(direct, generic) << level;
         }
     }
-    plants[0].nom = "\xFF";
+    plants[0].nom.assign(1, static_cast<char>(0xFF));  // not UTF-8
     std::string ignored;
     EXPECT_THROW(core::write_plantes(plants, 1, ignored), std::invalid_argument);
 }
