@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "app/main.hpp"
-#include "graphics/platform.hpp"
+#include "tarvelune/graphics/platform.hpp"
 
 int main() {
     // DEBUG, set to anything but the empty string, lets the graphics layer greet on start-up.

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/main.hpp"
-#include "graphics/draw.hpp"
+#include "tarvelune/graphics/draw.hpp"
 
 namespace app {
 namespace {

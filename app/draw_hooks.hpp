@@ -4,7 +4,7 @@
 #include <any>
 #include <string_view>
 
-#include "engine/renderer.hpp"
+#include "tarvelune/engine/renderer.hpp"
 
 namespace app {
 

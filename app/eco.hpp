@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "core/entity.hpp"
-#include "core/farming.hpp"
+#include "tarvelune/core/entity.hpp"
+#include "tarvelune/core/farming.hpp"
 
 namespace app {
 

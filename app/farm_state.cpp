@@ -9,8 +9,8 @@
 
 #include "app/eco.hpp"
 #include "app/main.hpp"
-#include "graphics/draw.hpp"
-#include "graphics/platform.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/platform.hpp"
 
 namespace app {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/player.hpp"
-#include "core/entity.hpp"
-#include "core/farming.hpp"
-#include "core/persistence.hpp"
-#include "engine/renderer.hpp"
-#include "states/state.hpp"
+#include "tarvelune/core/entity.hpp"
+#include "tarvelune/core/farming.hpp"
+#include "tarvelune/core/persistence.hpp"
+#include "tarvelune/engine/renderer.hpp"
+#include "tarvelune/states/state.hpp"
 
 namespace app {
 

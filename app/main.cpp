@@ -7,9 +7,9 @@
 #include "app/draw_hooks.hpp"
 #include "app/eco.hpp"
 #include "app/farm_state.hpp"
-#include "core/persistence.hpp"
-#include "graphics/platform.hpp"
-#include "states/state_manager.hpp"
+#include "tarvelune/core/persistence.hpp"
+#include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/states/state_manager.hpp"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 /** @file The player: an entity on the grid, nothing more. */
 #pragma once
 
-#include "core/entity.hpp"
+#include "tarvelune/core/entity.hpp"
 
 namespace app {
 

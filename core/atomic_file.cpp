@@ -1,4 +1,4 @@
-#include "core/atomic_file.hpp"
+#include "tarvelune/core/atomic_file.hpp"
 
 #include <algorithm>
 #include <cerrno>

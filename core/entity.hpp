@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/grid_pos.hpp"
+#include "tarvelune/engine/grid_pos.hpp"
 
 namespace core {
 

@@ -1,9 +1,9 @@
-#include "core/farming.hpp"
+#include "tarvelune/core/farming.hpp"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "core/random_source.hpp"
+#include "tarvelune/core/random_source.hpp"
 
 namespace core {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/entity.hpp"
+#include "tarvelune/core/entity.hpp"
 
 namespace core {
 

@@ -1,4 +1,4 @@
-#include "core/json_reader.hpp"
+#include "tarvelune/core/json_reader.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,7 @@
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 
-#include "core/utf8.hpp"
+#include "tarvelune/core/utf8.hpp"
 
 namespace core::json {
 namespace {

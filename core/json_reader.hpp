@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json_value.hpp"
+#include "tarvelune/core/json_value.hpp"
 
 namespace core::json {
 

@@ -1,4 +1,4 @@
-#include "core/json_value.hpp"
+#include "tarvelune/core/json_value.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/json_writer.hpp"
+#include "tarvelune/core/json_writer.hpp"
 
 #include <array>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "core/utf8.hpp"
+#include "tarvelune/core/utf8.hpp"
 
 namespace core::json {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/json_value.hpp"
+#include "tarvelune/core/json_value.hpp"
 
 namespace core::json {
 

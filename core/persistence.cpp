@@ -1,14 +1,14 @@
-#include "core/persistence.hpp"
+#include "tarvelune/core/persistence.hpp"
 
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
 
-#include "core/json_reader.hpp"
-#include "core/json_writer.hpp"
-#include "core/plant_codec.hpp"
-#include "core/text_file.hpp"
+#include "tarvelune/core/json_reader.hpp"
+#include "tarvelune/core/json_writer.hpp"
+#include "tarvelune/core/plant_codec.hpp"
+#include "tarvelune/core/text_file.hpp"
 
 namespace core {
 namespace {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/atomic_file.hpp"
-#include "core/json_value.hpp"
+#include "tarvelune/core/atomic_file.hpp"
+#include "tarvelune/core/json_value.hpp"
 
 namespace core {
 

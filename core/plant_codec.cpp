@@ -1,4 +1,4 @@
-#include "core/plant_codec.hpp"
+#include "tarvelune/core/plant_codec.hpp"
 
 #include <charconv>
 #include <functional>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/json_writer.hpp"
+#include "tarvelune/core/json_writer.hpp"
 
 namespace core {
 namespace {

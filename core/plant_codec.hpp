@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/farming.hpp"
-#include "core/json_reader.hpp"
-#include "core/json_value.hpp"
+#include "tarvelune/core/farming.hpp"
+#include "tarvelune/core/json_reader.hpp"
+#include "tarvelune/core/json_value.hpp"
 
 namespace core {
 

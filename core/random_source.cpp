@@ -1,4 +1,4 @@
-#include "core/random_source.hpp"
+#include "tarvelune/core/random_source.hpp"
 
 #include <cstdint>
 #include <random>

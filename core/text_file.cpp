@@ -1,4 +1,4 @@
-#include "core/text_file.hpp"
+#include "tarvelune/core/text_file.hpp"
 
 #include <cerrno>
 #include <system_error>

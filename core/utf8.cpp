@@ -1,4 +1,4 @@
-#include "core/utf8.hpp"
+#include "tarvelune/core/utf8.hpp"
 
 namespace core::utf8 {
 

@@ -1,9 +1,9 @@
-#include "engine/camera.hpp"
+#include "tarvelune/engine/camera.hpp"
 
 #include <cmath>
 #include <utility>
 
-#include "graphics/platform.hpp"
+#include "tarvelune/graphics/platform.hpp"
 
 namespace engine {
 namespace {

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "graphics/keys.hpp"
-#include "graphics/screen_pos.hpp"
+#include "tarvelune/graphics/keys.hpp"
+#include "tarvelune/graphics/screen_pos.hpp"
 
 namespace engine {
 

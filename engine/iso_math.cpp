@@ -1,4 +1,4 @@
-#include "engine/iso_math.hpp"
+#include "tarvelune/engine/iso_math.hpp"
 
 #include <cstdint>
 

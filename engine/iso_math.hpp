@@ -1,8 +1,8 @@
 /** @file Grid-to-screen projection for a 2:1 isometric map, in four quarter-turn orientations. */
 #pragma once
 
-#include "engine/grid_pos.hpp"
-#include "graphics/screen_pos.hpp"
+#include "tarvelune/engine/grid_pos.hpp"
+#include "tarvelune/graphics/screen_pos.hpp"
 
 namespace engine {
 

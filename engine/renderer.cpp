@@ -1,4 +1,4 @@
-#include "engine/renderer.hpp"
+#include "tarvelune/engine/renderer.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "graphics/draw.hpp"
+#include "tarvelune/graphics/draw.hpp"
 
 namespace engine {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/camera.hpp"
-#include "engine/iso_math.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/engine/camera.hpp"
+#include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace engine {
 

@@ -12,9 +12,9 @@
 
 #include <stdlib.h>
 
-#include "core/farming.hpp"
-#include "core/persistence.hpp"
-#include "core/plant_codec.hpp"
+#include "tarvelune/core/farming.hpp"
+#include "tarvelune/core/persistence.hpp"
+#include "tarvelune/core/plant_codec.hpp"
 
 namespace {
 

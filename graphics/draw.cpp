@@ -1,4 +1,4 @@
-#include "graphics/draw.hpp"
+#include "tarvelune/graphics/draw.hpp"
 
 #include <algorithm>
 #include <array>

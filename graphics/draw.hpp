@@ -3,9 +3,9 @@
 
 #include <span>
 
-#include "graphics/color.hpp"
-#include "graphics/screen_pos.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/color.hpp"
+#include "tarvelune/graphics/screen_pos.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace gfx {
 

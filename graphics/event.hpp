@@ -1,7 +1,7 @@
 /** @file An input event, as much of it as the program looks at. */
 #pragma once
 
-#include "graphics/keys.hpp"
+#include "tarvelune/graphics/keys.hpp"
 
 namespace gfx {
 

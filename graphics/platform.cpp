@@ -1,4 +1,4 @@
-#include "graphics/platform.hpp"
+#include "tarvelune/graphics/platform.hpp"
 
 #include <algorithm>
 #include <cstdio>

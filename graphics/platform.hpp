@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/event.hpp"
-#include "graphics/keys.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/event.hpp"
+#include "tarvelune/graphics/keys.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace gfx {
 

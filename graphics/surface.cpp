@@ -1,4 +1,4 @@
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -7,7 +7,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include "graphics/platform.hpp"
+#include "tarvelune/graphics/platform.hpp"
 
 namespace gfx {
 

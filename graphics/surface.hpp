@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "graphics/color.hpp"
+#include "tarvelune/graphics/color.hpp"
 
 struct SDL_Surface;
 

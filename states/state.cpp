@@ -1,4 +1,4 @@
-#include "states/state.hpp"
+#include "tarvelune/states/state.hpp"
 
 namespace states {
 

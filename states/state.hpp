@@ -1,8 +1,8 @@
 /** @file The interface of a screen on the state stack. */
 #pragma once
 
-#include "graphics/event.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/event.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace states {
 

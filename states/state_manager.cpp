@@ -1,4 +1,4 @@
-#include "states/state_manager.hpp"
+#include "tarvelune/states/state_manager.hpp"
 
 #include <utility>
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/event.hpp"
-#include "graphics/surface.hpp"
-#include "states/state.hpp"
+#include "tarvelune/graphics/event.hpp"
+#include "tarvelune/graphics/surface.hpp"
+#include "tarvelune/states/state.hpp"
 
 namespace states {
 

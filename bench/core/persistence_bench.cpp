@@ -9,11 +9,11 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include "core/farming.hpp"
-#include "core/json_reader.hpp"
-#include "core/json_writer.hpp"
-#include "core/persistence.hpp"
-#include "core/plant_codec.hpp"
+#include "tarvelune/core/farming.hpp"
+#include "tarvelune/core/json_reader.hpp"
+#include "tarvelune/core/json_writer.hpp"
+#include "tarvelune/core/persistence.hpp"
+#include "tarvelune/core/plant_codec.hpp"
 
 namespace {
 

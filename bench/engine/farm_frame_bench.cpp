@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/draw_hooks.hpp"
-#include "engine/renderer.hpp"
-#include "graphics/draw.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/engine/renderer.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace {
 std::size_t _allocations = 0;

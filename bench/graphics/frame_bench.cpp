@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/draw.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace {
 

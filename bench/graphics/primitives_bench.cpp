@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "graphics/draw.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/draw.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace {
 

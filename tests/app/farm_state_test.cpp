@@ -12,10 +12,10 @@
 
 #include "app/eco.hpp"
 #include "app/main.hpp"
-#include "engine/renderer.hpp"
-#include "graphics/draw.hpp"
-#include "graphics/surface.hpp"
-#include "states/state_manager.hpp"
+#include "tarvelune/engine/renderer.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/surface.hpp"
+#include "tarvelune/states/state_manager.hpp"
 #include "tests/save_file_examples.hpp"
 
 namespace {

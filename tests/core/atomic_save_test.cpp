@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/atomic_file.hpp"
-#include "core/farming.hpp"
-#include "core/persistence.hpp"
+#include "tarvelune/core/atomic_file.hpp"
+#include "tarvelune/core/farming.hpp"
+#include "tarvelune/core/persistence.hpp"
 #include "tests/core/test_files.hpp"
 
 namespace {

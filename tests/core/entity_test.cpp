@@ -1,4 +1,4 @@
-#include "core/entity.hpp"
+#include "tarvelune/core/entity.hpp"
 
 #include <climits>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/farming.hpp"
+#include "tarvelune/core/farming.hpp"
 
 #include <cmath>
 #include <limits>

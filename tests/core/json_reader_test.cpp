@@ -1,4 +1,4 @@
-#include "core/json_reader.hpp"
+#include "tarvelune/core/json_reader.hpp"
 
 #include <cmath>
 #include <limits>

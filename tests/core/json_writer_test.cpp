@@ -1,4 +1,4 @@
-#include "core/json_writer.hpp"
+#include "tarvelune/core/json_writer.hpp"
 
 #include <cstring>
 #include <limits>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json_reader.hpp"
+#include "tarvelune/core/json_reader.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/persistence.hpp"
+#include "tarvelune/core/persistence.hpp"
 
 #include <any>
 #include <functional>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/farming.hpp"
+#include "tarvelune/core/farming.hpp"
 #include "tests/core/test_files.hpp"
 #include "tests/save_file_examples.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/plant_codec.hpp"
+#include "tarvelune/core/plant_codec.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json_reader.hpp"
-#include "core/json_writer.hpp"
+#include "tarvelune/core/json_reader.hpp"
+#include "tarvelune/core/json_writer.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The scroll camera: where it starts, and how held keys move it frame by frame.
-#include "engine/camera.hpp"
+#include "tarvelune/engine/camera.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/platform.hpp"
+#include "tarvelune/graphics/platform.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Projection of grid cells in the four orientations: rotated cell, anchor point and depth.
-#include "engine/iso_math.hpp"
+#include "tarvelune/engine/iso_math.hpp"
 
 #include <gtest/gtest.h>
 

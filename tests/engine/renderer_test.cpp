@@ -1,6 +1,6 @@
 // The renderer on a real offscreen surface: depth order in every rotation, the hook chain, the
 // grey marker, and items the surface cannot show.
-#include "engine/renderer.hpp"
+#include "tarvelune/engine/renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/draw.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace {
 

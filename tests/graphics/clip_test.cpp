@@ -1,6 +1,6 @@
 // Shapes hanging off the surface, far away or made of extreme numbers: clipped exactly, and never
 // a byte written outside the pixels, in every pixel size the span writer handles.
-#include "graphics/draw.hpp"
+#include "tarvelune/graphics/draw.hpp"
 
 #include <gtest/gtest.h>
 

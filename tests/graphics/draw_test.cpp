@@ -1,5 +1,5 @@
 // The farm's shapes on real pixels, in both pixel layouts: tiles, their outlines, stems and dots.
-#include "graphics/draw.hpp"
+#include "tarvelune/graphics/draw.hpp"
 
 #include <gtest/gtest.h>
 

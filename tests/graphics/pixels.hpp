@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/color.hpp"
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/color.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace gfx_test {
 

@@ -1,6 +1,6 @@
 // The platform side: events as the program sees them, held keys, start-up failures, and the
 // window itself when a display is there.
-#include "graphics/platform.hpp"
+#include "tarvelune/graphics/platform.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/draw.hpp"
+#include "tarvelune/graphics/draw.hpp"
 
 namespace gfx {
 

@@ -1,6 +1,6 @@
 // Filled polygons of every shape against an exact even-odd reference: the pixels whose centres lie
 // inside or on the boundary, no more, no fewer.
-#include "graphics/draw.hpp"
+#include "tarvelune/graphics/draw.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Offscreen surfaces: made without a display, black, sized as asked, read back through their
 // own pixel format, and inert once moved from.
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include <utility>
 
-#include "graphics/draw.hpp"
-#include "graphics/platform.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/platform.hpp"
 #include "tests/graphics/pixels.hpp"
 
 namespace {

@@ -1,5 +1,5 @@
 // The stack's call orders: which screen hears what, and when.
-#include "states/state_manager.hpp"
+#include "tarvelune/states/state_manager.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/surface.hpp"
+#include "tarvelune/graphics/surface.hpp"
 
 namespace {
 
