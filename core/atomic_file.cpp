@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include <fcntl.h>
@@ -18,18 +19,21 @@ void maybe_fault(const AtomicWriteOptions& options, WriteStep step) {
     if (options.fault && options.fault->step == step) fail(options.fault->error);
 }
 
-void write_all(int fd, std::string_view content, const AtomicWriteOptions& options) {
-    std::size_t limit = content.size();
+void write_all(int fd, std::span<const std::string_view> pieces, const AtomicWriteOptions& options) {
     const bool faulty = options.fault && options.fault->step == WriteStep::write;
-    if (faulty) limit = std::min(limit, options.fault->after_bytes);
-    std::size_t done = 0;
-    while (done < limit) {
-        const ssize_t n = ::write(fd, content.data() + done, limit - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
+    std::size_t budget = faulty ? options.fault->after_bytes : SIZE_MAX;
+    for (std::string_view piece : pieces) {
+        piece = piece.substr(0, std::min(piece.size(), budget));
+        budget -= piece.size();
+        std::size_t done = 0;
+        while (done < piece.size()) {
+            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail(errno);
+            }
+            done += static_cast<std::size_t>(n);
         }
-        done += static_cast<std::size_t>(n);
     }
     if (faulty) fail(options.fault->error);
 }
@@ -54,6 +58,11 @@ std::filesystem::path temporary_path(const std::filesystem::path& path) {
 
 void write_file_atomically(const std::filesystem::path& path, std::string_view content,
                            const AtomicWriteOptions& options) {
+    write_file_atomically(path, std::span<const std::string_view>(&content, 1), options);
+}
+
+void write_file_atomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+                           const AtomicWriteOptions& options) {
     const std::filesystem::path tmp = temporary_path(path);
     // A stale temporary (or a link someone left there) is removed, never written through.
     if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) fail(errno);
@@ -65,7 +74,7 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view c
         // The save keeps the permissions of the file it replaces.
         struct stat old {};
         if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-        write_all(fd, content, options);
+        write_all(fd, pieces, options);
         if (options.sync) {
             maybe_fault(options, WriteStep::sync_file);
             if (::fsync(fd) != 0) fail(errno);

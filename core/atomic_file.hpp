@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace core {
@@ -33,6 +34,11 @@ std::filesystem::path temporary_path(const std::filesystem::path& path);
 /// for a failed sync of the directory, which comes after the rename), the temporary file is
 /// removed, and std::system_error carries the system's reason.
 void write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                           const AtomicWriteOptions& options = {});
+
+/// The same, with the content given as pieces written one after the other, so a caller that
+/// keeps parts of the text apart need not join them into one more buffer first.
+void write_file_atomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
                            const AtomicWriteOptions& options = {});
 
 }  // namespace core
