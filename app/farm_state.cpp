@@ -121,6 +121,8 @@ bool FarmState::_persist() {
     }
 }
 
+bool FarmState::save_before_exit() { return _persist(); }
+
 void FarmState::_save_and_quit() {
     const bool saved = _persist();
     gfx::shut_down();

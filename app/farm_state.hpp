@@ -30,6 +30,10 @@ public:
     void on_enter() override;
     void on_exit() override;
 
+    /// Writes the save file now, for a process about to end without the quit (the display gone).
+    /// A failure is said on stderr, as for every save; returns whether the save landed.
+    bool save_before_exit();
+
     core::SaveManager& save;  ///< owned by main
     core::Score& eco;         ///< the shared eco score
     engine::IsoCamera iso;

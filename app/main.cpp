@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "app/display_loss.hpp"
 #include "app/draw_hooks.hpp"
 #include "app/eco.hpp"
 #include "app/farm_state.hpp"
@@ -33,14 +35,18 @@ int main() {
 
     core::SaveManager save("data/historique.json");
     states::StateManager stack;
+    FarmState* farm = nullptr;
     try {
-        stack.push(std::make_unique<FarmState>(stack, save, *_eco_score_ref));
+        auto screen = std::make_unique<FarmState>(stack, save, *_eco_score_ref);
+        farm = screen.get();
+        stack.push(std::move(screen));
     } catch (const core::LoadError& error) {
         // The farm is not played over a save it could not read: that would overwrite it.
         std::fprintf(stderr, "tarvelune: %s\n", error.what());
         gfx::shut_down();
         return 1;
     }
+    const SaveFarmOnDisplayLoss last_save(*farm);
 
     // Runs until the farm screen ends the process.
     std::vector<gfx::Event> events;
