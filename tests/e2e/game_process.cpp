@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -97,16 +98,25 @@ GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options)
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
         if (variable.starts_with("DEBUG=") || variable.starts_with("LSAN_OPTIONS=")) continue;
-        if (options.no_display && variable.starts_with("DISPLAY=")) continue;
+        if ((options.no_display || options.display) && variable.starts_with("DISPLAY=")) continue;
         if (cookie && variable.starts_with("XAUTHORITY=")) continue;
         environment.emplace_back(variable);
     }
     if (options.debug) environment.push_back("DEBUG=" + *options.debug);
+    if (options.display) environment.push_back("DISPLAY=" + *options.display);
     environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0");
     if (cookie) environment.push_back("XAUTHORITY=" + cookie->string());
 
     const int out_fd = open_capture(_out);
-    const int err_fd = open_capture(_err);
+    int err_fd = -1;
+    if (options.stderr_to_pipe) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+        _err_pipe = ends[0];
+        err_fd = ends[1];
+    } else {
+        err_fd = open_capture(_err);
+    }
     if (drop_root) give_to_nobody(dir.root());
 
     // Everything the child needs is ready before fork: after it, only system calls.
@@ -117,12 +127,19 @@ GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options)
     char* argv[] = {program.data(), nullptr};
     const std::string work = dir.work().string();
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const std::vector<int> closed = options.closed_descriptors;
 
     _pid = fork();
     if (_pid < 0) throw std::runtime_error("cannot fork");
     if (_pid == 0) {
         if (dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
         syscall(SYS_close_range, 3U, ~0U, 0U);
+        for (const int fd : closed) close(fd);
+        // The game starts as from a shell, whatever the test runner's own signal set-up.
+        for (const int signal_number : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) signal(signal_number, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (chdir(work.c_str()) != 0) _exit(126);
         if (drop_root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
         execve(argv[0], argv, envp.data());
@@ -139,6 +156,7 @@ GameProcess::~GameProcess() {
         int status = 0;
         waitpid(_pid, &status, 0);
     }
+    close_err_pipe();
 }
 
 bool GameProcess::running() {
@@ -166,6 +184,26 @@ std::optional<Ending> GameProcess::wait_for_exit(std::chrono::milliseconds timeo
 }
 
 std::string GameProcess::out() const { return read_file(_out); }
-std::string GameProcess::err() const { return read_file(_err); }
+std::string GameProcess::err() const { return _err_pipe >= 0 ? std::string() : read_file(_err); }
+
+std::string GameProcess::read_err_line(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string line;
+    while (_err_pipe >= 0 && !line.ends_with('\n')) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{_err_pipe, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) <= 0) break;
+        char byte = 0;
+        if (read(_err_pipe, &byte, 1) != 1) break;
+        line += byte;
+    }
+    return line;
+}
+
+void GameProcess::close_err_pipe() {
+    if (_err_pipe < 0) return;
+    close(_err_pipe);
+    _err_pipe = -1;
+}
 
 }  // namespace e2e

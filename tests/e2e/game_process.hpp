@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/scratch_dir.hpp"
 
@@ -20,6 +21,12 @@ struct GameOptions {
     bool unprivileged = false;
     /// Start the game with DISPLAY unset, as on a machine without a display.
     bool no_display = false;
+    /// Standard descriptors (0, 1, 2) the game starts with closed, as `tarvelune >&-` does.
+    std::vector<int> closed_descriptors{};
+    /// Stderr is a pipe the test reads (read_err_line) and may close, instead of a file.
+    bool stderr_to_pipe = false;
+    /// DISPLAY for the game, when not the tests' own.
+    std::optional<std::string> display{};
 };
 
 /// How a process ended: its exit status, or the signal that killed it.
@@ -53,15 +60,23 @@ public:
     /// Whether the game is still running (it has not been seen to end).
     bool running();
 
-    /// All the game has written so far.
+    /// All the game has written so far; err() is "" when stderr is a pipe.
     std::string out() const;
     std::string err() const;
+
+    /// With stderr a pipe: the next line the game writes there, its '\n' included, or what came
+    /// of it before `timeout` ran out.
+    std::string read_err_line(std::chrono::milliseconds timeout);
+
+    /// With stderr a pipe: closes the reading end, as a reader that has gone (`| head -n1`).
+    void close_err_pipe();
 
 private:
     pid_t _pid = -1;
     std::optional<Ending> _ending;
     std::filesystem::path _out;
     std::filesystem::path _err;
+    int _err_pipe = -1;  ///< the reading end, when stderr is a pipe
 };
 
 }  // namespace e2e

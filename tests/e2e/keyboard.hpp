@@ -8,8 +8,8 @@ namespace e2e {
 
 /// Types each key in turn (press and release), 30 ms apart, to the window that has the focus.
 /// Names are X key symbols, with modifiers joined by "+": "e", "Escape", "shift+z".
-/// Throws std::runtime_error when xdotool fails.
-void type_keys(const std::vector<std::string>& keys);
+/// Throws std::runtime_error when xdotool fails. `display` names another X display than $DISPLAY.
+void type_keys(const std::vector<std::string>& keys, const std::string& display = "");
 
 /// Presses the key and leaves it down, or lets it go.
 void key_down(const std::string& key);

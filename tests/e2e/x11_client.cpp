@@ -59,12 +59,12 @@ void collect_viewable(Display* display, Window parent, std::vector<Window>& out)
 
 }  // namespace
 
-X11Client::X11Client() {
+X11Client::X11Client(const std::string& display) {
     XSetErrorHandler(remember_error);
     // An X server resets itself when its last client leaves, as it does between two tests, and
     // refuses connections for a moment while it does.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(_display = XOpenDisplay(nullptr))) {
+    while (!(_display = XOpenDisplay(display.empty() ? nullptr : display.c_str()))) {
         if (std::chrono::steady_clock::now() >= deadline) throw X11Error("cannot open the X display");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -32,8 +32,9 @@ struct Geometry {
 
 class X11Client {
 public:
-    /// Connects to $DISPLAY, trying for a few seconds. Throws X11Error when that fails.
-    X11Client();
+    /// Connects to `display` ($DISPLAY when empty), trying for a few seconds. Throws X11Error
+    /// when that fails.
+    explicit X11Client(const std::string& display = "");
     ~X11Client();
     X11Client(const X11Client&) = delete;
     X11Client& operator=(const X11Client&) = delete;

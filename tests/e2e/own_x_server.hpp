@@ -1,0 +1,31 @@
+/** @file An X server of a test's own, for a test that ends the display under the game. */
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace e2e {
+
+/// An Xvfb of 1280 × 720 × 24 on a display number it picks itself among the free ones.
+class OwnXServer {
+public:
+    /// Starts it and waits until it takes connections. Throws std::runtime_error when it cannot.
+    OwnXServer();
+    /// Kills it if it still runs.
+    ~OwnXServer();
+    OwnXServer(const OwnXServer&) = delete;
+    OwnXServer& operator=(const OwnXServer&) = delete;
+
+    /// Its name for DISPLAY, ":N".
+    const std::string& display() const { return _display; }
+
+    /// Ends it at once with SIGKILL, as a crash would, and waits for it.
+    void kill();
+
+private:
+    pid_t _pid = -1;
+    std::string _display;
+};
+
+}  // namespace e2e

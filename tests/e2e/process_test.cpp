@@ -1,0 +1,137 @@
+// What the desktop does to the game's process: closed standard streams, a pipe nobody reads,
+// signals, and the display going away. The farm is saved through all of it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/game_test.hpp"
+#include "tests/e2e/keyboard.hpp"
+#include "tests/e2e/own_x_server.hpp"
+#include "tests/save_file_examples.hpp"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using test_examples::ONE_SUNFLOWER_AT_5_5;
+
+const std::string OLD_FARM = R"({"score_eco": 100.0, "plantes": []})";
+
+// A save folder the game, run as an ordinary user, can read but not write: every save fails and
+// is said on stderr.
+void make_read_only_farm(const ScratchDir& dir) {
+    write_file(dir.save_file(), OLD_FARM);
+    const auto read_and_enter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir.save_file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir.data_dir(), read_and_enter);
+}
+
+struct ClosedStream {
+    const char* name;
+    int descriptor;
+
+    friend void PrintTo(const ClosedStream& c, std::ostream* out) { *out << c.name; }
+};
+
+class ClosedStandardStream : public GameTest, public testing::WithParamInterface<ClosedStream> {};
+
+// A launcher may start the game with a standard stream closed. The display connection must not
+// take its place: the greeting (DEBUG is set) and the failed save's line would be written into
+// it, and the window would break or freeze. The stream is /dev/null instead.
+TEST_P(ClosedStandardStream, GameStillPlaysAndQuits) {
+    make_read_only_farm(dir);
+    start({.debug = "1", .unprivileged = true, .closed_descriptors = {GetParam().descriptor}});
+    ASSERT_TRUE(wait_for_first_frame());
+    const int descriptor = GetParam().descriptor;
+    const fs::path stream = "/proc/" + std::to_string(game->pid()) + "/fd/" + std::to_string(descriptor);
+    std::error_code error;
+    EXPECT_EQ(fs::read_symlink(stream, error), "/dev/null") << "descriptor " << descriptor << ": " << error.message();
+    type_keys({"e", "d"});
+    const Point start = farm::anchor(farm::START);
+    EXPECT_TRUE(wait_for_colour({start.x, start.y - 15}, farm::PLANT)) << "the plant is not drawn";
+    EXPECT_TRUE(wait_for_dot_at(farm::anchor({6, 5}))) << "the game stopped answering after its failure line";
+    x11->send_close_request(window);
+    EXPECT_EQ(finish(), Ending::exited(1)) << "the quit's save fails, so the status is 1";
+    EXPECT_EQ(read_file(dir.save_file()), OLD_FARM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedStandardStream,
+                         testing::Values(ClosedStream{"Stdin", 0}, ClosedStream{"Stdout", 1},
+                                         ClosedStream{"Stderr", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// `tarvelune 2>&1 | head -n1`: the reader takes the first failure line and goes; the next one
+// cannot be written, and that must not end the game.
+TEST_F(GameTest, FailureLineToAPipeWithNoReaderDoesNotEndTheGame) {
+    make_read_only_farm(dir);
+    start({.debug = std::nullopt, .unprivileged = true, .stderr_to_pipe = true});
+    ASSERT_TRUE(wait_for_first_frame());
+    type_keys({"e"});
+    const std::string first = game->read_err_line(PATIENCE);
+    EXPECT_NE(first.find("data/historique.json"), std::string::npos) << first;
+    game->close_err_pipe();
+
+    type_keys({"d", "e"});
+    const Point next = farm::anchor({6, 5});
+    EXPECT_TRUE(wait_for_colour({next.x, next.y - 15}, farm::PLANT)) << "the second plant is not drawn";
+    EXPECT_TRUE(game->running());
+    EXPECT_EQ(quit_with_escape(), Ending::exited(1)) << "the quit's save fails, so the status is 1";
+    EXPECT_EQ(read_file(dir.save_file()), OLD_FARM);
+}
+
+struct Signal {
+    const char* name;
+    int number;
+
+    friend void PrintTo(const Signal& s, std::ostream* out) { *out << s.name; }
+};
+
+class EndingSignal : public RunningGame, public testing::WithParamInterface<Signal> {};
+
+// A closed terminal (SIGHUP), a session ending (SIGTERM) and Ctrl+C (SIGINT) all end the game as
+// its close button does. The save file is removed under the game first, so only the quit's own
+// save can bring the farm back.
+TEST_P(EndingSignal, SavesAndExitsWithStatusZero) {
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_save_file(ONE_SUNFLOWER_AT_5_5));
+    fs::remove(dir.save_file());
+    ASSERT_EQ(kill(game->pid(), GetParam().number), 0);
+    EXPECT_EQ(finish(), Ending::exited(0));
+    EXPECT_EQ(read_file(dir.save_file()), ONE_SUNFLOWER_AT_5_5);
+    EXPECT_EQ(game->out(), "");
+    EXPECT_EQ(game->err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         testing::Values(Signal{"Hangup", SIGHUP}, Signal{"Terminate", SIGTERM},
+                                         Signal{"Interrupt", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The X server dies under the game: one line of the game's own, the farm saved, status 1. The
+// game gets a server of its own, so that killing it leaves the other tests' display alone.
+TEST_F(GameTest, LostDisplayIsSaidInOneLineAndTheFarmIsSaved) {
+    OwnXServer server;
+    x11 = std::make_unique<X11Client>(server.display());
+    start({.debug = std::nullopt, .unprivileged = false, .display = server.display()});
+    ASSERT_TRUE(wait_for_first_frame());
+    type_keys({"e"}, server.display());
+    ASSERT_TRUE(wait_for_save_file(ONE_SUNFLOWER_AT_5_5));
+    fs::remove(dir.save_file());
+
+    // The test's own connection goes first: it must not be on the server when it dies.
+    x11.reset();
+    server.kill();
+    EXPECT_EQ(finish(), Ending::exited(1));
+    EXPECT_EQ(game->err(), "tarvelune: lost the connection to the display\n");
+    EXPECT_EQ(game->out(), "");
+    EXPECT_EQ(read_file(dir.save_file()), ONE_SUNFLOWER_AT_5_5);
+}
+
+}  // namespace
+}  // namespace e2e
