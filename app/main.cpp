@@ -1,7 +1,9 @@
 #include "app/main.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/eco.hpp"
 #include "app/farm_state.hpp"
 #include "tarvelune/core/persistence.hpp"
+#include "tarvelune/core/save_lock.hpp"
 #include "tarvelune/graphics/platform.hpp"
 #include "tarvelune/states/state_manager.hpp"
 
@@ -22,6 +25,17 @@ void register_game() {
 }
 
 int main() {
+    const std::filesystem::path save_path = "data/historique.json";
+    // Before the window and before any file: a second game in this folder would write over the
+    // first one's farm. The lock is held until the process ends.
+    std::optional<core::SaveLock> lock;
+    try {
+        lock.emplace(save_path);
+    } catch (const core::SaveLockError& error) {
+        std::fprintf(stderr, "tarvelune: %s\n", error.what());
+        return 1;
+    }
+
     try {
         gfx::start();
         gfx::open_window(SCREEN_W, SCREEN_H);
@@ -33,7 +47,7 @@ int main() {
     }
     gfx::FrameClock clock(FPS);
 
-    core::SaveManager save("data/historique.json");
+    core::SaveManager save(save_path);
     states::StateManager stack;
     FarmState* farm = nullptr;
     try {

@@ -129,25 +129,23 @@ void SaveManager::save(const Mapping& data) {
     }
     _size_hint = text.size() + text.size() / 8;
 
-    if (filepath.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(filepath.parent_path(), ec);
-        if (ec)
-            throw SaveError(filepath, "cannot create directory " + filepath.parent_path().string() + ": " + ec.message());
-    }
     try {
+        create_parent_directories(filepath);
         write_file_atomically(filepath, text, write_options);
-    } catch (const std::system_error& e) {
-        throw SaveError(filepath, "cannot write: " + e.code().message());
+    } catch (const WriteError& e) {
+        if (e.step == WriteStep::sync_directory) throw SaveNotDurable(filepath, e.what());
+        throw SaveError(filepath, e.what());
     }
 }
 
-Mapping SaveManager::load(const Mapping& defaults) {
+// Any allocation that fails while loading, a huge "plantes" list or the text itself, is said as
+// one more reason the file cannot be used.
+Mapping SaveManager::load(const Mapping& defaults) try {
     std::optional<std::string> text;
     try {
-        text = read_whole_file(filepath);
-    } catch (const std::system_error& e) {
-        throw LoadError(filepath, "cannot read: " + e.code().message());
+        text = read_whole_file(filepath, max_file_size);
+    } catch (const ReadError& e) {
+        throw LoadError(filepath, e.what());
     }
     if (!text) return defaults;
 
@@ -161,9 +159,9 @@ Mapping SaveManager::load(const Mapping& defaults) {
         root = std::move(*fast);
     } else {
         try {
-            text = read_whole_file(filepath);
-        } catch (const std::system_error& e) {
-            throw LoadError(filepath, "cannot read: " + e.code().message());
+            text = read_whole_file(filepath, max_file_size);
+        } catch (const ReadError& e) {
+            throw LoadError(filepath, e.what());
         }
         if (!text) return defaults;  // gone in the meantime
         plant_reader = PlantReader();
@@ -202,6 +200,8 @@ Mapping SaveManager::load(const Mapping& defaults) {
             from_file.emplace_back(key, decoder->second(member.value));
         } catch (const LoadError&) {
             throw;
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             throw LoadError(filepath, e.what());
         }
@@ -226,6 +226,8 @@ Mapping SaveManager::load(const Mapping& defaults) {
             merged[it->second].second = std::move(value);
     }
     return merged;
+} catch (const std::bad_alloc&) {
+    throw LoadError(filepath, "not enough memory to load it");
 }
 
 }  // namespace core

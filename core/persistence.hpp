@@ -3,6 +3,7 @@
 
 #include <any>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,6 +37,20 @@ public:
     SaveError(const std::filesystem::path& path, const std::string& cause);
 };
 
+/// The new content is in place and every reader sees it, but the system could not confirm it is
+/// on disk (syncing its folder failed), so it may not survive a power cut. The save counts as
+/// made: writing the same content again would not make it safer; the next save replaces the
+/// file whole anyway. A caller still says so, and a quit still reports a failure.
+class SaveNotDurable : public SaveError {
+public:
+    using SaveError::SaveError;
+};
+
+/// No save file is read beyond this size: some 2 million plants, where a farm planted by hand
+/// reaches thousands. A larger file (or anything but a regular file) is refused before memory
+/// is spent on it.
+inline constexpr std::uint64_t MAX_SAVE_FILE_SIZE = std::uint64_t(256) << 20;
+
 /// Keeps a mapping of named values in one JSON file.
 class SaveManager {
 public:
@@ -49,17 +64,21 @@ public:
     /// Writes `data`, in its key order (a repeated key keeps its first place and its last
     /// value), replacing the file atomically and creating its directory first. Throws SaveError
     /// for a value its codec refuses, a key without a codec whose value is not a json::Value,
-    /// or any failure to write; the old file is then untouched.
+    /// or any failure to write; the old file is then untouched. When the save is a symbolic
+    /// link, the file it leads to is replaced and the link stays. Throws SaveNotDurable when
+    /// the new file is in place but may not be on disk yet.
     void save(const Mapping& data);
 
     /// Every key of `defaults` in their order, with the file's value where the file has the
     /// key, then the keys only the file has, in file order. No file: a copy of `defaults`, and
     /// nothing is created. Throws LoadError when the file cannot be read, is not a JSON object,
-    /// or holds a value its key's decoder refuses; nothing is written then either.
+    /// or holds a value its key's decoder refuses, is not a regular file, is larger than
+    /// `max_file_size`, or needs more memory than there is; nothing is written then either.
     Mapping load(const Mapping& defaults);
 
     std::filesystem::path filepath;
     AtomicWriteOptions write_options;  ///< for tests and benchmarks: fsync, injected failures
+    std::uint64_t max_file_size = MAX_SAVE_FILE_SIZE;  ///< a larger file is refused by load
 
 private:
     std::map<std::string, Encoder, std::less<>> _serializers;

@@ -1,6 +1,9 @@
 #include "tarvelune/core/text_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -10,7 +13,9 @@
 namespace core {
 namespace {
 
-[[noreturn]] void fail(int error) { throw std::system_error(error, std::generic_category()); }
+[[noreturn]] void fail(int error) {
+    throw ReadError("cannot read: " + std::generic_category().message(error));
+}
 
 class Descriptor {
 public:
@@ -24,26 +29,66 @@ private:
     int _fd;
 };
 
+std::string_view kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+// Refuses what is not a regular file of at most `max_size` bytes.
+void check(const struct stat& info, std::uint64_t max_size) {
+    if (!S_ISREG(info.st_mode))
+        throw ReadError("cannot read: it is " + std::string(kind_of(info.st_mode)) + ", not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > max_size) {
+        std::string limit = std::to_string(max_size) + " bytes";
+        if (max_size % (1 << 20) == 0) limit += " (" + std::to_string(max_size >> 20) + " MiB)";
+        throw ReadError("cannot read: the file is too large: " + std::to_string(info.st_size) +
+                        " bytes, more than the limit of " + limit);
+    }
+}
+
 }  // namespace
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size) {
+    // Looked at before it is opened: opening a device may already do something.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
         // ENOTDIR: a parent is a plain file, so there is no such file either.
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         fail(errno);
     }
-    const Descriptor file(fd);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) fail(errno);
-    if (S_ISDIR(info.st_mode)) fail(EISDIR);
+    check(info, max_size);
 
+    // O_NONBLOCK: should a FIFO take the file's place meanwhile, the open does not wait for a
+    // writer; it is refused just below. It changes nothing for a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        fail(errno);
+    }
+    const Descriptor file(fd);
+    if (::fstat(fd, &info) != 0) fail(errno);
+    check(info, max_size);
+
+    // One byte more than the size, so the read that finds the end needs no larger buffer; a
+    // file that grows meanwhile is read up to one byte past the limit and refused.
+    const std::uint64_t cap = max_size == UINT64_MAX ? max_size : max_size + 1;
     std::string content;
-    // One byte more than the size, so the read that finds the end needs no larger buffer.
-    content.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
+    content.resize(static_cast<std::size_t>(
+        info.st_size > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size) + 1, cap)
+                         : std::min<std::uint64_t>(4096, cap)));
     std::size_t used = 0;
     for (;;) {
-        if (used == content.size()) content.resize(content.size() * 2);
+        if (used == content.size()) {
+            if (used >= cap) {
+                info.st_size = static_cast<off_t>(used);
+                check(info, max_size);
+            }
+            content.resize(static_cast<std::size_t>(std::min<std::uint64_t>(content.size() * 2, cap)));
+        }
         const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;

@@ -1,15 +1,26 @@
-/** @file Reading a whole file in one call. */
+/** @file Reading a whole file in one call, refusing what is not a plain file of a sane size. */
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace core {
 
-/// The whole content of the file at `path`, or nothing when there is no such file. Throws
-/// std::system_error with the system's reason when it exists but cannot be read (a directory,
-/// no permission, an I/O error).
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+/// The file exists but cannot be read whole; what() is the cause, without the path
+/// ("cannot read: Permission denied").
+class ReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The whole content of the file at `path` (links followed), or nothing when there is no such
+/// file (nor a file behind a dangling link). Throws ReadError when it exists but cannot be
+/// read: no permission, an I/O error, anything but a regular file (a FIFO, a device, a
+/// directory: none of these is opened in a way that could block or read without end), or more
+/// than `max_size` bytes (checked before anything is allocated, and again while reading).
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size);
 
 }  // namespace core

@@ -1,12 +1,15 @@
 #include "tarvelune/core/persistence.hpp"
 
 #include <any>
+#include <cstdint>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tarvelune/core/farming.hpp"
@@ -215,9 +218,65 @@ TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
     }
 }
 
-TEST_F(SaveFile, ADirectoryInPlaceOfTheFileIsRefused) {
-    fs::create_directories(path);  // a directory where the file should be
-    EXPECT_EQ(load_error(save), path.string() + ": cannot read: Is a directory");
+// None of these is read: a FIFO would block the game, a device never ends, a huge file would
+// take all memory. Each is refused at once, and left as it was.
+TEST_F(SaveFile, WhatIsNotAPlainFileOfASaneSizeIsRefusedUntouched) {
+    const auto sparse = [](const fs::path& p, std::uint64_t size) {
+        write_file(p, "");
+        fs::resize_file(p, size);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string cause;
+    } cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "cannot read: it is a FIFO, not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "cannot read: it is a character device, not a regular file"},
+        {"a link to /dev/urandom", [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); },
+         "cannot read: it is a character device, not a regular file"},
+        {"a directory", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+         "cannot read: it is a directory, not a regular file"},
+        {"a sparse file of 40 GB", [&](const fs::path& p) { sparse(p, 40'000'000'000); },
+         "cannot read: the file is too large: 40000000000 bytes, more than the limit of 268435456 bytes (256 MiB)"},
+        {"one byte over the limit", [&](const fs::path& p) { sparse(p, core::MAX_SAVE_FILE_SIZE + 1); },
+         "cannot read: the file is too large: 268435457 bytes, more than the limit of 268435456 bytes (256 MiB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        c.make(path);
+        const auto kind = fs::symlink_status(path).type();
+        const auto size = fs::is_regular_file(path) ? fs::file_size(path) : 0;
+        EXPECT_EQ(load_error(save), path.string() + ": " + c.cause);
+        EXPECT_EQ(fs::symlink_status(path).type(), kind);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(fs::file_size(path), size);
+        }
+        EXPECT_EQ(core_test::entries(dir / "data"), std::vector<std::string>{"historique.json"});
+    }
+}
+
+TEST_F(SaveFile, TheSizeLimitIsInclusive) {
+    write_file(path, NO_PLANTS);
+    save.max_file_size = NO_PLANTS.size();
+    EXPECT_EQ(load_error(save), "accepted");
+    save.max_file_size = NO_PLANTS.size() - 1;
+    EXPECT_EQ(load_error(save), path.string() + ": cannot read: the file is too large: " +
+                                    std::to_string(NO_PLANTS.size()) + " bytes, more than the limit of " +
+                                    std::to_string(NO_PLANTS.size() - 1) + " bytes");
+}
+
+// A real allocation failure needs a real huge farm; a decoder that runs out stands for it.
+TEST_F(SaveFile, RunningOutOfMemoryWhileLoadingIsSaidAsSuch) {
+    save.register_codec(
+        "plantes", [](const std::any&) { return Value(0); },
+        [](const Value&) -> std::any { throw std::bad_alloc(); });
+    write_file(path, NO_PLANTS);
+    EXPECT_EQ(load_error(save), path.string() + ": not enough memory to load it");
+    EXPECT_EQ(read_file(path), NO_PLANTS);
 }
 
 TEST_F(SaveFile, AFileWithoutReadPermissionIsRefused) {
