@@ -1,7 +1,9 @@
 // Save files the game cannot use, and saves it cannot make: said once on stderr, nothing lost.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -47,6 +49,67 @@ INSTANTIATE_TEST_SUITE_P(
                     Corrupt{"ScoreNotANumber", R"({"score_eco": "cent", "plantes": []})"},
                     Corrupt{"NotAnObject", "[1, 2]"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct NotAFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* cause;
+
+    friend void PrintTo(const NotAFile& c, std::ostream* out) { *out << c.name; }
+};
+
+class NotAFileSave : public GameTest, public testing::WithParamInterface<NotAFile> {};
+
+// Each of these once hung the game, ate the memory or aborted it; now each is refused at once.
+TEST_P(NotAFileSave, IsRefusedAtOnceWithOneLineAndLeftAsItWas) {
+    fs::create_directories(dir.data_dir());
+    GetParam().make(dir.save_file());
+    const auto kind = fs::symlink_status(dir.save_file()).type();
+    const auto size = fs::is_regular_file(dir.save_file()) ? fs::file_size(dir.save_file()) : 0;
+    start();
+    EXPECT_EQ(finish(), Ending::exited(1));
+    EXPECT_EQ(game->err(), std::string("tarvelune: data/historique.json: ") + GetParam().cause + "\n");
+    EXPECT_EQ(game->out(), "");
+    EXPECT_EQ(fs::symlink_status(dir.save_file()).type(), kind);
+    if (fs::is_regular_file(dir.save_file())) {
+        EXPECT_EQ(fs::file_size(dir.save_file()), size);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.data_dir()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotAFileSave,
+    testing::Values(
+        NotAFile{"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                 "cannot read: it is a FIFO, not a regular file"},
+        NotAFile{"LinkToDevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                 "cannot read: it is a character device, not a regular file"},
+        NotAFile{"Sparse40GB",
+                 [](const fs::path& p) {
+                     write_file(p, "");
+                     fs::resize_file(p, 40'000'000'000);
+                 },
+                 "cannot read: the file is too large: 40000000000 bytes, more than the limit of 268435456 "
+                 "bytes (256 MiB)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// `data` a link to a place that is not there (a disk not mounted, say): the save says so,
+// rather than "File exists", and the game goes on.
+TEST_F(GameTest, DataLinkedToAMissingPlaceIsSaidAsSuchAtEverySave) {
+    fs::create_directory_symlink("../nowhere", dir.data_dir());
+    start();
+    ASSERT_TRUE(wait_for_first_frame());
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_stderr_lines(1));
+    EXPECT_TRUE(game->running());
+    EXPECT_EQ(quit_with_escape(), Ending::exited(1));
+    const std::string line =
+        "tarvelune: data/historique.json: cannot create directory data: data is a symbolic link to ../nowhere, "
+        "which does not exist\n";
+    EXPECT_EQ(game->err(), line + line);
+    EXPECT_FALSE(fs::exists(dir.root() / "nowhere"));
+    EXPECT_TRUE(fs::is_symlink(dir.data_dir()));
+}
 
 // The data directory and its file are read-only to the game, which runs as an ordinary user
 // (root would write anyway).

@@ -78,8 +78,8 @@ std::ostream& operator<<(std::ostream& out, const Ending& ending) {
     return out << "exit status " << ending.value;
 }
 
-GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options)
-    : _out(dir.root() / "stdout.txt"), _err(dir.root() / "stderr.txt") {
+GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options, const std::string& capture_suffix)
+    : _out(dir.root() / ("stdout" + capture_suffix + ".txt")), _err(dir.root() / ("stderr" + capture_suffix + ".txt")) {
     const fs::path suppressions = dir.root() / "lsan-suppressions.txt";
     write_file(suppressions, LEAK_SUPPRESSIONS);
 

@@ -44,8 +44,9 @@ std::ostream& operator<<(std::ostream& out, const Ending& ending);
 class GameProcess {
 public:
     /// Starts the game with its working directory `dir.work()`; its stdout and stderr go to files
-    /// in `dir.root()`. Throws std::runtime_error when it cannot be started.
-    GameProcess(const ScratchDir& dir, const GameOptions& options);
+    /// in `dir.root()`, whose names end in `capture_suffix` (so a second game in the same
+    /// directory keeps its own). Throws std::runtime_error when it cannot be started.
+    GameProcess(const ScratchDir& dir, const GameOptions& options, const std::string& capture_suffix = "");
     /// Kills the game if it is still running.
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
