@@ -81,7 +81,7 @@ src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$(dirname "$game")/CMakeCac
 commit=$( [ -n "$src" ] && git -C "$src" describe --always --dirty 2>/dev/null || echo unknown)
 echo "Game: $game (commit $commit)"
 echo "Machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
-  "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r);" \
+  "$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r);" \
   "scratch on $(stat -f -c %T "$scratch"); $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 
