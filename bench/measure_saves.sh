@@ -82,7 +82,7 @@ commit=$( [ -n "$src" ] && git -C "$src" describe --always --dirty 2>/dev/null |
 echo "Game: $game (commit $commit)"
 echo "Machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
   "$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo), kernel $(uname -r);" \
-  "scratch on $(stat -f -c %T "$scratch"); $(date -u '+%Y-%m-%d %H:%M UTC')"
+  "scratch on $(findmnt -no FSTYPE -T "$scratch" 2>/dev/null || stat -f -c %T "$scratch"); $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo
 
 awk -v sizes="${sizes[*]}" '
