@@ -31,6 +31,7 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
     };
 
     std::optional<std::uint64_t> shown;  // the surface version last presented
+    clock.wait_for_frame();              // starts the grid at this first frame
     for (;;) {
         if (handle_waiting_events()) break;
         stack.update();
