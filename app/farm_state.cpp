@@ -10,7 +10,7 @@
 #include "app/eco.hpp"
 #include "app/main.hpp"
 #include "tarvelune/graphics/draw.hpp"
-#include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/states/state_manager.hpp"
 
 namespace app {
 namespace {
@@ -50,7 +50,10 @@ FarmState::FarmState(states::StateManager& manager, core::SaveManager& save, cor
 }
 
 void FarmState::handle_event(const gfx::Event& event) {
-    if (event.type == gfx::EventType::close_request) _save_and_quit();
+    if (event.type == gfx::EventType::close_request) {
+        _save_and_quit();
+        return;
+    }
     if (event.type != gfx::EventType::key_press) return;
 
     switch (event.key) {
@@ -63,7 +66,7 @@ void FarmState::handle_event(const gfx::Event& event) {
             plantes.emplace_back(player.grid_pos);
             _persist();
             break;
-        case gfx::keys::escape: _save_and_quit();
+        case gfx::keys::escape: _save_and_quit(); break;
         default: break;
     }
 }
@@ -125,8 +128,7 @@ bool FarmState::save_before_exit() { return _persist(); }
 
 void FarmState::_save_and_quit() {
     const bool saved = _persist();
-    gfx::shut_down();
-    std::exit(saved ? EXIT_SUCCESS : EXIT_FAILURE);
+    manager.quit(saved ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 }  // namespace app

@@ -47,9 +47,8 @@ private:
     /// memory is kept, so the next planting or the quit tries again.
     bool _persist();
 
-    /// Saves, shuts the graphics layer down and ends the process: status 0 only after a save
-    /// that succeeded.
-    [[noreturn]] void _save_and_quit();
+    /// Saves, then asks the stack to end the program: status 0 only after a save that succeeded.
+    void _save_and_quit();
 
     /// The eco score as the file held it, so an unchanged score is written back in its own kind
     /// (an integer stays an integer, with all its digits).

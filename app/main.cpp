@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "app/display_loss.hpp"
 #include "app/draw_hooks.hpp"
@@ -14,6 +13,7 @@
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/save_lock.hpp"
 #include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/states/frame_loop.hpp"
 #include "tarvelune/states/state_manager.hpp"
 
 namespace app {
@@ -45,7 +45,6 @@ int main() {
         gfx::shut_down();
         return 1;
     }
-    gfx::FrameClock clock(FPS);
 
     core::SaveManager save(save_path);
     states::StateManager stack;
@@ -62,16 +61,10 @@ int main() {
     }
     const SaveFarmOnDisplayLoss last_save(*farm);
 
-    // Runs until the farm screen ends the process.
-    std::vector<gfx::Event> events;
-    for (;;) {
-        gfx::take_events(events);
-        for (const gfx::Event& event : events) stack.handle_event(event);
-        stack.update();
-        stack.draw(gfx::window_surface());
-        gfx::present();
-        clock.wait_for_frame();
-    }
+    // Runs until the farm screen quits, having saved.
+    const int status = states::run_frame_loop(stack, FPS);
+    gfx::shut_down();
+    return status;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "tarvelune/graphics/platform.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,8 @@ bool _started = false;
 SDL_Window* _window = nullptr;
 Surface _window_surface = Surface::borrow(nullptr);
 std::function<bool(Key)> _held_key_query;
+SDL_Surface* _last_window_surface = nullptr;  ///< the SDL surface window_surface() last gave
+bool _present_wanted = false;                 ///< see display_wants_present()
 
 [[noreturn]] void fail() { throw Error(SDL_GetError()); }
 
@@ -99,6 +102,9 @@ Surface& window_surface() {
     // Taken anew each time: SDL frees and replaces the window's surface when the window changes.
     SDL_Surface* surface = _window != nullptr ? SDL_GetWindowSurface(_window) : nullptr;
     if (surface == nullptr) throw Error(_window != nullptr ? SDL_GetError() : "no window is open");
+    // A new surface holds none of what was shown; whatever is drawn on it must be shown anew.
+    if (surface != _last_window_surface) _present_wanted = true;
+    _last_window_surface = surface;
     _window_surface = Surface::borrow(surface);
     return _window_surface;
 }
@@ -112,11 +118,34 @@ void take_events(std::vector<Event>& out) {
         case SDL_KEYDOWN:
             if (event.key.repeat == 0) out.push_back({EventType::key_press, event.key.keysym.sym});
             break;
-        // The window's close button also arrives as a window event; with one window SDL follows
-        // it with SDL_QUIT, so only that one asks to close.
+        case SDL_WINDOWEVENT:
+            // Without a compositor the server keeps no copy of a window's pixels: what was
+            // covered or hidden must be presented again, though nothing was drawn since.
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: _present_wanted = true; break;
+            default: break;
+            }
+            // The window's close button also arrives as a window event; with one window SDL
+            // follows it with SDL_QUIT, so only that one asks to close.
+            out.push_back({EventType::other, 0});
+            break;
         default: out.push_back({EventType::other, 0}); break;
         }
     }
+}
+
+bool wait_for_event(std::uint32_t ms) {
+    // With no event given, SDL only looks: the event stays queued. On X11 SDL waits on the
+    // display's connection, so an event wakes it at once.
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::uint32_t>(ms, INT32_MAX))) != 0;
+}
+
+TimeSource clock_woken_by_input() {
+    return {[] { return static_cast<std::uint64_t>(SDL_GetPerformanceCounter()); },
+            static_cast<std::uint64_t>(SDL_GetPerformanceFrequency()), wait_for_event};
 }
 
 bool key_held(Key key) {
@@ -129,13 +158,22 @@ bool key_held(Key key) {
 
 void set_held_key_query(std::function<bool(Key)> query) { _held_key_query = std::move(query); }
 
+bool display_wants_present() { return _present_wanted; }
+
 void present() {
-    // A failure here means SDL has just replaced the surface; the next frame takes the new one.
-    if (_window != nullptr) SDL_UpdateWindowSurface(_window);
+    if (_window == nullptr) {
+        _present_wanted = false;
+        return;
+    }
+    // A failure here means SDL has just replaced the surface; the next frame takes the new one,
+    // and shows it whether or not anything is drawn on it.
+    _present_wanted = SDL_UpdateWindowSurface(_window) != 0;
 }
 
 void shut_down() {
     _window_surface = Surface::borrow(nullptr);
+    _last_window_surface = nullptr;
+    _present_wanted = false;
     if (_window != nullptr) {
         SDL_DestroyWindow(_window);
         _window = nullptr;
@@ -144,28 +182,6 @@ void shut_down() {
         SDL_Quit();
         _started = false;
     }
-}
-
-FrameClock::FrameClock(int rate)
-    : _period(SDL_GetPerformanceFrequency() / static_cast<std::uint64_t>(std::max(rate, 1))) {}
-
-void FrameClock::wait_for_frame() {
-    std::uint64_t now = SDL_GetPerformanceCounter();
-    if (_deadline == 0) {
-        // The first call starts the grid.
-        _deadline = now + _period;
-        return;
-    }
-    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
-    while (now < _deadline) {
-        // Rounded up to whole milliseconds: waking a little late is absorbed by the grid,
-        // waking early would mean sleeping again.
-        const std::uint64_t ms = ((_deadline - now) * 1000 + frequency - 1) / frequency;
-        SDL_Delay(static_cast<Uint32>(ms));
-        now = SDL_GetPerformanceCounter();
-    }
-    _deadline += _period;
-    if (now >= _deadline) _deadline = now + _period;
 }
 
 }  // namespace gfx

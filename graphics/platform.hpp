@@ -1,4 +1,4 @@
-/** @file The window, its events, the keyboard and the frame clock: the program's whole use of SDL. */
+/** @file The window, its events, the keyboard and the clock: the program's whole use of SDL. */
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarvelune/graphics/event.hpp"
+#include "tarvelune/graphics/frame_clock.hpp"
 #include "tarvelune/graphics/keys.hpp"
 #include "tarvelune/graphics/surface.hpp"
 
@@ -37,8 +38,18 @@ void set_title(std::string_view title);
 Surface& window_surface();
 
 /// Replaces `out` with every event queued since the last call, oldest first. Auto-repeat
-/// presses of a held key are left out.
+/// presses of a held key are left out. Notes the window events that ask for the picture to be
+/// shown again (see display_wants_present()).
 void take_events(std::vector<Event>& out);
+
+/// Waits at most `ms` milliseconds for an event to be queued, on the display's connection
+/// rather than by sleeping, so it returns as soon as one comes. True when one is waiting; it is
+/// left in the queue for take_events().
+bool wait_for_event(std::uint32_t ms);
+
+/// SDL's performance counter, waited on through wait_for_event(): a FrameClock on it wakes for
+/// each input event as it comes. Needs start().
+TimeSource clock_woken_by_input();
 
 /// Whether the key is down now.
 bool key_held(Key key);
@@ -47,25 +58,15 @@ bool key_held(Key key);
 /// display. An empty function gives the keyboard back.
 void set_held_key_query(std::function<bool(Key)> query);
 
+/// Whether the display needs the window's picture shown again though nothing was drawn: the
+/// window was uncovered, shown, restored or resized, or SDL gave it a new surface. Stays true
+/// until a present() that succeeds.
+bool display_wants_present();
+
 /// Shows the window surface's content on the screen.
 void present();
 
 /// Closes the window and releases SDL. Harmless when nothing was started, and when called twice.
 void shut_down();
-
-/// Paces a loop to at most `rate` passes a second, by sleeping.
-class FrameClock {
-public:
-    explicit FrameClock(int rate);
-
-    /// Sleeps until the current frame's deadline, then starts the next frame. Deadlines stay on
-    /// a fixed grid, so a late wake-up does not slow the following frames; a loop that falls a
-    /// whole frame behind starts a new grid rather than rushing to catch up. Needs start().
-    void wait_for_frame();
-
-private:
-    std::uint64_t _period = 0;    ///< in ticks of SDL's performance counter
-    std::uint64_t _deadline = 0;  ///< counter value the current frame ends at; 0 before the first
-};
 
 }  // namespace gfx

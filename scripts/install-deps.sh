@@ -6,7 +6,7 @@ packages=(
   cmake g++ clang libclang-rt-14-dev make pkg-config
   libsdl2-dev libsdl2-gfx-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool libx11-dev libxtst-dev libpng-dev inotify-tools
+  xvfb xauth xdotool libx11-dev libxtst-dev libxdamage-dev libpng-dev inotify-tools openbox
 )
 
 missing=()

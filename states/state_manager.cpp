@@ -72,6 +72,10 @@ void StateManager::draw(gfx::Surface& surface) {
     for (std::size_t i = 0; i < _stack.size(); ++i) _stack[i]->draw(surface);
 }
 
+void StateManager::quit(int status) {
+    if (!_exit_status) _exit_status = status;
+}
+
 std::unique_ptr<State> StateManager::take_top() {
     auto top = std::move(_stack.back());
     _stack.pop_back();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "tarvelune/graphics/event.hpp"
@@ -39,6 +40,17 @@ public:
     void update();
     void draw(gfx::Surface& surface);
 
+    /// Asks for the program to end with `status`: the frame loop returns it as soon as the
+    /// handler that asked has returned, before anything else of the frame (the events after
+    /// this one, the update, the drawing) happens. A later request does not replace the first.
+    void quit(int status);
+
+    /// Whether a screen has called quit().
+    bool quit_requested() const { return _exit_status.has_value(); }
+
+    /// The status given to quit(); 0 while nobody has asked.
+    int exit_status() const { return _exit_status.value_or(0); }
+
 private:
     /// Marks a handler as running for its lifetime; the last one out frees the screens taken off.
     class Dispatch;
@@ -49,6 +61,7 @@ private:
     std::vector<std::unique_ptr<State>> _stack;    ///< bottom first, top last
     std::vector<std::unique_ptr<State>> _retired;  ///< taken off while a handler was running
     int _running = 0;                              ///< handlers running now
+    std::optional<int> _exit_status;               ///< set by the first quit()
 };
 
 }  // namespace states

@@ -1,6 +1,7 @@
 // The farm screen driven directly: events made here, a save file in a temporary directory.
 #include "app/farm_state.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -195,15 +196,20 @@ TEST_F(FarmScreen, RefusedSaveFileIsLeftUntouched) {
     }
 }
 
-TEST_F(FarmScreen, QuitSavesThenExitsWithZero) {
-    app::FarmState& farm = start();
-    EXPECT_EXIT(farm.handle_event(key(gfx::keys::escape)), testing::ExitedWithCode(0), "^$");
-    EXPECT_EQ(read_file(save_path), NO_PLANTS);
-
-    fs::remove(save_path);
-    EXPECT_EXIT(farm.handle_event({gfx::EventType::close_request, 0}), testing::ExitedWithCode(0),
-                "^$");
-    EXPECT_EQ(read_file(save_path), NO_PLANTS);
+// Escape and the close button both save, then ask the stack to end the program with 0.
+TEST_F(FarmScreen, QuitSavesThenEndsWithZero) {
+    for (const gfx::Event quit : {key(gfx::keys::escape), gfx::Event{gfx::EventType::close_request, 0}}) {
+        fs::remove_all(dir / "data");
+        states::StateManager own;
+        core::SaveManager manager(save_path);
+        own.push(std::make_unique<app::FarmState>(own, manager, *app::_eco_score_ref));
+        testing::internal::CaptureStderr();
+        own.handle_event(quit);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(read_file(save_path), NO_PLANTS);
+        EXPECT_TRUE(own.quit_requested());
+        EXPECT_EQ(own.exit_status(), 0);
+    }
 }
 
 // The save's directory cannot be made (its parent is a file), which fails even for root.
@@ -223,8 +229,13 @@ TEST_F(FarmScreen, FailedSaveIsSaidTheGameGoesOnAndQuitReportsIt) {
     stack.handle_event(key(gfx::keys::e));  // tries again, fails again
     EXPECT_EQ(farm.plantes.size(), 2u);
 
-    EXPECT_EXIT(farm.handle_event(key(gfx::keys::escape)), testing::ExitedWithCode(1),
-                "historique.json");
+    EXPECT_FALSE(stack.quit_requested());
+
+    testing::internal::CaptureStderr();
+    stack.handle_event(key(gfx::keys::escape));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("historique.json"));
+    EXPECT_TRUE(stack.quit_requested());
+    EXPECT_EQ(stack.exit_status(), 1);
 }
 
 // Plants, a cell planted many times over, cells of equal depth and a plant off the grid: the

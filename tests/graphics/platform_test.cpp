@@ -109,6 +109,40 @@ TEST_F(Events, ComeInOrderWithKeySymbolsAndWithoutRepeats) {
     EXPECT_TRUE(events.empty());
 }
 
+// Without a compositor the window's pixels are lost when it is covered or hidden: the window
+// events that say so ask for the picture to be shown again; the others do not.
+TEST_F(Events, WindowEventsThatLoseThePictureAskForAPresent) {
+    struct Case {
+        Uint8 window_event;
+        bool asks;
+    };
+    for (const Case c : {Case{SDL_WINDOWEVENT_EXPOSED, true}, Case{SDL_WINDOWEVENT_SHOWN, true},
+                         Case{SDL_WINDOWEVENT_RESTORED, true}, Case{SDL_WINDOWEVENT_SIZE_CHANGED, true},
+                         Case{SDL_WINDOWEVENT_MOVED, false}, Case{SDL_WINDOWEVENT_FOCUS_GAINED, false},
+                         Case{SDL_WINDOWEVENT_ENTER, false}, Case{SDL_WINDOWEVENT_MINIMIZED, false}}) {
+        SCOPED_TRACE(int(c.window_event));
+        push(SDL_WINDOWEVENT, c.window_event);
+        std::vector<Event> events;
+        gfx::take_events(events);
+        EXPECT_EQ(events, (std::vector<Event>{{EventType::other, 0}}));
+        EXPECT_EQ(gfx::display_wants_present(), c.asks);
+        gfx::present();  // with no window to show, it forgets the request
+        EXPECT_FALSE(gfx::display_wants_present());
+    }
+}
+
+// The frame loop waits on input: an event already queued ends the wait at once, and stays
+// queued for take_events.
+TEST_F(Events, WaitingEndsOnAQueuedEventAndLeavesItQueued) {
+    EXPECT_FALSE(gfx::wait_for_event(0));
+    push_key(SDL_KEYDOWN, SDLK_e, SDL_SCANCODE_E);
+    EXPECT_TRUE(gfx::wait_for_event(60'000));
+    EXPECT_TRUE(gfx::wait_for_event(60'000));
+    std::vector<Event> events;
+    gfx::take_events(events);
+    EXPECT_EQ(events, (std::vector<Event>{{EventType::key_press, keys::e}}));
+}
+
 TEST_F(Events, HeldKeysComeFromTheTestQueryUntilItIsCleared) {
     gfx::set_held_key_query([](gfx::Key key) { return key == keys::left || key == keys::z; });
     EXPECT_TRUE(gfx::key_held(keys::left));

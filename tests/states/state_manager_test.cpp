@@ -146,4 +146,15 @@ TEST(StackLifetime, ScreenSwitchedOutFromItsHandlerLivesUntilTheHandlerReturns) 
                                           "A.destroyed"));
 }
 
+// A quit is only recorded: the loop reads it. The first request stands, as the first call of
+// an exit would have ended the program there.
+TEST(StackQuit, TheFirstRequestedStatusStands) {
+    states::StateManager stack;
+    EXPECT_FALSE(stack.quit_requested());
+    stack.quit(1);
+    stack.quit(0);
+    EXPECT_TRUE(stack.quit_requested());
+    EXPECT_EQ(stack.exit_status(), 1);
+}
+
 }  // namespace

@@ -1,0 +1,32 @@
+#include "tarvelune/graphics/frame_clock.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace gfx {
+
+FrameClock::FrameClock(int rate, TimeSource source)
+    : _source(std::move(source)),
+      _period(std::max<std::uint64_t>(_source.frequency / static_cast<std::uint64_t>(std::max(rate, 1)), 1)) {}
+
+bool FrameClock::wait_for_frame() {
+    std::uint64_t now = _source.now();
+    if (!_started) {
+        _started = true;
+        _deadline = now + _period;
+        return true;
+    }
+    const std::uint64_t frequency = _source.frequency;
+    while (now < _deadline) {
+        // Rounded up to whole milliseconds: waking a little late is absorbed by the grid,
+        // waking early would mean waiting again.
+        const std::uint64_t ms = ((_deadline - now) * 1000 + frequency - 1) / frequency;
+        if (_source.wait(static_cast<std::uint32_t>(ms))) return false;
+        now = _source.now();
+    }
+    _deadline += _period;
+    if (now >= _deadline) _deadline = now + _period;
+    return true;
+}
+
+}  // namespace gfx

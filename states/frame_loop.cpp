@@ -1,0 +1,61 @@
+#include "tarvelune/states/frame_loop.hpp"
+
+#include <cstdint>
+#include <optional>
+
+#include "tarvelune/graphics/platform.hpp"
+
+namespace states {
+namespace {
+
+class WindowPlatform final : public FramePlatform {
+public:
+    void take_events(std::vector<gfx::Event>& out) override { gfx::take_events(out); }
+    gfx::Surface& surface() override { return gfx::window_surface(); }
+    bool display_wants_present() override { return gfx::display_wants_present(); }
+    void present() override { gfx::present(); }
+};
+
+}  // namespace
+
+int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& platform) {
+    std::vector<gfx::Event> events;
+    // Hands over what is waiting; true when a handler asked to quit.
+    const auto handle_waiting_events = [&] {
+        platform.take_events(events);
+        for (const gfx::Event& event : events) {
+            stack.handle_event(event);
+            if (stack.quit_requested()) return true;
+        }
+        return false;
+    };
+
+    std::optional<std::uint64_t> shown;  // the surface version last presented
+    clock.wait_for_frame();              // starts the grid at this first frame
+    for (;;) {
+        if (handle_waiting_events()) break;
+        stack.update();
+        if (stack.quit_requested()) break;
+        gfx::Surface& surface = platform.surface();
+        stack.draw(surface);
+        if (stack.quit_requested()) break;
+        // A still picture is not sent to the display again: presenting costs the display
+        // server as much as the program, sixty times a second.
+        if (shown != surface.version() || platform.display_wants_present()) {
+            platform.present();
+            shown = surface.version();
+        }
+        while (!clock.wait_for_frame()) {
+            if (handle_waiting_events()) return stack.exit_status();
+        }
+    }
+    return stack.exit_status();
+}
+
+int run_frame_loop(StateManager& stack, int fps) {
+    gfx::FrameClock clock(fps, gfx::clock_woken_by_input());
+    WindowPlatform window;
+    return run_frame_loop(stack, clock, window);
+}
+
+}  // namespace states

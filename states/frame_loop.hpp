@@ -1,0 +1,43 @@
+/** @file The frame loop: events, update, drawing and presenting, paced by a frame clock, until a screen quits. */
+#pragma once
+
+#include <vector>
+
+#include "tarvelune/graphics/event.hpp"
+#include "tarvelune/graphics/frame_clock.hpp"
+#include "tarvelune/graphics/surface.hpp"
+#include "tarvelune/states/state_manager.hpp"
+
+namespace states {
+
+/// What the frame loop needs of the window. The graphics layer is the real one (see
+/// run_frame_loop(StateManager&, int)); a test can give its own.
+class FramePlatform {
+public:
+    virtual ~FramePlatform() = default;
+
+    /// Replaces `out` with every event queued since the last call, oldest first.
+    virtual void take_events(std::vector<gfx::Event>& out) = 0;
+    /// The surface to draw this frame on.
+    virtual gfx::Surface& surface() = 0;
+    /// Whether the display needs the picture shown again though nothing was drawn on it.
+    virtual bool display_wants_present() = 0;
+    /// Shows the surface on the screen.
+    virtual void present() = 0;
+};
+
+/// Runs frames until a screen calls `stack.quit()`, then returns the status it gave.
+///
+/// A frame hands every waiting event to the stack, oldest first, then updates it, draws it on
+/// the platform's surface and presents the surface, but only when the drawing changed it or the
+/// display asks for it: an idle game shows nothing again. Then the loop waits on `clock` for the
+/// next frame's deadline, handing each event to the stack as it comes, so a key is handled when
+/// it arrives while update, drawing and presenting keep to the clock's grid. The loop returns as
+/// soon as the handler that called quit() returns: the rest of that frame does not happen.
+int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& platform);
+
+/// The same on the graphics layer's window, at `fps` frames a second, the clock woken by input.
+/// Needs gfx::start() and gfx::open_window().
+int run_frame_loop(StateManager& stack, int fps);
+
+}  // namespace states

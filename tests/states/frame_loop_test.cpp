@@ -1,0 +1,232 @@
+// The frame loop on a make-believe window and clock: when events, updates, drawing and presents
+// happen, and how a quit ends it.
+#include "tarvelune/states/frame_loop.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarvelune/graphics/keys.hpp"
+#include "tarvelune/states/state.hpp"
+
+namespace {
+
+using Log = std::vector<std::string>;
+using Micros = std::uint64_t;
+
+// Something the outside world does at a moment: an event comes, or the display asks for the
+// picture again (which, as on the real display, also comes as an event).
+struct Arrival {
+    Micros at = 0;
+    gfx::Event event;
+    bool display_asks = false;
+};
+
+gfx::Event key(gfx::Key k) { return {gfx::EventType::key_press, k}; }
+const gfx::Event CLOSE{gfx::EventType::close_request, 0};
+
+std::string name_of(const gfx::Event& event) {
+    if (event.type == gfx::EventType::close_request) return "close";
+    if (event.type == gfx::EventType::other) return "other";
+    return std::string(1, static_cast<char>(event.key));
+}
+
+// The window and the clock in one: time in microseconds that moves only when the loop waits or
+// a screen works, events queued as their moment passes.
+class World final : public states::FramePlatform {
+public:
+    explicit World(Log& log) : log(log) {}
+
+    std::string at() const {
+        std::string text(1, '@');
+        return text.append(std::to_string(now));
+    }
+
+    gfx::TimeSource time() {
+        return {[this] { return now; }, 1'000'000, [this](std::uint32_t ms) {
+                    const Micros until = now + Micros(ms) * 1000;
+                    if (!arrivals.empty() && arrivals.front().at <= until) {
+                        now = std::max(now, arrivals.front().at);
+                        return true;
+                    }
+                    now = until;
+                    return false;
+                }};
+    }
+
+    void take_events(std::vector<gfx::Event>& out) override {
+        out.clear();
+        while (!arrivals.empty() && arrivals.front().at <= now) {
+            out.push_back(arrivals.front().event);
+            if (arrivals.front().display_asks) display_asks = true;
+            arrivals.pop_front();
+        }
+    }
+    gfx::Surface& surface() override { return _surface; }
+    bool display_wants_present() override { return display_asks; }
+    void present() override {
+        log.push_back("present" + at());
+        display_asks = false;
+    }
+
+    Micros now = 0;
+    std::deque<Arrival> arrivals;  // in time order
+    bool display_asks = false;
+    Log& log;
+
+private:
+    gfx::Surface _surface = gfx::Surface::create(4, 4);
+};
+
+// Logs what it is given, with the time; draws only when a key has changed something since its
+// last drawing, as the farm does; quits with 7 on the close request.
+class Screen final : public states::State {
+public:
+    Screen(states::StateManager& manager, World& world) : State(manager), world(world) {}
+
+    void handle_event(const gfx::Event& event) override {
+        world.log.push_back(name_of(event) + world.at());
+        if (event.type == gfx::EventType::key_press) changed = true;
+        if (event.type == gfx::EventType::close_request) manager.quit(7);
+        if (on_event) on_event(event);
+    }
+    void update() override {
+        world.log.push_back("update" + world.at());
+        if (on_update) on_update();
+    }
+    void draw(gfx::Surface& surface) override {
+        world.log.push_back("draw" + world.at());
+        if (changed || !drawn) surface.mark_drawn();
+        changed = false;
+        drawn = true;
+        if (on_draw) on_draw();
+    }
+    void on_enter() override {}
+    void on_exit() override {}
+
+    World& world;
+    bool changed = false;
+    bool drawn = false;
+    std::function<void(const gfx::Event&)> on_event;
+    std::function<void()> on_update;
+    std::function<void()> on_draw;
+};
+
+class FrameLoop : public testing::Test {
+protected:
+    Screen& start() {
+        stack.push(std::make_unique<Screen>(stack, world));
+        return static_cast<Screen&>(*stack.current());
+    }
+    // At 100 frames a second: a frame every 10 ms.
+    int run() {
+        gfx::FrameClock clock(100, world.time());
+        return states::run_frame_loop(stack, clock, world);
+    }
+
+    Log log;
+    World world{log};
+    states::StateManager stack;
+};
+
+// Each event is handled the moment it comes, in order; update, drawing and presenting keep to
+// the 10 ms grid; a frame whose picture did not change is not presented.
+TEST_F(FrameLoop, HandlesEventsAsTheyComeAndFramesOnTheGrid) {
+    start();
+    world.arrivals = {{2000, key(gfx::keys::z)}, {2000, key(gfx::keys::q)}, {7000, key(gfx::keys::d)},
+                      {13000, key(gfx::keys::e)}, {45000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    EXPECT_THAT(log, testing::ElementsAre(                                             //
+                         "update@0", "draw@0", "present@0",                            //
+                         "z@2000", "q@2000", "d@7000",                                 //
+                         "update@10000", "draw@10000", "present@10000",                //
+                         "e@13000",                                                    //
+                         "update@20000", "draw@20000", "present@20000",                //
+                         "update@30000", "draw@30000", "update@40000", "draw@40000",  // still
+                         "close@45000"));
+}
+
+// When the display asks (the window was uncovered, say), an unchanged picture is presented
+// once more, at the next frame.
+TEST_F(FrameLoop, PresentsAnUnchangedPictureWhenTheDisplayAsks) {
+    start();
+    world.arrivals = {{15000, {}, true}, {35000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "present@0",  //
+                                          "update@10000", "draw@10000",       //
+                                          "other@15000",                      //
+                                          "update@20000", "draw@20000", "present@20000",
+                                          "update@30000", "draw@30000",  //
+                                          "close@35000"));
+}
+
+// A frame that overruns its deadline: the events that came during it are all handled, in
+// order, before the next update, which comes at once.
+TEST_F(FrameLoop, EventsThatCameDuringASlowFrameComeBeforeTheNextUpdate) {
+    Screen& screen = start();
+    int frames = 0;
+    screen.on_draw = [&] {
+        if (++frames == 2) world.now += 25000;  // the second frame's drawing takes 25 ms
+    };
+    world.arrivals = {{12000, key(gfx::keys::z)}, {30000, key(gfx::keys::q)}, {34000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "present@0",  //
+                                          "update@10000", "draw@10000",       //
+                                          "z@35000", "q@35000", "close@35000"));
+}
+
+// A screen quits from any of its handlers: nothing more of the frame happens (no later event,
+// no update, no drawing, no present), and the loop returns the status given.
+struct QuitCase {
+    std::string title;
+    std::function<void(Screen&)> arm;  // makes the screen quit with 3 at the right moment
+    Log expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const QuitCase& c) { return out << c.title; }
+
+class QuitFrom : public FrameLoop, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitFrom, EndsTheFrameThereAndReturnsTheStatus) {
+    Screen& screen = start();
+    GetParam().arm(screen);
+    // z and e come in the same batch; the close would be the way out if the quit failed.
+    world.arrivals = {{10000, key(gfx::keys::z)}, {10000, key(gfx::keys::e)}, {100000, CLOSE}};
+    EXPECT_EQ(run(), 3);
+    EXPECT_THAT(log, testing::ElementsAreArray(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuitFrom,
+    testing::Values(
+        QuitCase{"handle_event",
+                 [](Screen& s) {
+                     s.on_event = [&s](const gfx::Event& event) {
+                         if (event.key == gfx::keys::z) s.manager.quit(3);
+                     };
+                 },
+                 {"update@0", "draw@0", "present@0", "z@10000"}},
+        QuitCase{"update",
+                 [](Screen& s) {
+                     s.on_update = [&s] {
+                         if (s.world.now >= 10000) s.manager.quit(3);
+                     };
+                 },
+                 {"update@0", "draw@0", "present@0", "z@10000", "e@10000", "update@10000"}},
+        QuitCase{"draw",
+                 [](Screen& s) {
+                     s.on_draw = [&s] {
+                         if (s.world.now >= 10000) s.manager.quit(3);
+                     };
+                 },
+                 {"update@0", "draw@0", "present@0", "z@10000", "e@10000", "update@10000",
+                  "draw@10000"}}),
+    [](const testing::TestParamInfo<QuitCase>& info) { return info.param.title; });
+
+}  // namespace
