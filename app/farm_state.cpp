@@ -73,6 +73,9 @@ void FarmState::handle_event(const gfx::Event& event) {
 
 void FarmState::update() { camera.update(); }
 
+// Only the held arrows move anything between events.
+bool FarmState::idle() const { return !camera.scrolling(); }
+
 void FarmState::draw(gfx::Surface& surface) {
     const int eco_value = tile_eco_value(eco.compute());
     Frame frame{surface.version(), eco_value,       iso.rotation,

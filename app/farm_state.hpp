@@ -26,6 +26,7 @@ public:
 
     void handle_event(const gfx::Event& event) override;
     void update() override;
+    bool idle() const override;
     void draw(gfx::Surface& surface) override;
     void on_enter() override;
     void on_exit() override;

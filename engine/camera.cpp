@@ -37,6 +37,10 @@ void Camera::update() {
     if (held(bindings, "down")) scroll.y -= speed;
 }
 
+bool Camera::scrolling() const {
+    return held(bindings, "left") || held(bindings, "right") || held(bindings, "up") || held(bindings, "down");
+}
+
 ScreenPos Camera::apply(ScreenPos pos) const { return {pos.x + scroll.x, pos.y + scroll.y}; }
 
 }  // namespace engine

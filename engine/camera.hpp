@@ -31,6 +31,9 @@ struct Camera {
     /// cancel. An action missing from `bindings` is never held.
     void update();
 
+    /// Whether a key bound to one of the four actions is held now, so update() may move `scroll`.
+    bool scrolling() const;
+
     /// pos + scroll.
     ScreenPos apply(ScreenPos pos) const;
 };

@@ -29,4 +29,10 @@ bool FrameClock::wait_for_frame() {
     return true;
 }
 
+void FrameClock::rest(std::uint32_t max_ms) {
+    _source.wait(max_ms);
+    _started = true;
+    _deadline = _source.now() + _period;
+}
+
 }  // namespace gfx

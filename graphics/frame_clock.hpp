@@ -30,6 +30,10 @@ public:
     /// the caller sees to what came, then calls again to wait out the rest.
     bool wait_for_frame();
 
+    /// For a loop with nothing to do until input comes: waits for input, for at most `max_ms`,
+    /// then starts a new grid whose first frame is the one that follows at once.
+    void rest(std::uint32_t max_ms);
+
 private:
     TimeSource _source;
     std::uint64_t _period = 0;    ///< in ticks

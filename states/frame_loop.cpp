@@ -8,6 +8,10 @@
 namespace states {
 namespace {
 
+// How long an idle loop sleeps at most without an event: it still wakes now and then for what
+// does not come as an event (a signal caught by another thread, a finished background task).
+constexpr std::uint32_t IDLE_WAKE_MS = 250;
+
 class WindowPlatform final : public FramePlatform {
 public:
     void take_events(std::vector<gfx::Event>& out) override { gfx::take_events(out); }
@@ -44,6 +48,11 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
         if (shown != surface.version() || platform.display_wants_present()) {
             platform.present();
             shown = surface.version();
+        } else if (stack.idle()) {
+            // Nothing will change before something comes: sleep until it does, then run a
+            // frame at once. The last present was at least a frame ago, so none comes early.
+            clock.rest(IDLE_WAKE_MS);
+            continue;
         }
         while (!clock.wait_for_frame()) {
             if (handle_waiting_events()) return stack.exit_status();

@@ -34,6 +34,8 @@ public:
 /// next frame's deadline, handing each event to the stack as it comes, so a key is handled when
 /// it arrives while update, drawing and presenting keep to the clock's grid. The loop returns as
 /// soon as the handler that called quit() returns: the rest of that frame does not happen.
+/// When a frame presented nothing and every screen is idle (State::idle), the loop sleeps
+/// until an event comes (or at most a quarter of a second) and then runs a frame at once.
 int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& platform);
 
 /// The same on the graphics layer's window, at `fps` frames a second, the clock woken by input.

@@ -24,6 +24,12 @@ public:
     virtual void on_enter() = 0;
     virtual void on_exit() = 0;
 
+    /// Whether, until the next event comes, this screen's update would change nothing and its
+    /// drawing would draw the same picture. When every screen on the stack says so, the frame
+    /// loop sleeps until an event comes instead of waking for every frame. The base version
+    /// says no, which is always safe.
+    virtual bool idle() const { return false; }
+
     StateManager& manager;  ///< the stack that holds this screen; not owned
 };
 

@@ -61,6 +61,13 @@ void StateManager::handle_event(const gfx::Event& event) {
     if (State* top = current()) top->handle_event(event);
 }
 
+bool StateManager::idle() const {
+    if (_stack.empty()) return false;
+    for (const auto& screen : _stack)
+        if (!screen->idle()) return false;
+    return true;
+}
+
 void StateManager::update() {
     Dispatch running(*this);
     if (State* top = current()) top->update();

@@ -38,6 +38,9 @@ public:
 
     void handle_event(const gfx::Event& event);
     void update();
+
+    /// Whether every screen on the stack is idle (see State::idle); false when it is empty.
+    bool idle() const;
     void draw(gfx::Surface& surface);
 
     /// Asks for the program to end with `status`: the frame loop returns it as soon as the

@@ -74,6 +74,8 @@ TEST_F(HeldKeys, HeldKeysMoveTheScrollEveryFrame) {
     for (const Case& c : cases) {
         held = {c.keys.begin(), c.keys.end()};
         Camera camera(1280, 720);
+        EXPECT_EQ(camera.scrolling(), !c.keys.empty() && c.title != std::string("keys that are not bound"))
+            << c.title;
         for (int frame = 0; frame < c.frames; ++frame) camera.update();
         EXPECT_EQ(camera.scroll, c.scroll) << c.title;
     }

@@ -118,4 +118,25 @@ TEST(FrameClock, AWaitCutShortLeavesTheDeadlineWhereItWas) {
     EXPECT_EQ(time.now, 20000u);
 }
 
+// A rest waits for input (or its limit) and starts a new grid there: the frame after it runs
+// at once and the next one a whole period later, however long the rest was.
+TEST(FrameClock, ARestStartsANewGridWhereItEnds) {
+    FakeTime time;
+    gfx::FrameClock clock(100, time.source());
+    ASSERT_TRUE(clock.wait_for_frame());
+    time.now += 1000;
+    time.cut_at = 123'456;
+    clock.rest(250);
+    EXPECT_EQ(time.now, 123'456u) << "the input ends the rest";
+    time.now += 2000;  // the frame after the rest
+    EXPECT_TRUE(clock.wait_for_frame());
+    EXPECT_EQ(time.now, 133'456u);
+
+    clock.rest(250);  // nothing comes: the limit ends it
+    EXPECT_EQ(time.now, 383'456u);
+    EXPECT_TRUE(clock.wait_for_frame());
+    EXPECT_EQ(time.now, 393'456u);
+    EXPECT_THAT(time.waits, testing::ElementsAre(250, 8, 250, 10));
+}
+
 }  // namespace

@@ -109,8 +109,10 @@ public:
     }
     void on_enter() override {}
     void on_exit() override {}
+    bool idle() const override { return resting; }
 
     World& world;
+    bool resting = false;
     bool changed = false;
     bool drawn = false;
     std::function<void(const gfx::Event&)> on_event;
@@ -164,6 +166,24 @@ TEST_F(FrameLoop, PresentsAnUnchangedPictureWhenTheDisplayAsks) {
                                           "update@20000", "draw@20000", "present@20000",
                                           "update@30000", "draw@30000",  //
                                           "close@35000"));
+}
+
+// An idle screen whose frame presented nothing lets the loop sleep until the next event (or a
+// quarter of a second), after which a frame runs at once and the grid starts again from there.
+// A frame that presents never leads to a rest, so a change is never followed by a missed one.
+TEST_F(FrameLoop, AnIdleScreenSleepsUntilTheNextEvent) {
+    Screen& screen = start();
+    screen.resting = true;
+    world.arrivals = {{100000, key(gfx::keys::z)}, {700000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "present@0",           //
+                                          "update@10000", "draw@10000",                //
+                                          "z@100000",                                  //
+                                          "update@100000", "draw@100000", "present@100000",
+                                          "update@110000", "draw@110000",              //
+                                          "update@360000", "draw@360000",              // woken by the limit
+                                          "update@610000", "draw@610000",              //
+                                          "close@700000"));
 }
 
 // A frame that overruns its deadline: the events that came during it are all handled, in

@@ -30,8 +30,10 @@ public:
     void draw(gfx::Surface&) override { log.push_back(name + ".draw"); }
     void on_enter() override { log.push_back(name + ".enter"); }
     void on_exit() override { log.push_back(name + ".exit"); }
+    bool idle() const override { return resting; }
 
     std::string name;
+    bool resting = false;
     Log& log;
     std::function<void(const gfx::Event&)> on_event;
 };
@@ -155,6 +157,27 @@ TEST(StackQuit, TheFirstRequestedStatusStands) {
     stack.quit(0);
     EXPECT_TRUE(stack.quit_requested());
     EXPECT_EQ(stack.exit_status(), 1);
+}
+
+// Every screen is drawn each frame, so the stack is idle only when each one, covered or not, is.
+TEST(StackIdle, OnlyWhenEveryScreenIs) {
+    Log log;  // outlives the stack, whose screens log their end
+    states::StateManager stack;
+    EXPECT_FALSE(stack.idle()) << "an empty stack";
+    auto bottom = std::make_unique<Recorder>(stack, "A", log);
+    Recorder& a = *bottom;
+    stack.push(std::move(bottom));
+    auto top = std::make_unique<Recorder>(stack, "B", log);
+    Recorder& b = *top;
+    stack.push(std::move(top));
+    const struct {
+        bool a, b, idle;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+    for (const auto& c : cases) {
+        a.resting = c.a;
+        b.resting = c.b;
+        EXPECT_EQ(stack.idle(), c.idle) << "A idle " << c.a << ", B idle " << c.b;
+    }
 }
 
 }  // namespace
