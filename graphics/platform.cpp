@@ -78,7 +78,7 @@ void start() {
         SDL_version version;
         SDL_GetVersion(&version);
         const char* driver = SDL_GetCurrentVideoDriver();
-        std::printf("Tarvelune graphics: SDL %d.%d.%d, video driver %s\n", version.major, version.minor,
+        std::printf("graphics layer: SDL %d.%d.%d, video driver %s\n", version.major, version.minor,
                     version.patch, driver ? driver : "none");
         std::fflush(stdout);
     }

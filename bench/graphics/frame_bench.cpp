@@ -1,11 +1,13 @@
 // One empty-farm frame (clear, 144 filled and outlined tiles, a stem and the player's dot) on a
-// 1280 × 720 offscreen surface, drawn three ways: SDL2_gfx on a software renderer, SDL's own
+// 1280 × 720 offscreen surface, drawn three ways: SDL2_gfx on a software renderer (when it is installed), SDL's own
 // renderer (geometry, lines, rectangles), and our span filler. Each run also counts the pixels
 // in which its picture differs from ours.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#ifdef TARVELUNE_BENCH_SDL2_GFX
 #include <SDL2_gfxPrimitives.h>
+#endif
 
 #include <array>
 #include <cstdint>
@@ -60,6 +62,7 @@ void draw_ours(gfx::Surface& surface, const std::vector<Point>& tiles) {
     draw_ours_after_clear(surface, tiles);
 }
 
+#ifdef TARVELUNE_BENCH_SDL2_GFX
 void draw_sdl2_gfx(SDL_Renderer* renderer, const std::vector<Point>& tiles) {
     SDL_SetRenderDrawColor(renderer, BACKGROUND.r, BACKGROUND.g, BACKGROUND.b, 255);
     SDL_RenderClear(renderer);
@@ -74,6 +77,7 @@ void draw_sdl2_gfx(SDL_Renderer* renderer, const std::vector<Point>& tiles) {
     filledCircleRGBA(renderer, 640, 180, 10, PLAYER.r, PLAYER.g, PLAYER.b, 255);
     SDL_RenderFlush(renderer);
 }
+#endif
 
 // The disc as one rectangle a row, as SDL's renderer has no disc of its own.
 std::vector<SDL_Rect> disc_rows(int cx, int cy, int r) {
@@ -126,6 +130,7 @@ double pixels_differing(const gfx::Surface& a, const gfx::Surface& b) {
     return count;
 }
 
+#ifdef TARVELUNE_BENCH_SDL2_GFX
 void BM_Frame_SDL2_gfx(benchmark::State& state) {
     gfx::Surface surface = gfx::Surface::create(WIDTH, HEIGHT);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.sdl());
@@ -143,6 +148,7 @@ void BM_Frame_SDL2_gfx(benchmark::State& state) {
     state.counters["pixels_unlike_ours"] = pixels_differing(surface, reference_frame());
 }
 BENCHMARK(BM_Frame_SDL2_gfx)->Unit(benchmark::kMicrosecond);
+#endif
 
 void BM_Frame_SDL_Renderer(benchmark::State& state) {
     gfx::Surface surface = gfx::Surface::create(WIDTH, HEIGHT);

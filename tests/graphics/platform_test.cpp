@@ -241,7 +241,7 @@ TEST_F(Window, GreetsWithOneLineWhenAllowed) {
     testing::internal::CaptureStdout();
     gfx::start();
     const std::string said = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(said, std::regex("Tarvelune graphics: SDL [0-9]+\\.[0-9]+\\.[0-9]+, video driver [a-z0-9_]+\n")))
+    EXPECT_TRUE(std::regex_match(said, std::regex("graphics layer: SDL [0-9]+\\.[0-9]+\\.[0-9]+, video driver [a-z0-9_]+\n")))
         << said;
 }
 
