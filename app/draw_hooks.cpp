@@ -1,12 +1,12 @@
 #include "app/draw_hooks.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cmath>
 #include <optional>
 
 #include "app/main.hpp"
+#include "tarvelune/engine/tile_shape.hpp"
 #include "tarvelune/graphics/draw.hpp"
 
 namespace app {
@@ -29,14 +29,7 @@ std::uint8_t tile_red(const std::any& data) {
 bool draw_tile(gfx::Surface& surface, std::string_view kind, gfx::ScreenPos pos,
                const std::any& data) {
     if (kind != "tile") return false;
-    constexpr double half_w = TILE_W / 2.0;
-    constexpr double half_h = TILE_H / 2.0;
-    const std::array<gfx::ScreenPos, 4> diamond{{
-        {pos.x, pos.y},
-        {pos.x + half_w, pos.y + half_h},
-        {pos.x, pos.y + TILE_H},
-        {pos.x - half_w, pos.y + half_h},
-    }};
+    const auto diamond = engine::tile_diamond(pos, TILE_W, TILE_H);
     // Fill first: the outline drawn over it is what marks the grid lines.
     gfx::fill_polygon(surface, {tile_red(data), 100, 50}, diamond);
     gfx::draw_polygon(surface, OUTLINE_COLOR, diamond, 1);
