@@ -18,11 +18,12 @@ enum class WriteStep { create_directory, create_temporary, write, sync_file, clo
 /// Makes one step fail with `error` (an errno value) as the system would have. At `write`,
 /// the first `after_bytes` bytes are really written first.
 struct WriteFault {
-    WriteStep step;
-    int error;
-    std::size_t after_bytes = 0;
+    WriteStep step;               ///< the step that fails
+    int error;                    ///< the errno value it fails with
+    std::size_t after_bytes = 0;  ///< at `write`, bytes really written before the failure
 };
 
+/// How an atomic write is done: for tests and benchmarks.
 struct AtomicWriteOptions {
     bool sync = true;                 ///< fsync the file and its directory; off only to measure the rest
     std::optional<WriteFault> fault;  ///< for tests: an injected failure

@@ -8,10 +8,11 @@
 
 namespace core {
 
-using GridPos = engine::GridPos;
+using GridPos = engine::GridPos;  ///< the one cell type, shared with the isometric engine
 
 /// Anything that stands on a cell of the grid and steps across it without leaving it.
 struct Entity {
+    /// Stands on `pos`.
     explicit Entity(GridPos pos) : grid_pos(pos) {}
 
     /// Steps by (dx, dy), each axis clamped on its own to 0 .. grid_size - 1.
@@ -20,6 +21,7 @@ struct Entity {
     GridPos grid_pos;  ///< the cell it stands on
 };
 
+/// Takes the value so far along a score's chain and returns the next one.
 using ScoreModifier = std::function<double(double)>;
 
 /// A number whose reported value passes through a chain of modifiers. An aggregate, so a score
@@ -31,6 +33,7 @@ struct Score {
     /// `value` run through every modifier in registration order; nothing is cached.
     double compute() const;
 
+    /// Adds `amount` to `value`.
     void add(double amount);
 
     /// Limits `value` to [min_val, max_val]; when min_val > max_val the result is min_val.

@@ -18,6 +18,7 @@ extern const std::array<std::string_view, 5> RARITES;
 
 /// A plant on the farm. Only `grid_pos` and `nom` are saved.
 struct Plante : Entity {
+    /// A default plant (a "Tournesol") on `pos`.
     explicit Plante(GridPos pos) : Entity(pos) {}
 
     /// Draws a rarity with `poids_rarete`, stores it in `rarete` and returns the harvest's value
@@ -26,10 +27,10 @@ struct Plante : Entity {
     /// finite), leaving the plant unchanged.
     double recolter();
 
-    std::string nom = "Tournesol";
+    std::string nom = "Tournesol";  ///< the plant's name, saved
     int croissance = 0;  ///< growth; nothing reads or changes it yet
     std::string rarete = "Commun";  ///< rarity of the last harvest
-    double valeur_base = 50.0;
+    double valeur_base = 50.0;  ///< a harvest's value before the rarity and the hooks
     std::vector<double> poids_rarete = {100.0, 20.0, 5.0, 1.0, 0.1};  ///< one per rarity
 };
 

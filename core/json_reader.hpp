@@ -14,6 +14,7 @@ namespace core::json {
 /// Why a text is not acceptable JSON, and where: what() reads "line 3, column 14: expected ',' or '}'".
 class ParseError : public std::runtime_error {
 public:
+    /// `cause` at `line` and `column`, both counted from 1.
     ParseError(std::size_t line, std::size_t column, const std::string& cause);
 
     std::size_t line;    ///< from 1
@@ -30,11 +31,11 @@ public:
     virtual void scalar(Value&& value) = 0;  ///< null, a boolean, a number or a string
     /// An integer, as its decimal text; by default handed on to scalar().
     virtual void integer(std::string_view digits) { scalar(Value::integer(std::string(digits))); }
-    virtual void start_array() = 0;
-    virtual void end_array() = 0;
-    virtual void start_object() = 0;
-    virtual void key(std::string_view key) = 0;
-    virtual void end_object() = 0;
+    virtual void start_array() = 0;            ///< an array opens
+    virtual void end_array() = 0;              ///< the innermost array closes
+    virtual void start_object() = 0;           ///< an object opens
+    virtual void key(std::string_view key) = 0;  ///< the next member's key, in the open object
+    virtual void end_object() = 0;             ///< the innermost object closes
 };
 
 /// Parses one JSON value, the whole of `text` (a UTF-8 byte order mark at the start is skipped).

@@ -16,6 +16,7 @@ namespace core::json {
 /// refused rather than risking the stack in the recursive writer and destructors.
 inline constexpr int MAX_NESTING = 1000;
 
+/// The kinds of JSON value, in the order of the variant a Value holds.
 enum class Kind { null, boolean, integer, real, string, array, object };
 
 /// "null", "a boolean", "an integer", ... for error messages.
@@ -23,7 +24,7 @@ std::string_view describe(Kind kind);
 
 class Value;
 struct Member;
-using Array = std::vector<Value>;
+using Array = std::vector<Value>;   ///< a JSON array
 using Object = std::vector<Member>;  ///< in file order; a repeated key is kept as it came
 
 /// A JSON value. An integer keeps its decimal text, so every digit survives a load and a save
@@ -32,7 +33,9 @@ class Value {
 public:
     // Every constructor and special member is defined out of line, where Member is complete:
     // some compilers instantiate the variant's members at the first inline use.
-    Value() noexcept;  ///< null
+    ///@{
+    /// A value of the kind the argument holds; an integral type gives an integer.
+    Value() noexcept;
     Value(std::nullptr_t) noexcept;
     Value(bool b) noexcept;
     Value(double d) noexcept;
@@ -48,12 +51,15 @@ public:
     Value(Value&& other) noexcept;
     Value& operator=(const Value& other);
     Value& operator=(Value&& other) noexcept;
+    ///@}
     ~Value();
 
     /// An integer from its decimal text, with any number of digits ("-0" and "123456789012345678901"
     /// included). Throws std::invalid_argument for text that is not a JSON integer.
     static Value integer(std::string digits);
 
+    ///@{
+    /// The value's kind, and a test for each kind (is_number: an integer or a real).
     Kind kind() const noexcept { return static_cast<Kind>(_data.index()); }
     bool is_null() const noexcept { return kind() == Kind::null; }
     bool is_bool() const noexcept { return kind() == Kind::boolean; }
@@ -63,8 +69,10 @@ public:
     bool is_string() const noexcept { return kind() == Kind::string; }
     bool is_array() const noexcept { return kind() == Kind::array; }
     bool is_object() const noexcept { return kind() == Kind::object; }
+    ///@}
 
-    // Accessors throw std::logic_error when the value is of another kind.
+    ///@{
+    /// The value as its own kind; throws std::logic_error when the value is of another kind.
     bool as_bool() const;
     double as_real() const;
     const std::string& integer_text() const;
@@ -74,6 +82,7 @@ public:
     Array& as_array();
     const Object& as_object() const;
     Object& as_object();
+    ///@}
 
     /// The integer's value when it fits 64 bits; nothing for a larger one or another kind.
     std::optional<std::int64_t> as_int64() const noexcept;
@@ -103,10 +112,12 @@ private:
     std::variant<std::monostate, bool, Integer, double, std::string, Array, Object> _data;
 };
 
+/// One member of an object: its key and its value.
 struct Member {
-    std::string key;
-    Value value;
+    std::string key;  ///< UTF-8, as in the text
+    Value value;      ///< the member's value
 
+    /// Same key and equal values.
     friend bool operator==(const Member& a, const Member& b) noexcept = default;
 };
 

@@ -21,6 +21,7 @@ namespace core {
 /// std::vector<Plante> (or, for save, a std::reference_wrapper to one).
 using Mapping = std::vector<std::pair<std::string, std::any>>;
 
+/// Turns the value of its key into JSON. Throws (any std::exception) on a value it cannot write.
 using Encoder = std::function<json::Value(const std::any&)>;
 /// Throws (any std::exception) on a value it cannot accept, with a message naming the key.
 using Decoder = std::function<std::any(const json::Value&)>;
@@ -28,12 +29,14 @@ using Decoder = std::function<std::any(const json::Value&)>;
 /// The save file exists but cannot be used; what() reads "<path>: <cause>".
 class LoadError : public std::runtime_error {
 public:
+    /// `cause` about the file at `path`.
     LoadError(const std::filesystem::path& path, const std::string& cause);
 };
 
 /// The save file could not be written; the old one is left whole. what() reads "<path>: <cause>".
 class SaveError : public std::runtime_error {
 public:
+    /// `cause` about the file at `path`.
     SaveError(const std::filesystem::path& path, const std::string& cause);
 };
 
@@ -76,7 +79,7 @@ public:
     /// `max_file_size`, or needs more memory than there is; nothing is written then either.
     Mapping load(const Mapping& defaults);
 
-    std::filesystem::path filepath;
+    std::filesystem::path filepath;  ///< the save file
     AtomicWriteOptions write_options;  ///< for tests and benchmarks: fsync, injected failures
     std::uint64_t max_file_size = MAX_SAVE_FILE_SIZE;  ///< a larger file is refused by load
 

@@ -33,6 +33,8 @@ std::any decode_plantes(const json::Value& value);
 /// refusals. A repeated key starts over, so the last value is the one decoded.
 class PlantReader final : public json::MemberSink {
 public:
+    ///@{
+    /// The member's value as it is read (see json::MemberSink).
     void begin() override;
     void scalar(json::Value&& value) override;
     void integer(std::string_view digits) override;
@@ -41,6 +43,7 @@ public:
     void start_object() override;
     void key(std::string_view key) override;
     void end_object() override;
+    ///@}
 
     /// Plants to make room for at once, from the text's size, so the list is not moved as it grows.
     void expect(std::size_t plants) { _expected = plants; }

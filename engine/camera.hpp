@@ -17,14 +17,16 @@ using KeyBindings = std::map<std::string, gfx::Key>;
 /// The default bindings: the four arrow keys.
 KeyBindings default_bindings();
 
+/// The scroll offset of the view, moved each frame by held keys.
 struct Camera {
+    /// A view of `width` × `height` pixels scrolled by `speed` pixels a frame.
     Camera(int width, int height, int speed = 10, KeyBindings bindings = default_bindings());
 
-    int width;
-    int height;
+    int width;   ///< of the view, in pixels
+    int height;  ///< of the view, in pixels
     int speed;           ///< pixels moved per frame while a key is held
     ScreenPos scroll;    ///< starts at (width / 2, height / 4), whole-number division
-    KeyBindings bindings;
+    KeyBindings bindings;  ///< which key drives each direction
 
     /// Once a frame: reads which keys are held now (not key events) and moves `scroll`.
     /// Held "left" moves the map right (+x), "right" -x, "up" +y, "down" -y; opposite keys

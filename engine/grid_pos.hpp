@@ -3,10 +3,12 @@
 
 namespace engine {
 
+/// A cell: (x, y), from 0 to the grid's size - 1 on each axis inside the grid.
 struct GridPos {
-    int x = 0;
-    int y = 0;
+    int x = 0;  ///< column
+    int y = 0;  ///< row
 
+    /// Same cell.
     friend constexpr bool operator==(GridPos, GridPos) = default;
 };
 

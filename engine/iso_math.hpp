@@ -12,9 +12,9 @@ using gfx::ScreenPos;
 /// cell its drawing depth. Holds no screen offset: scrolling is the Camera's job.
 /// Cells outside the grid are not rejected; they project by the same formulas.
 struct IsoCamera {
-    int tile_width;
-    int tile_height;
-    int grid_size = 12;
+    int tile_width;      ///< of a tile's diamond, in pixels
+    int tile_height;     ///< of a tile's diamond, in pixels
+    int grid_size = 12;  ///< cells on a side, for turning the grid about its centre
     int rotation = 0;  ///< 0 to 3
 
     /// Turns the view by `direction` quarter turns; rotation stays in 0..3 (-1 from 0 gives 3).

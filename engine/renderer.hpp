@@ -18,10 +18,10 @@ namespace engine {
 /// Something to draw at a grid cell. The renderer only orders and places items; what `kind`
 /// looks like, and what `data` means, is up to the draw hooks.
 struct DrawItem {
-    std::string kind;
-    int gx = 0;
-    int gy = 0;
-    std::any data;
+    std::string kind;  ///< what it is; the hooks decide by it whether the item is theirs
+    int gx = 0;        ///< grid x of its cell
+    int gy = 0;        ///< grid y of its cell
+    std::any data;     ///< anything the hooks need to draw it
 };
 
 /// Draws the item at its anchor point `pos` (after projection and scrolling) and returns true,
@@ -43,7 +43,9 @@ DrawHook on_draw(DrawHook fn);
 class Renderable {
 public:
     virtual ~Renderable() = default;
+    /// Its drawing depth under `iso`'s orientation; larger is drawn later.
     virtual double get_depth(const IsoCamera& iso) const;
+    /// Draws it at its anchor point `pos`, with optional named extras.
     virtual void draw(gfx::Surface& surface, ScreenPos pos,
                       const std::vector<std::pair<std::string, std::any>>& extras = {});
 };
@@ -52,10 +54,11 @@ public:
 /// by whoever made it.
 class IsoRenderer {
 public:
+    /// Draws through `camera`'s scroll and `iso`'s projection, both kept by the caller.
     IsoRenderer(Camera& camera, IsoCamera& iso) : camera(&camera), iso(&iso) {}
 
-    Camera* camera;
-    IsoCamera* iso;
+    Camera* camera;  ///< the scroll applied to every anchor; not owned
+    IsoCamera* iso;  ///< the projection and depth order; not owned
 
     /// Orders the items by depth under the current rotation (stable: equal depths keep list
     /// order), then offers each to the hooks at its scrolled anchor point. An item no hook

@@ -9,8 +9,12 @@ namespace gfx {
 /// on any layout, with or without Shift or Caps Lock.
 using Key = std::int32_t;
 
+/// The keys the engine and its games name. Any other key is its lower-case character or SDL's
+/// key code.
 namespace keys {
 // The values are SDL's key codes; graphics/platform.cpp checks that they agree.
+///@{
+/// The key of that name.
 inline constexpr Key escape = 27;
 inline constexpr Key d = 'd';
 inline constexpr Key e = 'e';
@@ -22,6 +26,7 @@ inline constexpr Key right = (1 << 30) | 79;
 inline constexpr Key left = (1 << 30) | 80;
 inline constexpr Key down = (1 << 30) | 81;
 inline constexpr Key up = (1 << 30) | 82;
+///@}
 }  // namespace keys
 
 }  // namespace gfx

@@ -31,6 +31,7 @@ void start();
 /// drawn in software. Throws Error.
 void open_window(int width, int height);
 
+/// Sets the open window's title; nothing when no window is open.
 void set_title(std::string_view title);
 
 /// The window's drawing surface for this frame. SDL may replace the surface (it does when the

@@ -7,10 +7,12 @@
 
 namespace gfx {
 
+/// A point in pixels, possibly between pixels or off the window.
 struct ScreenPos {
-    double x = 0.0;
-    double y = 0.0;
+    double x = 0.0;  ///< to the right
+    double y = 0.0;  ///< downward
 
+    /// Same point.
     friend constexpr bool operator==(ScreenPos, ScreenPos) = default;
 };
 

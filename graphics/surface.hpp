@@ -16,6 +16,7 @@ enum class PixelLayout {
     rgb565,  ///< 16 bits a pixel
 };
 
+/// Pixels to draw on. Moves, never copies; frees the SDL surface only when it owns it.
 class Surface {
 public:
     /// An offscreen surface, cleared to black. Needs no display and no call to start().
@@ -25,14 +26,17 @@ public:
     /// Wraps a surface that SDL owns (the window's); the wrapper never frees it.
     static Surface borrow(SDL_Surface* surface);
 
+    ///@{
+    /// Takes the other's surface; the other is left empty.
     Surface(Surface&& other) noexcept;
     Surface& operator=(Surface&& other) noexcept;
+    ///@}
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
     ~Surface();
 
-    int width() const;
-    int height() const;
+    int width() const;   ///< in pixels
+    int height() const;  ///< in pixels
 
     /// The colour at (x, y), read back through the surface's own pixel format
     /// (so on RGB565 it is the colour as stored, with its low bits lost).

@@ -12,17 +12,18 @@ class StateManager;
 /// that does nothing, which a screen may call from its own.
 class State {
 public:
+    /// A screen of `manager`'s stack.
     explicit State(StateManager& manager) : manager(manager) {}
     virtual ~State() = default;
 
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    virtual void handle_event(const gfx::Event& event) = 0;
-    virtual void update() = 0;
-    virtual void draw(gfx::Surface& surface) = 0;
-    virtual void on_enter() = 0;
-    virtual void on_exit() = 0;
+    virtual void handle_event(const gfx::Event& event) = 0;  ///< an event, while on top
+    virtual void update() = 0;                    ///< once a frame, while on top
+    virtual void draw(gfx::Surface& surface) = 0;  ///< once a frame, while on the stack
+    virtual void on_enter() = 0;                  ///< it has become the top screen
+    virtual void on_exit() = 0;                   ///< it is no longer the top screen
 
     /// Whether, until the next event comes, this screen's update would change nothing and its
     /// drawing would draw the same picture. When every screen on the stack says so, the frame
