@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libsdl2-gfx-dev rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libx11-dev libxtst-dev libxdamage-dev libpng-dev inotify-tools openbox
+  doxygen desktop-file-utils dpkg-dev file
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs every test: the sanitizer build's unit and window
 # tests (under a private Xvfb, so the same command works with or without a display), the release
-# build's tests, and a short fuzz run of the save-file loader.
+# build's tests, the API reference, the installed engine and Debian package, and a short fuzz run
+# of the save-file loader.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -23,6 +24,10 @@ fi
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 "${xvfb[@]}" ctest --preset release -j "$jobs"
+# The API reference: any doxygen warning fails the build.
+cmake --build --preset release --target docs
+# The installed engine with the example game built on it, and the installed Debian package.
+"$root/scripts/check-install.sh"
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   "$root/scripts/fuzz.sh" 60
