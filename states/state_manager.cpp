@@ -23,8 +23,9 @@ private:
 };
 
 StateManager::~StateManager() {
-    // Top first, the reverse of how they were put on.
-    while (!_stack.empty()) _stack.pop_back();
+    // Top first, the reverse of how they were put on. Each is taken off before it is freed, so
+    // a destructor that looks at the stack finds it whole, without that screen.
+    while (!_stack.empty()) take_top();
 }
 
 State* StateManager::current() const { return _stack.empty() ? nullptr : _stack.back().get(); }

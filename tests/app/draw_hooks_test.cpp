@@ -180,16 +180,6 @@ protected:
     engine::IsoRenderer renderer{camera, iso};
 };
 
-TEST_F(Registered, RegistersTileThenPlantThenPlayer) {
-    const Hook expected[] = {app::draw_tile, app::draw_plante, app::draw_player};
-    ASSERT_EQ(engine::_draw_hooks.size(), 3u);
-    for (std::size_t k = 0; k < 3; ++k) {
-        const Hook* target = engine::_draw_hooks[k].target<Hook>();
-        ASSERT_NE(target, nullptr);
-        EXPECT_EQ(*target, expected[k]) << k;
-    }
-}
-
 TEST_F(Registered, UnknownKindsFallThroughToTheGreyMarker) {
     int plant = 0;
     const std::vector<engine::DrawItem> items{

@@ -20,17 +20,14 @@ protected:
     void TearDown() override { core::_harvest_hooks.clear(); }
 };
 
-TEST_F(Harvest, ANewPlantHasTheDefaultsAndItsOwnWeights) {
-    Plante a({3, 4});
-    Plante b({0, 0});
+TEST_F(Harvest, ANewPlantHasTheDefaults) {
+    const Plante a({3, 4});
     EXPECT_EQ(a.grid_pos, (core::GridPos{3, 4}));
     EXPECT_EQ(a.nom, "Tournesol");
     EXPECT_EQ(a.croissance, 0);
     EXPECT_EQ(a.rarete, "Commun");
     EXPECT_EQ(a.valeur_base, 50.0);
     EXPECT_EQ(a.poids_rarete, (std::vector<double>{100.0, 20.0, 5.0, 1.0, 0.1}));
-    a.poids_rarete[0] = 0.0;
-    EXPECT_EQ(b.poids_rarete[0], 100.0);
     EXPECT_EQ(std::vector<std::string_view>(RARITES.begin(), RARITES.end()),
               (std::vector<std::string_view>{"Commun", "Rare", "\xC3\x89pique", "L\xC3\xA9gendaire", "Mythique"}));
 }

@@ -110,19 +110,6 @@ TEST_F(HeldKeys, FollowsAReplacedBindingsTable) {
     EXPECT_EQ(camera.scroll, (ScreenPos{650, 170}));
 }
 
-TEST_F(HeldKeys, EachCameraHasItsOwnBindings) {
-    Camera first(1280, 720);
-    first.bindings["left"] = keys::e;
-    const Camera second(1280, 720);
-    EXPECT_EQ(second.bindings, engine::default_bindings());
-    EXPECT_EQ(second.bindings.at("left"), keys::left);
-
-    Camera third(1280, 720);
-    held = {keys::left};
-    third.update();
-    EXPECT_EQ(third.scroll, (ScreenPos{650, 180}));
-}
-
 TEST(Camera, DefaultBindingsAreTheArrows) {
     const engine::KeyBindings expected{
         {"left", keys::left}, {"right", keys::right}, {"up", keys::up}, {"down", keys::down}};

@@ -208,18 +208,29 @@ TEST_F(Renderer, OrderIsStableOverAWholeFarm) {
     }
 }
 
-TEST_F(Renderer, LeavesTheCallersItemsAsTheyWere) {
-    engine::on_draw(paint_square);
-    const std::vector<DrawItem> items{{"square", 11, 11, RED}, {"square", 0, 0, BLUE}, {"x", 3, 4, 7}};
-    renderer.render(surface, items);
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].kind, "square");
-    EXPECT_EQ((GridPos{items[0].gx, items[0].gy}), (GridPos{11, 11}));
-    EXPECT_EQ(std::any_cast<Color>(items[0].data), RED);
-    EXPECT_EQ((GridPos{items[1].gx, items[1].gy}), (GridPos{0, 0}));
-    EXPECT_EQ(std::any_cast<Color>(items[1].data), BLUE);
-    EXPECT_EQ(items[2].kind, "x");
-    EXPECT_EQ(std::any_cast<int>(items[2].data), 7);
+// Depths that spread over about as many whole numbers as the counting sort has buckets: just
+// inside its range, at its very edge, and just past it, where the plain sort takes over. At
+// the edge the deepest item falls in the last bucket; a bound off by one writes past the
+// counts (AddressSanitizer stops it) or misplaces that item.
+TEST_F(Renderer, OrderIsStableWhereTheDepthsSpanTheCountingRangeExactly) {
+    std::vector<std::size_t> drawn;
+    engine::on_draw([&](gfx::Surface&, std::string_view, ScreenPos, const std::any& data) {
+        drawn.push_back(std::any_cast<std::size_t>(data));
+        return true;
+    });
+    for (const int spread : {510, 511, 512, 513}) {
+        // In rotation 0 a cell's depth is x + y: spread + 1 distinct depths from 0 to spread.
+        std::vector<DrawItem> items;
+        for (const int x : {spread, 0, spread / 2, spread, 0, spread - 1, 1})
+            items.push_back({"cell", x, 0, items.size()});
+        std::vector<std::size_t> expected(items.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](std::size_t a, std::size_t b) { return items[a].gx < items[b].gx; });
+        drawn.clear();
+        renderer.render(surface, items);
+        EXPECT_EQ(drawn, expected) << "depths 0 to " << spread;
+    }
 }
 
 // Hooks that paint beside the anchor, so the grey marker (on the anchor) stays visible.

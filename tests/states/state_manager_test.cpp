@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvelune/graphics/surface.hpp"
@@ -20,14 +21,23 @@ class Recorder : public states::State {
 public:
     Recorder(states::StateManager& manager, std::string name, Log& log)
         : State(manager), name(std::move(name)), log(log) {}
-    ~Recorder() override { log.push_back(name + ".destroyed"); }
+    ~Recorder() override {
+        log.push_back(name + ".destroyed");
+        if (on_destroy) on_destroy();
+    }
 
     void handle_event(const gfx::Event& event) override {
         log.push_back(name + ".event");
         if (on_event) on_event(event);
     }
-    void update() override { log.push_back(name + ".update"); }
-    void draw(gfx::Surface&) override { log.push_back(name + ".draw"); }
+    void update() override {
+        log.push_back(name + ".update");
+        if (on_update) on_update();
+    }
+    void draw(gfx::Surface&) override {
+        log.push_back(name + ".draw");
+        if (on_draw) on_draw();
+    }
     void on_enter() override { log.push_back(name + ".enter"); }
     void on_exit() override { log.push_back(name + ".exit"); }
     bool idle() const override { return resting; }
@@ -36,7 +46,16 @@ public:
     bool resting = false;
     Log& log;
     std::function<void(const gfx::Event&)> on_event;
+    std::function<void()> on_update;
+    std::function<void()> on_draw;
+    std::function<void()> on_destroy;
 };
+
+// The name of the stack's top screen, "none" for an empty stack.
+std::string top_name(const states::StateManager& stack) {
+    const auto* top = dynamic_cast<const Recorder*>(stack.current());
+    return top ? top->name : "none";
+}
 
 struct Step {
     enum Op { push, pop, switch_to, event, update, draw } op;
@@ -178,6 +197,122 @@ TEST(StackIdle, OnlyWhenEveryScreenIs) {
         b.resting = c.b;
         EXPECT_EQ(stack.idle(), c.idle) << "A idle " << c.a << ", B idle " << c.b;
     }
+}
+
+// Screens that change the stack from update and draw, then read their own members: the screen
+// taken off must outlive the call (AddressSanitizer catches a use after free), and a draw pass
+// goes on over the stack as it now is.
+struct ChangeCase {
+    std::string title;
+    enum Where { update, draw } where;
+    enum What { pop_self, push_new } what;
+    Log expected;  // after A then B were pushed
+};
+
+std::ostream& operator<<(std::ostream& out, const ChangeCase& c) { return out << c.title; }
+
+class ChangeFromAHandler : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangeFromAHandler, TheScreenLivesUntilItsHandlerReturns) {
+    const ChangeCase& c = GetParam();
+    Log log;
+    gfx::Surface surface = gfx::Surface::create(4, 4);
+    states::StateManager stack;
+    stack.push(std::make_unique<Recorder>(stack, "A", log));
+    auto b = std::make_unique<Recorder>(stack, "B", log);
+    Recorder* self = b.get();
+    bool done = false;
+    const auto change = [&, self] {
+        if (std::exchange(done, true)) return;
+        if (c.what == ChangeCase::pop_self)
+            self->manager.pop();
+        else
+            self->manager.push(std::make_unique<Recorder>(self->manager, "C", log));
+        self->log.push_back(self->name + ".after");  // touches the screen that ran the change
+    };
+    (c.where == ChangeCase::update ? self->on_update : self->on_draw) = change;
+    stack.push(std::move(b));
+    log.clear();
+
+    if (c.where == ChangeCase::update) stack.update();
+    stack.draw(surface);
+    EXPECT_THAT(log, testing::ElementsAreArray(c.expected));
+}
+
+using C = ChangeCase;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangeFromAHandler,
+    testing::Values(
+        C{"pop_from_update", C::update, C::pop_self,
+          {"B.update", "B.exit", "A.enter", "B.after", "B.destroyed", "A.draw"}},
+        C{"push_from_update", C::update, C::push_new,
+          {"B.update", "B.exit", "C.enter", "B.after", "A.draw", "B.draw", "C.draw"}},
+        // The top screen goes during the pass: nothing is left above it to draw.
+        C{"pop_from_draw", C::draw, C::pop_self,
+          {"A.draw", "B.draw", "B.exit", "A.enter", "B.after", "B.destroyed"}},
+        // The new top screen is drawn in the same pass, over the one that pushed it.
+        C{"push_from_draw", C::draw, C::push_new,
+          {"A.draw", "B.draw", "B.exit", "C.enter", "B.after", "C.draw"}}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return info.param.title; });
+
+// A bottom screen that pops the one above it while drawing: the popped screen is not drawn.
+TEST(StackLifetime, ScreenPoppedByTheOneBelowDuringDrawIsNotDrawn) {
+    Log log;
+    gfx::Surface surface = gfx::Surface::create(4, 4);
+    states::StateManager stack;
+    auto a = std::make_unique<Recorder>(stack, "A", log);
+    Recorder* bottom = a.get();
+    bottom->on_draw = [bottom] { bottom->manager.pop(); };
+    stack.push(std::move(a));
+    stack.push(std::make_unique<Recorder>(stack, "B", log));
+    log.clear();
+
+    stack.draw(surface);
+    EXPECT_THAT(log, testing::ElementsAre("A.draw", "B.exit", "A.enter", "B.destroyed"));
+    EXPECT_EQ(top_name(stack), "A");
+}
+
+// A screen whose destructor reads the stack, when it is freed after its own handler popped it,
+// and when the stack itself goes: it sees the stack without itself, never a half-removed entry.
+TEST(StackLifetime, DestructorsThatReadTheStackSeeItWithoutThem) {
+    Log log;
+    {
+        states::StateManager stack;
+        for (const char* name : {"A", "B", "C"}) {
+            auto screen = std::make_unique<Recorder>(stack, name, log);
+            Recorder* self = screen.get();
+            self->on_destroy = [self] { self->log.push_back("top:" + top_name(self->manager)); };
+            stack.push(std::move(screen));
+        }
+        auto* c = dynamic_cast<Recorder*>(stack.current());
+        c->on_event = [c](const gfx::Event&) { c->manager.pop(); };
+        log.clear();
+        stack.handle_event({});
+        EXPECT_THAT(log, testing::ElementsAre("C.event", "C.exit", "B.enter", "C.destroyed", "top:B"));
+        log.clear();
+    }
+    EXPECT_THAT(log, testing::ElementsAre("B.destroyed", "top:A", "A.destroyed", "top:none"));
+}
+
+// A destructor that changes the stack: freeing the retired screen pops the next one, which is
+// retired and freed in its turn, and the stack is left consistent.
+TEST(StackLifetime, DestructorThatPopsAnotherScreen) {
+    Log log;
+    states::StateManager stack;
+    stack.push(std::make_unique<Recorder>(stack, "A", log));
+    stack.push(std::make_unique<Recorder>(stack, "B", log));
+    auto c = std::make_unique<Recorder>(stack, "C", log);
+    Recorder* self = c.get();
+    self->on_event = [self](const gfx::Event&) { self->manager.pop(); };
+    states::StateManager* manager = &stack;
+    self->on_destroy = [manager] { manager->pop(); };
+    stack.push(std::move(c));
+    log.clear();
+
+    stack.handle_event({});
+    EXPECT_THAT(log, testing::ElementsAre("C.event", "C.exit", "B.enter", "C.destroyed", "B.exit",
+                                          "A.enter", "B.destroyed"));
+    EXPECT_EQ(top_name(stack), "A");
 }
 
 }  // namespace
