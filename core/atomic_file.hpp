@@ -34,8 +34,9 @@ struct AtomicWriteOptions {
 /// Permission denied"). When `step` is sync_directory the new content is already in place.
 class WriteError : public std::runtime_error {
 public:
+    /// `step` failed with the errno value `error`; `what` is the message.
     WriteError(WriteStep step, int error, const std::string& what);
-    WriteStep step;
+    WriteStep step;  ///< the step that failed
     int error;  ///< the errno value, or 0 for a cause of this code's own (a link loop)
 };
 

@@ -9,6 +9,7 @@ namespace core {
 /// The save's lock could not be taken; what() reads "<save>: <cause>".
 class SaveLockError : public std::runtime_error {
 public:
+    /// `cause` about the lock of `save`; `busy` when another process holds it.
     SaveLockError(const std::filesystem::path& save, const std::string& cause, bool busy);
     bool busy;  ///< another running process holds the lock (rather than: it could not be tried)
 };
