@@ -19,6 +19,7 @@ struct TimeSource {
 /// Paces a loop to at most `rate` frames a second.
 class FrameClock {
 public:
+    /// At most `rate` frames a second, timed by `source`.
     FrameClock(int rate, TimeSource source);
 
     /// Waits until the current frame's deadline, starts the next frame and returns true.

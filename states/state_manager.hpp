@@ -36,11 +36,14 @@ public:
     /// (`switch` is a keyword in C++.)
     void switch_to(std::unique_ptr<State> state);
 
+    /// Gives the top screen the event.
     void handle_event(const gfx::Event& event);
+    /// Updates the top screen.
     void update();
 
     /// Whether every screen on the stack is idle (see State::idle); false when it is empty.
     bool idle() const;
+    /// Draws every screen, bottom first, so a screen on top paints over the ones it covers.
     void draw(gfx::Surface& surface);
 
     /// Asks for the program to end with `status`: the frame loop returns it as soon as the
