@@ -38,20 +38,7 @@ trap cleanup EXIT
 # Microseconds now, without starting a process.
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
 
-# The save file of `$1` sunflowers, in the game's own layout, spread over the 12 x 12 grid.
-write_farm() {
-  mkdir -p "$(dirname "$2")"
-  awk -v n="$1" 'BEGIN {
-    printf "{\n    \"score_eco\": 100.0,\n    \"plantes\": "
-    if (n == 0) { printf "[]\n}"; exit }
-    printf "[\n"
-    for (i = 0; i < n; i++) {
-      printf "        {\n            \"pos\": [\n                %d,\n                %d\n            ],\n", i % 12, int(i / 12) % 12
-      printf "            \"nom\": \"Tournesol\"\n        }%s\n", (i < n - 1 ? "," : "")
-    }
-    printf "    ]\n}"
-  }' >"$2"
-}
+source "$root/bench/write_farm.sh"
 
 # CPU time of the whole process: clock ticks from /proc/PID/stat (utime + stime), and
 # nanoseconds from the scheduler's own count in /proc/PID/task/*/schedstat (finer, when the

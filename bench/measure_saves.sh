@@ -49,19 +49,7 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "measure_saves.sh: Xvfb did not start: $(tail -n 1 "$scratch/xvfb.log")" >&2; exit 1; }
 export DISPLAY=:$(<"$scratch/display")
 
-# The save file of `$1` sunflowers, in the game's own layout, spread over the 12 x 12 grid.
-write_farm() {
-  awk -v n="$1" 'BEGIN {
-    printf "{\n    \"score_eco\": 100.0,\n    \"plantes\": "
-    if (n == 0) { printf "[]\n}"; exit }
-    printf "[\n"
-    for (i = 0; i < n; i++) {
-      printf "        {\n            \"pos\": [\n                %d,\n                %d\n            ],\n", i % 12, int(i / 12) % 12
-      printf "            \"nom\": \"Tournesol\"\n        }%s\n", (i < n - 1 ? "," : "")
-    }
-    printf "    ]\n}"
-  }' >"$2"
-}
+source "$root/bench/write_farm.sh"
 for n in "${sizes[@]}"; do write_farm "$n" "$scratch/farm-$n.json"; done
 
 # Rounds over all sizes, rather than all runs of one size in a row, so that a busy spell of the
