@@ -32,7 +32,7 @@ FarmState::FarmState(states::StateManager& manager, core::SaveManager& save, cor
       player({5, 5}) {
     core::Mapping defaults;
     defaults.emplace_back(SCORE_KEY, core::json::Value(100.0));
-    defaults.emplace_back(PLANTS_KEY, std::vector<core::Plante>{});
+    defaults.emplace_back(PLANTS_KEY, core::PlantList{});
     core::Mapping loaded = save.load(defaults);
 
     for (auto& [key, value] : loaded) {
@@ -43,7 +43,7 @@ FarmState::FarmState(states::StateManager& manager, core::SaveManager& save, cor
             eco.value = score->number_as_double();
             _loaded_eco = *score;
         } else if (key == PLANTS_KEY) {
-            plantes = std::any_cast<std::vector<core::Plante>>(std::move(value));
+            plantes = std::any_cast<core::PlantList>(std::move(value));
         }
         // Other keys of the file are not the farm's; they are not written again.
     }
@@ -71,7 +71,10 @@ void FarmState::handle_event(const gfx::Event& event) {
     }
 }
 
-void FarmState::update() { camera.update(); }
+void FarmState::update() {
+    _report_failed_saves();
+    camera.update();
+}
 
 // Only the held arrows move anything between events.
 bool FarmState::idle() const { return !camera.scrolling(); }
@@ -113,24 +116,30 @@ void FarmState::on_enter() { State::on_enter(); }
 
 void FarmState::on_exit() { State::on_exit(); }
 
-bool FarmState::_persist() {
+void FarmState::_persist() {
     core::Mapping data;
     const bool unchanged = _loaded_eco && same_number(eco.value, _loaded_eco->number_as_double());
     data.emplace_back(SCORE_KEY, unchanged ? *_loaded_eco : core::json::Value(eco.value));
-    data.emplace_back(PLANTS_KEY, std::cref(plantes));
-    try {
-        save.save(data);
-        return true;
-    } catch (const core::SaveError& error) {
-        std::fprintf(stderr, "tarvelune: %s\n", error.what());
-        return false;
-    }
+    // The plants there are now: a view, not a copy, which stays as it is while more are planted.
+    data.emplace_back(PLANTS_KEY, plantes.view());
+    saver.save(std::move(data));
 }
 
-bool FarmState::save_before_exit() { return _persist(); }
+void FarmState::_report_failed_saves() {
+    for (const std::string& failure : saver.take_failures()) std::fprintf(stderr, "tarvelune: %s\n", failure.c_str());
+}
+
+bool FarmState::save_before_exit() {
+    _persist();
+    const bool saved = saver.finish();
+    _report_failed_saves();
+    return saved;
+}
 
 void FarmState::_save_and_quit() {
-    const bool saved = _persist();
+    _persist();
+    const bool saved = saver.finish();  // the quit waits for the last save
+    _report_failed_saves();
     manager.quit(saved ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 

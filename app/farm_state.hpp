@@ -10,7 +10,9 @@
 #include "app/player.hpp"
 #include "tarvelune/core/entity.hpp"
 #include "tarvelune/core/farming.hpp"
+#include "tarvelune/core/background_saver.hpp"
 #include "tarvelune/core/persistence.hpp"
+#include "tarvelune/core/plant_codec.hpp"
 #include "tarvelune/engine/renderer.hpp"
 #include "tarvelune/states/state.hpp"
 
@@ -40,16 +42,25 @@ public:
     engine::IsoCamera iso;
     engine::Camera camera;
     engine::IsoRenderer renderer;
-    std::vector<core::Plante> plantes;
+    core::PlantList plantes;  ///< only ever added to, so a save can read it while more are planted
     Player player;
 
-private:
-    /// Writes the save file. A failure is said on stderr and reported as false; the farm in
-    /// memory is kept, so the next planting or the quit tries again.
-    bool _persist();
+    /// Writes the farm's saves off the frame loop; owned here, so it finishes before the plants go.
+    core::BackgroundSaver saver{save};
 
-    /// Saves, then asks the stack to end the program: status 0 only after a save that succeeded.
+private:
+    /// Hands the farm to the saver, which writes it while the game goes on. A failure is said
+    /// on stderr by the next frame (see _report_failed_saves); the farm in memory is kept, so
+    /// the next planting or the quit tries again.
+    void _persist();
+
+    /// Saves and waits for that save, then asks the stack to end the program: status 0 only
+    /// after a save that succeeded.
     void _save_and_quit();
+
+    /// One line on stderr for each save that failed since the last call; from this thread, so
+    /// lines never mix.
+    void _report_failed_saves();
 
     /// The eco score as the file held it, so an unchanged score is written back in its own kind
     /// (an integer stays an integer, with all its digits).

@@ -5,14 +5,23 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+// The parser skips whitespace and copies strings 16 bytes at a time from text in memory.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tarvelune/core/utf8.hpp"
 
@@ -20,11 +29,14 @@ namespace core::json {
 namespace {
 
 // Numbers reach us as their raw text, so integers keep every digit and reals are rounded once,
-// exactly, by from_chars. Parsing in place avoids copying every string twice. The parser
-// recurses (its iterative mode is much slower), but the builder stops it at MAX_NESTING levels,
-// which runs in well under half a megabyte of stack.
-constexpr unsigned FLAGS = rapidjson::kParseNanAndInfFlag |
-                           rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
+// exactly, by from_chars. The parser recurses (its iterative mode is much slower), but the
+// adapter stops it at MAX_NESTING levels, which runs in well under half a megabyte of stack.
+// The whole-text read parses a copy in place; the streamed one reads the mapped file, and the
+// adapter checks the UTF-8 of its strings (outside strings any byte above ASCII is a syntax
+// error anyway).
+constexpr unsigned FLAGS = rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned IN_PLACE = FLAGS | rapidjson::kParseInsituFlag;
+constexpr unsigned STREAMED = FLAGS;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
@@ -155,132 +167,114 @@ double out_of_range(std::string_view t) {
     return negative ? -0.0 : 0.0;
 }
 
-class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
+// The file mapped into memory with a NUL after its last byte, as the parser reads a string.
+// Pages the parser has left behind are given back as it goes, so only a window of the text is
+// ever resident, however large the file.
+class MappedText {
 public:
-    Builder(const char* base, const std::vector<Replaced>& replaced, bool check_escapes,
-            std::string_view sink_key, MemberSink* sink)
-        : _base(base), _replaced(replaced), _check_escapes(check_escapes), _sink_key(sink_key), _sink(sink) {
-        _values.reserve(64);
-        _keys.reserve(64);
+    explicit MappedText(int fd) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category());
+        if (!S_ISREG(info.st_mode) || info.st_size <= 0) return;  // the whole-text read copes
+        _size = static_cast<std::size_t>(info.st_size);
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        // One byte more than the file, rounded to whole pages: zeros past the end of the file.
+        _length = (_size + 1 + page - 1) / page * page;
+        void* area = ::mmap(nullptr, _length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED) return;
+        if (::mmap(area, _size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+            ::munmap(area, _length);
+            return;
+        }
+        ::madvise(area, _size, MADV_SEQUENTIAL);
+        _text = static_cast<char*>(area);
+        _released = _text;
+        _page = page;
+    }
+    ~MappedText() {
+        if (_text != nullptr) ::munmap(_text, _length);
+    }
+    MappedText(const MappedText&) = delete;
+    MappedText& operator=(const MappedText&) = delete;
+
+    const char* text() const { return _text; }  ///< nullptr when it could not be mapped
+    std::size_t size() const { return _size; }
+
+    /// Gives back the whole pages before `at`, some megabytes at a time.
+    void release_before(const char* at) {
+        constexpr std::ptrdiff_t STEP = 8 << 20;
+        if (at - _released < STEP) return;
+        char* const to = _text + static_cast<std::size_t>(at - _text) / _page * _page;
+        ::madvise(_released, static_cast<std::size_t>(to - _released), MADV_DONTNEED);
+        _released = to;
     }
 
-    bool Null() { return scalar(Value()); }
-    bool Bool(bool b) { return scalar(Value(b)); }
+private:
+    char* _text = nullptr;
+    char* _released = nullptr;
+    std::size_t _size = 0;
+    std::size_t _length = 0;
+    std::size_t _page = 4096;
+};
+
+// Turns the parser's events into Handler calls: numbers classified and converted, strings
+// checked for lone surrogates, nesting bounded.
+class Adapter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Adapter> {
+public:
+    Adapter(Handler& handler, const char* base, const std::vector<Replaced>& replaced, bool check_escapes)
+        : _handler(handler), _base(base), _replaced(replaced), _check_escapes(check_escapes) {}
+
+    /// Streamed: strings are checked as UTF-8 here, and the text behind the parser is let go.
+    Adapter(Handler& handler, MappedText& text, const rapidjson::StringStream& stream)
+        : _handler(handler), _base(nullptr), _replaced(NONE), _check_escapes(true), _mapped(&text), _stream(&stream) {}
+
+    bool Null() { return _handler.null(), true; }
+    bool Bool(bool b) { return _handler.boolean(b), true; }
 
     bool RawNumber(const char* str, rapidjson::SizeType length, bool /*copy*/) {
-        const std::size_t offset = static_cast<std::size_t>(str - _base);
         std::string_view text(str, length);
-        while (_next_replaced < _replaced.size() && _replaced[_next_replaced].offset < offset) ++_next_replaced;
-        if (_next_replaced < _replaced.size() && _replaced[_next_replaced].offset == offset)
-            text = _replaced[_next_replaced].text;
-
+        if (!_replaced.empty()) {
+            const std::size_t offset = static_cast<std::size_t>(str - _base);
+            while (_next_replaced < _replaced.size() && _replaced[_next_replaced].offset < offset) ++_next_replaced;
+            if (_next_replaced < _replaced.size() && _replaced[_next_replaced].offset == offset)
+                text = _replaced[_next_replaced].text;
+        }
         const char first = text[text[0] == '-' ? 1 : 0];
         if (first == 'N' || first == 'I') {
             constexpr double inf = std::numeric_limits<double>::infinity();
-            if (text == "NaN") return scalar(Value(std::numeric_limits<double>::quiet_NaN()));
-            if (text == "Infinity") return scalar(Value(inf));
-            if (text == "-Infinity") return scalar(Value(-inf));
-            return fail(offset, not_a_number(text));
+            if (text == "NaN") return _handler.real(std::numeric_limits<double>::quiet_NaN()), true;
+            if (text == "Infinity") return _handler.real(inf), true;
+            if (text == "-Infinity") return _handler.real(-inf), true;
+            return fail(_base == nullptr ? 0 : static_cast<std::size_t>(str - _base), not_a_number(text));
         }
-        if (std::none_of(text.begin(), text.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
-            if (!_sinking) {
-                _values.push_back(Value::integer(std::string(text)));
-                return true;
-            }
-            _sink->integer(text);
-            return _depth == 1 ? sunk() : true;
-        }
+        bool integer = true;
+        for (const char c : text) integer &= c != '.' && c != 'e' && c != 'E';
+        if (integer) return _handler.integer(text), true;
         double real = 0.0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
         if (ec == std::errc::result_out_of_range) real = out_of_range(text);
-        return scalar(Value(real));
+        return _handler.real(real), true;
     }
 
     bool String(const char* str, rapidjson::SizeType length, bool /*copy*/) {
-        if (!check_surrogates(str, length)) return false;
-        return scalar(Value(std::string(str, length)));
+        if (!check_string(str, length)) return false;
+        return _handler.string(std::string_view(str, length)), true;
     }
 
     bool Key(const char* str, rapidjson::SizeType length, bool /*copy*/) {
-        if (!check_surrogates(str, length)) return false;
-        if (_sinking) {
-            _sink->key(std::string_view(str, length));
-            return true;
-        }
-        _keys.emplace_back(str, length);
-        if (_sink != nullptr && _depth == 1 && _keys.back() == _sink_key) {
-            _sinking = true;
-            _sink->begin();
-        }
-        return true;
+        if (!check_string(str, length)) return false;
+        return _handler.key(std::string_view(str, length)), true;
     }
 
-    bool StartObject() {
-        if (!enter()) return false;
-        if (_sinking) _sink->start_object();
-        return true;
-    }
+    bool StartObject() { return enter() && (_handler.begin_object(), true); }
+    bool StartArray() { return enter() && (_handler.begin_array(), true); }
+    bool EndObject(rapidjson::SizeType) { return --_depth, _handler.end_object(), release(), true; }
+    bool EndArray(rapidjson::SizeType) { return --_depth, _handler.end_array(), release(), true; }
 
-    bool StartArray() {
-        if (!enter()) return false;
-        if (_sinking) _sink->start_array();
-        return true;
-    }
-
-    bool EndObject(rapidjson::SizeType count) {
-        --_depth;
-        if (_sinking) {
-            _sink->end_object();
-            return _depth == 1 ? sunk() : true;
-        }
-        Object object;
-        object.reserve(count);
-        const std::size_t first_key = _keys.size() - count;
-        const std::size_t first_value = _values.size() - count;
-        for (std::size_t i = 0; i < count; ++i)
-            object.push_back(Member{std::move(_keys[first_key + i]), std::move(_values[first_value + i])});
-        _keys.resize(first_key);
-        _values.resize(first_value);
-        _values.emplace_back(std::move(object));
-        return true;
-    }
-
-    bool EndArray(rapidjson::SizeType count) {
-        --_depth;
-        if (_sinking) {
-            _sink->end_array();
-            return _depth == 1 ? sunk() : true;
-        }
-        const std::size_t first = _values.size() - count;
-        Array array(std::make_move_iterator(_values.begin() + static_cast<std::ptrdiff_t>(first)),
-                    std::make_move_iterator(_values.end()));
-        _values.resize(first);
-        _values.emplace_back(std::move(array));
-        return true;
-    }
-
-    Value result() { return std::move(_values.back()); }
-
-    std::optional<std::size_t> error_offset;  ///< set when the builder itself stopped the parse
+    std::optional<std::size_t> error_offset;  ///< set when the adapter itself stopped the parse
     std::string error;
 
 private:
-    bool scalar(Value&& v) {
-        if (!_sinking) {
-            _values.push_back(std::move(v));
-            return true;
-        }
-        _sink->scalar(std::move(v));
-        return _depth == 1 ? sunk() : true;
-    }
-
-    // The sunk member's value is over; the tree keeps a null in its place.
-    bool sunk() {
-        _sinking = false;
-        _values.emplace_back();
-        return true;
-    }
-
     bool enter() {
         if (++_depth <= MAX_NESTING) return true;
         // npos: report where the parser stopped, at this bracket.
@@ -293,27 +287,46 @@ private:
         return false;
     }
 
-    // Raw bytes were checked before parsing, so a surrogate here came from a \u escape.
+    void release() {
+        if (_mapped != nullptr) _mapped->release_before(_stream->src_);
+    }
+
+    bool check_string(const char* str, std::size_t length) {
+        if (_mapped == nullptr) return check_surrogates(str, length);
+        // Streamed, the raw bytes are unchecked: a string with any byte above ASCII must be
+        // strict UTF-8, which also refuses the surrogates a lone \u escape leaves. Where it is
+        // not, the whole-text read says which it was.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(str);
+        unsigned char high = 0;
+        for (std::size_t i = 0; i < length; ++i) high |= bytes[i];
+        if (high < 0x80) return true;
+        const std::string_view s(str, length);
+        char32_t ignored;
+        for (std::size_t pos = 0; pos < s.size();)
+            if (!utf8::decode(s, pos, ignored)) return false;
+        return true;
+    }
+
+    // Raw bytes were checked as UTF-8 already, so a surrogate here came from a \u escape.
     bool check_surrogates(const char* str, std::size_t length) {
         if (!_check_escapes) return true;
         const std::string_view s(str, length);
         for (std::size_t i = s.find('\xED'); i != std::string_view::npos; i = s.find('\xED', i + 1))
             if (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0)
-                return fail(static_cast<std::size_t>(str - _base) - 1,
+                return fail(_base == nullptr ? 0 : static_cast<std::size_t>(str - _base) - 1,
                             "a \\u escape names a lone UTF-16 surrogate");
         return true;
     }
 
-    const char* _base;
+    Handler& _handler;
+    const char* _base;  ///< the text parsed in place, for offsets; nullptr when streamed
     const std::vector<Replaced>& _replaced;
     std::size_t _next_replaced = 0;
     bool _check_escapes;  ///< false when the text has no \u escape at all
-    std::string_view _sink_key;
-    MemberSink* _sink;
-    bool _sinking = false;
+    MappedText* _mapped = nullptr;
+    const rapidjson::StringStream* _stream = nullptr;
     int _depth = 0;
-    std::vector<Value> _values;
-    std::vector<std::string> _keys;
+    static inline const std::vector<Replaced> NONE;
 };
 
 // What the parser needs checked beforehand, in one pass over the text.
@@ -358,10 +371,24 @@ Scan scan(std::string_view text) {
     return found;
 }
 
-rapidjson::ParseResult run(char* text, Builder& builder) {
+class Ignored final : public Handler {
+public:
+    void null() override {}
+    void boolean(bool) override {}
+    void integer(std::string_view) override {}
+    void real(double) override {}
+    void string(std::string_view) override {}
+    void begin_array() override {}
+    void end_array() override {}
+    void begin_object() override {}
+    void key(std::string_view) override {}
+    void end_object() override {}
+};
+
+rapidjson::ParseResult run(char* text, Adapter& adapter) {
     rapidjson::InsituStringStream stream(text);
     rapidjson::Reader reader;
-    return reader.Parse<FLAGS>(stream, builder);
+    return reader.Parse<IN_PLACE>(stream, adapter);
 }
 
 [[noreturn]] void fail_at(std::string_view text, std::size_t offset, const std::string& cause) {
@@ -376,7 +403,64 @@ ParseError::ParseError(std::size_t line_, std::size_t column_, const std::string
       line(line_),
       column(column_) {}
 
-Value parse(std::string_view text, std::string_view sink_key, MemberSink* sink) {
+// ValueBuilder: containers are built on a stack and added to their parent when they close.
+
+void ValueBuilder::add(Value&& v) {
+    if (_open.empty()) {
+        _done = std::move(v);
+        return;
+    }
+    Value& parent = _open.back().container;
+    if (parent.is_array())
+        parent.as_array().push_back(std::move(v));
+    else
+        parent.as_object().push_back(Member{std::move(_key), std::move(v)});
+}
+
+void ValueBuilder::null() { add(Value()); }
+void ValueBuilder::boolean(bool b) { add(Value(b)); }
+void ValueBuilder::integer(std::string_view digits) { add(Value::integer(std::string(digits))); }
+void ValueBuilder::real(double d) { add(Value(d)); }
+void ValueBuilder::string(std::string_view text) { add(Value(text)); }
+void ValueBuilder::begin_array() { _open.push_back({Value(Array{}), std::move(_key)}); }
+void ValueBuilder::begin_object() { _open.push_back({Value(Object{}), std::move(_key)}); }
+void ValueBuilder::key(std::string_view name) { _key.assign(name); }
+
+void ValueBuilder::end_array() {
+    Open open = std::move(_open.back());
+    _open.pop_back();
+    _key = std::move(open.key);
+    add(std::move(open.container));
+}
+
+void ValueBuilder::end_object() { end_array(); }
+
+Value ValueBuilder::take() { return std::move(_done); }
+
+void replay(const Value& value, Handler& handler) {
+    switch (value.kind()) {
+        case Kind::null: handler.null(); return;
+        case Kind::boolean: handler.boolean(value.as_bool()); return;
+        case Kind::integer: handler.integer(value.integer_text()); return;
+        case Kind::real: handler.real(value.as_real()); return;
+        case Kind::string: handler.string(value.as_string()); return;
+        case Kind::array:
+            handler.begin_array();
+            for (const Value& element : value.as_array()) replay(element, handler);
+            handler.end_array();
+            return;
+        case Kind::object:
+            handler.begin_object();
+            for (const Member& member : value.as_object()) {
+                handler.key(member.key);
+                replay(member.value, handler);
+            }
+            handler.end_object();
+            return;
+    }
+}
+
+void read(std::string_view text, Handler& handler) {
     const Scan scanned = scan(text);
     if (scanned.invalid_utf8 != std::string_view::npos) fail_at(text, scanned.invalid_utf8, "invalid UTF-8");
     if (scanned.nul != std::string_view::npos) fail_at(text, scanned.nul, "NUL character");
@@ -385,17 +469,30 @@ Value parse(std::string_view text, std::string_view sink_key, MemberSink* sink) 
     const bool has_escapes = scanned.u_escape;
     std::vector<Replaced> replaced;
     std::string work;
-    for (;;) {
-        // In-place parsing writes into the text, so it gets a fresh copy, with the numbers too
-        // big for the parser stood in for by a "0" and spaces of the same length.
+    // In-place parsing writes into the text, so each pass gets a fresh copy, with the numbers
+    // too big for the parser stood in for by a "0" and spaces of the same length.
+    // The parser reads 16 aligned bytes at a time, up to 15 past the text's end: they must be
+    // the copy's own.
+    work.reserve(text.size() + 64);
+    const auto fresh_copy = [&] {
         work.assign(text.substr(skip));
         for (const Replaced& r : replaced) {
             work[r.offset] = '0';
             std::fill_n(work.begin() + static_cast<std::ptrdiff_t>(r.offset) + 1, r.text.size() - 1, ' ');
         }
-        Builder builder(work.data(), replaced, has_escapes, sink_key, sink);
-        const rapidjson::ParseResult result = run(work.data(), builder);
-        if (!result.IsError()) return builder.result();
+    };
+    // Passes without the handler until the text parses, so that it gets its events once.
+    Ignored ignored;
+    for (;;) {
+        fresh_copy();
+        Adapter adapter(ignored, work.data(), replaced, has_escapes);
+        const rapidjson::ParseResult result = run(work.data(), adapter);
+        if (!result.IsError()) {
+            fresh_copy();
+            Adapter feeding(handler, work.data(), replaced, has_escapes);
+            run(work.data(), feeding);
+            return;
+        }
 
         const std::size_t offset = result.Offset();  // from the start of the parsed text
         if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
@@ -418,13 +515,13 @@ Value parse(std::string_view text, std::string_view sink_key, MemberSink* sink) 
             std::sort(replaced.begin(), replaced.end(), [](const Replaced& a, const Replaced& b) { return a.offset < b.offset; });
             continue;
         }
-        if (result.Code() == rapidjson::kParseErrorTermination && builder.error_offset) {
-            std::size_t at = *builder.error_offset;
+        if (result.Code() == rapidjson::kParseErrorTermination && adapter.error_offset) {
+            std::size_t at = *adapter.error_offset;
             if (at == std::string_view::npos) {  // at the bracket the parser has just taken
                 at = offset;
                 if (at > 0 && (text[skip + at - 1] == '[' || text[skip + at - 1] == '{')) --at;
             }
-            fail_at(text, skip + at, builder.error);
+            fail_at(text, skip + at, adapter.error);
         }
         std::size_t at = offset;
         const std::string cause = syntax_error(text.substr(skip), at, result.Code());
@@ -432,15 +529,21 @@ Value parse(std::string_view text, std::string_view sink_key, MemberSink* sink) 
     }
 }
 
-std::optional<Value> try_parse_in_place(std::string& text, std::string_view sink_key, MemberSink* sink) {
-    const Scan scanned = scan(text);
-    if (scanned.invalid_utf8 != std::string_view::npos || scanned.nul != std::string_view::npos) return std::nullopt;
-    const std::size_t skip = std::string_view(text).substr(0, BOM.size()) == BOM ? BOM.size() : 0;
-    const bool has_escapes = scanned.u_escape;
-    const std::vector<Replaced> none;
-    Builder builder(text.data() + skip, none, has_escapes, sink_key, sink);
-    if (run(text.data() + skip, builder).IsError()) return std::nullopt;
-    return builder.result();
+Value parse(std::string_view text) {
+    ValueBuilder builder;
+    read(text, builder);
+    return builder.take();
+}
+
+bool try_read(int fd, Handler& handler) {
+    MappedText mapped(fd);
+    if (mapped.text() == nullptr) return false;
+    const std::string_view text(mapped.text(), mapped.size());
+    rapidjson::StringStream stream(text.data() + (text.substr(0, BOM.size()) == BOM ? BOM.size() : 0));
+    Adapter adapter(handler, mapped, stream);
+    rapidjson::Reader reader;
+    // A NUL inside the text would look like its end to the parser.
+    return !reader.Parse<STREAMED>(stream, adapter).IsError() && stream.src_ == text.data() + text.size();
 }
 
 }  // namespace core::json

@@ -1,11 +1,11 @@
-/** @file Reading JSON text into json::Value: exact numbers, NaN and the infinities, clear errors. */
+/** @file Reading JSON text as a stream of events: exact numbers, NaN and the infinities, clear errors. */
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvelune/core/json_value.hpp"
 
@@ -21,36 +21,72 @@ public:
     std::size_t column;  ///< from 1, in characters
 };
 
-/// Takes the value of one top-level member as it is read, in place of the tree, which holds
-/// null there: for a member too large to be worth building into Values first. Events arrive
-/// in text order; nesting and strings have already been checked.
-class MemberSink {
+/// Takes a JSON value as it is read, event by event, in text order. Nesting, strings and
+/// numbers have been checked already; a key comes before each member's value.
+class Handler {
 public:
-    virtual ~MemberSink() = default;
-    virtual void begin() = 0;                ///< the member's value starts (again, for a repeated key)
-    virtual void scalar(Value&& value) = 0;  ///< null, a boolean, a number or a string
-    /// An integer, as its decimal text; by default handed on to scalar().
-    virtual void integer(std::string_view digits) { scalar(Value::integer(std::string(digits))); }
-    virtual void start_array() = 0;            ///< an array opens
-    virtual void end_array() = 0;              ///< the innermost array closes
-    virtual void start_object() = 0;           ///< an object opens
-    virtual void key(std::string_view key) = 0;  ///< the next member's key, in the open object
-    virtual void end_object() = 0;             ///< the innermost object closes
+    virtual ~Handler() = default;
+    virtual void null() = 0;                ///< a null
+    virtual void boolean(bool b) = 0;       ///< true or false
+    /// An integer as its decimal text, every digit kept.
+    virtual void integer(std::string_view digits) = 0;
+    virtual void real(double d) = 0;        ///< a real, NaN and the infinities included
+    virtual void string(std::string_view text) = 0;  ///< a string, as UTF-8
+    virtual void begin_array() = 0;         ///< an array opens
+    virtual void end_array() = 0;           ///< the innermost array closes
+    virtual void begin_object() = 0;        ///< an object opens
+    virtual void key(std::string_view name) = 0;  ///< the next member's key, in the open object
+    virtual void end_object() = 0;          ///< the innermost object closes
 };
 
-/// Parses one JSON value, the whole of `text` (a UTF-8 byte order mark at the start is skipped).
-/// Besides standard JSON it takes the words NaN, Infinity and -Infinity as reals. Integers keep
-/// all their digits; a real beyond the doubles reads as ±Infinity, one below them as ±0.0.
-/// Throws ParseError for anything else: bad syntax, invalid UTF-8, a NUL byte, a lone
-/// surrogate escape, content after the value, or nesting deeper than MAX_NESTING.
-/// When `sink` is given and the value is an object, the value of each member called `sink_key`
-/// goes to `sink` instead.
-Value parse(std::string_view text, std::string_view sink_key = {}, MemberSink* sink = nullptr);
+/// Builds the json::Value the events describe.
+class ValueBuilder final : public Handler {
+public:
+    void null() override;
+    void boolean(bool b) override;
+    void integer(std::string_view digits) override;
+    void real(double d) override;
+    void string(std::string_view text) override;
+    void begin_array() override;
+    void end_array() override;
+    void begin_object() override;
+    void key(std::string_view name) override;
+    void end_object() override;
 
-/// parse() without a copy of the text, for a caller that owns it and can read it again:
-/// `text` is used up either way. Nothing when the text is refused or needs more care than one
-/// pass (numbers beyond the parser's range); parse() on the original then says why or copes.
-std::optional<Value> try_parse_in_place(std::string& text, std::string_view sink_key = {},
-                                        MemberSink* sink = nullptr);
+    /// The value read; null before any event.
+    Value take();
+
+private:
+    void add(Value&& v);
+
+    struct Open {
+        Value container;
+        std::string key;  ///< the key of the member this container is the value of
+    };
+    std::vector<Open> _open;
+    std::string _key;
+    Value _done;
+};
+
+/// Hands `value` to `handler` as the events reading its text would give.
+void replay(const Value& value, Handler& handler);
+
+/// Reads one JSON value, the whole of `text` (a UTF-8 byte order mark at the start is skipped),
+/// into `handler`. Besides standard JSON it takes the words NaN, Infinity and -Infinity as
+/// reals. Integers keep all their digits; a real beyond the doubles reads as ±Infinity, one
+/// below them as ±0.0. Throws ParseError for anything else: bad syntax, invalid UTF-8, a NUL
+/// byte, a lone surrogate escape, content after the value, or nesting deeper than MAX_NESTING.
+/// The handler may have had events before the error.
+void read(std::string_view text, Handler& handler);
+
+/// read() into a ValueBuilder.
+Value parse(std::string_view text);
+
+/// read() on the whole of the regular file open at `fd`, in one pass over the file mapped into
+/// memory, whose pages are let go as the parser leaves them: no copy of the text is made, and
+/// only a few megabytes of it are resident at a time. False when the text needs more care than
+/// one pass (a refusal, numbers beyond the parser's range) or the file cannot be mapped: read()
+/// on the whole text then says why or copes. Events handed before that are to be thrown away.
+bool try_read(int fd, Handler& handler);
 
 }  // namespace core::json

@@ -1,10 +1,11 @@
 #include "tarvelune/core/json_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
+#include <cstring>
 #include <string_view>
 
 #include "tarvelune/core/utf8.hpp"
@@ -12,7 +13,7 @@
 namespace core::json {
 namespace {
 
-constexpr int INDENT = 4;
+constexpr std::size_t INDENT = 4;
 
 // Bytes that go out as they are: printable ASCII but the quote and the backslash.
 constexpr std::array<bool, 256> PLAIN = [] {
@@ -21,86 +22,23 @@ constexpr std::array<bool, 256> PLAIN = [] {
     return plain;
 }();
 
-void append_u_escape(char32_t unit, std::string& out) {
+// The escape of one UTF-16 unit, "\u00e9", into `at`.
+void u_escape(char32_t unit, char* at) {
     static constexpr char HEX[] = "0123456789abcdef";
     const char escape[6] = {'\\', 'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF],
                             HEX[(unit >> 4) & 0xF], HEX[unit & 0xF]};
-    out.append(escape, sizeof escape);
+    std::memcpy(at, escape, sizeof escape);
 }
 
-void new_line(int level, std::string& out) {
-    // One append for the usual shallow levels.
-    static constexpr std::string_view SPACES = "\n                                                                ";
-    const std::size_t width = static_cast<std::size_t>(level) * INDENT;
-    if (width < SPACES.size()) {
-        out.append(SPACES.data(), width + 1);
-        return;
-    }
-    out += '\n';
-    out.append(width, ' ');
-}
-
-void write_value(const Value& value, int level, std::string& out) {
-    switch (value.kind()) {
-        case Kind::null: out += "null"; return;
-        case Kind::boolean: out += value.as_bool() ? "true" : "false"; return;
-        case Kind::integer: out += value.integer_text(); return;
-        case Kind::real: write_real(value.as_real(), out); return;
-        case Kind::string: write_string(value.as_string(), out); return;
-        case Kind::array:
-        case Kind::object: break;
-    }
-    if (level >= MAX_NESTING)
-        throw std::invalid_argument("data nested deeper than " + std::to_string(MAX_NESTING) +
-                                    " levels");
-    if (value.is_array()) {
-        const Array& array = value.as_array();
-        if (array.empty()) {
-            out += "[]";
-            return;
-        }
-        out += '[';
-        for (std::size_t i = 0; i < array.size(); ++i) {
-            if (i > 0) out += ',';
-            new_line(level + 1, out);
-            write_value(array[i], level + 1, out);
-        }
-        new_line(level, out);
-        out += ']';
-        return;
-    }
-    const Object& object = value.as_object();
-    if (object.empty()) {
-        out += "{}";
-        return;
-    }
-    out += '{';
-    for (std::size_t i = 0; i < object.size(); ++i) {
-        if (i > 0) out += ',';
-        new_line(level + 1, out);
-        write_string(object[i].key, out);
-        out += ": ";
-        write_value(object[i].value, level + 1, out);
-    }
-    new_line(level, out);
-    out += '}';
-}
-
-}  // namespace
-
-void write(const Value& value, std::string& out, int level) { write_value(value, level, out); }
-
-void write_line_break(int level, std::string& out) { new_line(level, out); }
-
-void write_real(double value, std::string& out) {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(value)) {
-        out += value < 0 ? "-Infinity" : "Infinity";
-        return;
-    }
+// The shortest round-trip form of a finite or not real, with a decimal point or an exponent,
+// into `out` (32 bytes); returns its length.
+std::size_t format_real(double value, char* out) {
+    const auto copy = [out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        return text.size();
+    };
+    if (std::isnan(value)) return copy("NaN");
+    if (std::isinf(value)) return copy(value < 0 ? "-Infinity" : "Infinity");
     // Shortest round-trip digits in scientific form: [-]d[.ddd]e±XX.
     char buffer[32];
     const char* const end =
@@ -109,72 +47,259 @@ void write_real(double value, std::string& out) {
     const std::size_t e = sci.find('e');
     int exponent = 0;
     std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
-    if (exponent < -4 || exponent >= 16) {
-        out += sci;  // already with a signed exponent of at least two digits
-        return;
-    }
+    if (exponent < -4 || exponent >= 16) return copy(sci);  // already with a signed exponent of two digits or more
 
     const bool negative = sci[0] == '-';
     char digits[24];
     std::size_t count = 0;
     for (std::size_t i = negative ? 1 : 0; i < e; ++i)
         if (sci[i] != '.') digits[count++] = sci[i];
-    if (negative) out += '-';
+    std::string text;
+    if (negative) text += '-';
     if (exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out.append(digits, count);
-        return;
+        text += "0.";
+        text.append(static_cast<std::size_t>(-exponent - 1), '0');
+        text.append(digits, count);
+        return copy(text);
     }
     const auto whole = static_cast<std::size_t>(exponent) + 1;
     if (count <= whole) {
-        out.append(digits, count);
-        out.append(whole - count, '0');
-        out += ".0";
+        text.append(digits, count);
+        text.append(whole - count, '0');
+        text += ".0";
     } else {
-        out.append(digits, whole);
-        out += '.';
-        out.append(digits + whole, count - whole);
+        text.append(digits, whole);
+        text += '.';
+        text.append(digits + whole, count - whole);
     }
+    return copy(text);
 }
 
-void write_string(std::string_view text, std::string& out) {
-    out += '"';
+}  // namespace
+
+Writer::Writer(int level) : _base_level(level) { _frames.reserve(8); }
+
+void Writer::grow(std::size_t n) { _out.resize(std::max(2 * _out.size(), _used + n + 4096)); }
+
+void Writer::put(const char* text, std::size_t n) {
+    std::memcpy(room(n), text, n);
+    _used += n;
+}
+
+void Writer::separator(bool comma, std::size_t level) {
+    // A comma if wanted, a line end and the indentation: for the usual levels, one copy of a
+    // fixed length (a variable one costs more than the bytes), of which only the start counts.
+    static constexpr std::size_t COPIED = 64;
+    static constexpr auto BREAK = [] {
+        std::array<char, COPIED + 1> text{};
+        text.fill(' ');
+        text[0] = ',';
+        text[1] = '\n';
+        return text;
+    }();
+    const std::size_t width = level * INDENT;
+    if (width + 2 <= COPIED) {
+        std::memcpy(room(COPIED), BREAK.data() + !comma, COPIED);
+        _used += width + 1 + comma;
+        return;
+    }
+    if (comma) put(',');
+    put('\n');
+    std::memset(room(width), ' ', width);
+    _used += width;
+}
+
+void Writer::before_value() {
+    if (_after_key) {
+        _after_key = false;
+        return;
+    }
+    if (_frames.empty()) return;
+    Frame& frame = _frames.back();
+    separator(frame.count++ > 0, static_cast<std::size_t>(_base_level) + _frames.size());
+}
+
+void Writer::put_string(std::string_view text) {
     std::size_t pos = 0;
+    while (pos < text.size() && PLAIN[static_cast<unsigned char>(text[pos])]) ++pos;
+    if (pos == text.size()) {  // the usual case: nothing to escape
+        char* at = room(text.size() + 2);
+        at[0] = '"';
+        std::memcpy(at + 1, text.data(), text.size());
+        at[text.size() + 1] = '"';
+        _used += text.size() + 2;
+        return;
+    }
+    put('"');
+    put(text.data(), pos);
     while (pos < text.size()) {
         std::size_t run = pos;
         while (run < text.size() && PLAIN[static_cast<unsigned char>(text[run])]) ++run;
-        out.append(text.data() + pos, run - pos);
+        put(text.data() + pos, run - pos);
         pos = run;
         if (pos == text.size()) break;
 
         const char c = text[pos];
         switch (c) {
-            case '"': out += "\\\""; ++pos; continue;
-            case '\\': out += "\\\\"; ++pos; continue;
-            case '\n': out += "\\n"; ++pos; continue;
-            case '\r': out += "\\r"; ++pos; continue;
-            case '\t': out += "\\t"; ++pos; continue;
-            case '\b': out += "\\b"; ++pos; continue;
-            case '\f': out += "\\f"; ++pos; continue;
+            case '"': put("\\\"", 2); ++pos; continue;
+            case '\\': put("\\\\", 2); ++pos; continue;
+            case '\n': put("\\n", 2); ++pos; continue;
+            case '\r': put("\\r", 2); ++pos; continue;
+            case '\t': put("\\t", 2); ++pos; continue;
+            case '\b': put("\\b", 2); ++pos; continue;
+            case '\f': put("\\f", 2); ++pos; continue;
             default: break;
         }
         char32_t cp = 0;
         if (!utf8::decode(text, pos, cp)) {
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(text[pos]));
-            throw std::invalid_argument(std::string("a string is not valid UTF-8 (byte ") + byte +
-                                        " at offset " + std::to_string(pos) + ")");
+            throw WriteError(std::string("a string is not valid UTF-8 (byte ") + byte + " at offset " +
+                             std::to_string(pos) + ")");
         }
         if (cp < 0x10000) {
-            append_u_escape(cp, out);
+            u_escape(cp, room(6));
+            _used += 6;
         } else {
             cp -= 0x10000;
-            append_u_escape(0xD800 + (cp >> 10), out);
-            append_u_escape(0xDC00 + (cp & 0x3FF), out);
+            char* at = room(12);
+            u_escape(0xD800 + (cp >> 10), at);
+            u_escape(0xDC00 + (cp & 0x3FF), at + 6);
+            _used += 12;
         }
     }
-    out += '"';
+    put('"');
+}
+
+void Writer::put_real(double d) {
+    char* at = room(32);
+    _used += format_real(d, at);
+}
+
+void Writer::null() {
+    before_value();
+    put("null", 4);
+}
+
+void Writer::boolean(bool b) {
+    before_value();
+    if (b)
+        put("true", 4);
+    else
+        put("false", 5);
+}
+
+void Writer::integer(std::int64_t i) {
+    before_value();
+    char* at = room(24);
+    _used = static_cast<std::size_t>(std::to_chars(at, at + 24, i).ptr - _out.data());
+}
+
+void Writer::integer_text(std::string_view digits) {
+    before_value();
+    put(digits);
+}
+
+void Writer::real(double d) {
+    before_value();
+    put_real(d);
+}
+
+void Writer::string(std::string_view text) {
+    before_value();
+    put_string(text);
+}
+
+void Writer::open(bool object, char bracket) {
+    before_value();
+    if (static_cast<std::size_t>(_base_level) + _frames.size() >= static_cast<std::size_t>(MAX_NESTING))
+        throw WriteError("data nested deeper than " + std::to_string(MAX_NESTING) + " levels");
+    _frames.push_back({object, 0});
+    put(bracket);
+}
+
+void Writer::close(char bracket) {
+    const bool empty = _frames.back().count == 0;
+    _frames.pop_back();
+    if (!empty) separator(false, static_cast<std::size_t>(_base_level) + _frames.size());
+    put(bracket);
+}
+
+void Writer::begin_array() { open(false, '['); }
+void Writer::end_array() { close(']'); }
+void Writer::begin_object() { open(true, '{'); }
+void Writer::end_object() { close('}'); }
+
+void Writer::key(std::string_view name) {
+    Frame& frame = _frames.back();
+    separator(frame.count++ > 0, static_cast<std::size_t>(_base_level) + _frames.size());
+    put_string(name);
+    put(": ", 2);
+    _after_key = true;
+}
+
+void Writer::value(const Value& v) {
+    switch (v.kind()) {
+        case Kind::null: null(); return;
+        case Kind::boolean: boolean(v.as_bool()); return;
+        case Kind::integer: integer_text(v.integer_text()); return;
+        case Kind::real: real(v.as_real()); return;
+        case Kind::string: string(v.as_string()); return;
+        case Kind::array:
+            begin_array();
+            for (const Value& element : v.as_array()) value(element);
+            end_array();
+            return;
+        case Kind::object:
+            begin_object();
+            for (const Member& member : v.as_object()) {
+                key(member.key);
+                value(member.value);
+            }
+            end_object();
+            return;
+    }
+}
+
+Writer Writer::continue_array(std::size_t written) const {
+    Writer next(_base_level);
+    next._frames = _frames;
+    next._frames.back().count = written;
+    return next;
+}
+
+void Writer::splice_elements(std::span<const std::string_view> text, std::size_t count) {
+    for (const std::string_view piece : text)
+        if (!piece.empty()) _splices.push_back({_used, piece});
+    _frames.back().count += count;
+}
+
+std::vector<std::string_view> Writer::take() {
+    _out.resize(_used);
+    std::vector<std::string_view> pieces;
+    pieces.reserve(2 * _splices.size() + 1);
+    std::size_t from = 0;
+    for (const Splice& s : _splices) {
+        if (s.at > from) pieces.emplace_back(_out.data() + from, s.at - from);
+        pieces.push_back(s.text);
+        from = s.at;
+    }
+    if (_out.size() > from) pieces.emplace_back(_out.data() + from, _out.size() - from);
+    return pieces;
+}
+
+std::string Writer::take_text() {
+    _out.resize(_used);
+    if (_splices.empty()) return std::move(_out);
+    std::string joined;
+    for (const std::string_view piece : take()) joined += piece;
+    return joined;
+}
+
+void write(const Value& value, std::string& out, int level) {
+    Writer writer(level);
+    writer.value(value);
+    out += writer.take_text();
 }
 
 }  // namespace core::json

@@ -1,28 +1,114 @@
-/** @file The save file's exact text layout: 4-space indentation, pure ASCII, shortest round-trip reals. */
+/** @file The save file's exact text layout, written as a stream of values: 4-space indentation, pure ASCII, shortest round-trip reals. */
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tarvelune/core/json_value.hpp"
 
 namespace core::json {
 
-/// Appends `value` to `out` in the save file's layout: every member and element on its own
-/// line, 4 spaces per level, "[]" and "{}" for empty containers, no line end after the last
-/// bracket. Throws std::invalid_argument for a string that is not UTF-8 or data nested deeper
-/// than MAX_NESTING.
-/// `level` is the nesting level the value stands at, for writing it inside an enclosing value.
+/// Data the layout cannot hold: a string that is not UTF-8, or nesting deeper than MAX_NESTING.
+class WriteError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+/// Writes one JSON value, call by call, in the save file's layout: every member and element on
+/// its own line, 4 spaces per level, "[]" and "{}" for empty containers, ", " never, ": " between
+/// a key and its value, no line end after the last bracket. The caller keeps the calls well
+/// formed (a key before each member's value, containers closed); the writer puts the commas,
+/// line breaks and indentation. Text may be kept by the caller and handed back later in place
+/// of the calls that made it (see continue_array and splice_elements), which is how a list that
+/// only grows is saved without formatting its old elements again.
+class Writer {
+public:
+    /// `level` is the nesting level the value stands at, for a value inside an enclosing one.
+    explicit Writer(int level = 0);
+
+    void null();
+    void boolean(bool b);
+    void integer(std::int64_t i);
+    /// An integer from its decimal text (json::Value keeps every digit); written as it is.
+    void integer_text(std::string_view digits);
+    /// The shortest form that reads back to the same double, always with a decimal point or an
+    /// exponent: 100.0, 0.1, 1e+16, 1e-05, NaN, -Infinity.
+    void real(double d);
+    /// Quoted, every character outside printable ASCII escaped. Throws WriteError when `text` is
+    /// not UTF-8.
+    void string(std::string_view text);
+    void begin_array();
+    void end_array();
+    void begin_object();
+    void key(std::string_view name);
+    void end_object();
+
+    /// The whole of `v`, through the calls above.
+    void value(const Value& v);
+
+    /// A writer whose text continues this one's open array after `written` elements: what it
+    /// writes is the text of the next elements, commas and indentation included, as this writer
+    /// would write them. Only inside an array.
+    Writer continue_array(std::size_t written) const;
+
+    /// Stands for `count` whole elements of the open array, given as text a continuation
+    /// (continue_array) wrote at this very place, after the elements already written here. The
+    /// text is not copied: it must outlive take().
+    void splice_elements(std::span<const std::string_view> text, std::size_t count);
+
+    /// The nesting level of the values of the open container (of the value, when none is open).
+    int level() const { return _base_level + static_cast<int>(_frames.size()); }
+
+    /// The text written, in pieces to be written one after the other; the writer is spent.
+    std::vector<std::string_view> take();
+
+    /// The text written as one string, for text that holds no spliced pieces.
+    std::string take_text();
+
+private:
+    struct Frame {
+        bool object;
+        std::size_t count;
+    };
+    void before_value();
+    void open(bool object, char bracket);
+    void close(char bracket);
+    void separator(bool comma, std::size_t level);
+    void put_string(std::string_view text);
+    void put_real(double d);
+
+    // The text goes into _out's first _used bytes; _out is grown ahead, so a write is a
+    // compare and a copy.
+    char* room(std::size_t n) {
+        if (_out.size() - _used < n) grow(n);
+        return _out.data() + _used;
+    }
+    void grow(std::size_t n);
+    void put(const char* text, std::size_t n);
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void put(char c) {
+        *room(1) = c;
+        ++_used;
+    }
+
+    std::string _out;
+    std::size_t _used = 0;
+    std::vector<Frame> _frames;
+    int _base_level;
+    bool _after_key = false;
+    struct Splice {
+        std::size_t at;  ///< offset in _out where the outside text goes
+        std::string_view text;
+    };
+    std::vector<Splice> _splices;
+};
+
+/// `value` in the save file's layout, as Writer gives it, appended to `out`. Throws WriteError.
 void write(const Value& value, std::string& out, int level = 0);
-
-/// Appends a line end and the indentation of `level`.
-void write_line_break(int level, std::string& out);
-
-/// Appends a real in the shortest form that reads back to the same double, always with a
-/// decimal point or an exponent: 100.0, 0.1, 1e+16, 1e-05, NaN, -Infinity.
-void write_real(double value, std::string& out);
-
-/// Appends `text` as a quoted JSON string, every character outside printable ASCII escaped.
-/// Throws std::invalid_argument when `text` is not UTF-8.
-void write_string(std::string_view text, std::string& out);
 
 }  // namespace core::json

@@ -1,19 +1,21 @@
 #include "tarvelune/core/persistence.hpp"
 
+#include <cerrno>
+#include <exception>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
 
-#include "tarvelune/core/json_reader.hpp"
-#include "tarvelune/core/json_writer.hpp"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tarvelune/core/plant_codec.hpp"
 #include "tarvelune/core/text_file.hpp"
 
 namespace core {
 namespace {
-
-const std::string PLANTS = "plantes";
 
 std::string with_path(const std::filesystem::path& path, const std::string& cause) {
     return path.string() + ": " + cause;
@@ -33,13 +35,12 @@ struct Slot {
     std::size_t value;  ///< index of its last value
 };
 
-template <typename Pairs, typename KeyOf>
-std::vector<Slot> collapse_repeats(const Pairs& pairs, KeyOf key_of) {
+std::vector<Slot> collapse_repeats(const Mapping& pairs) {
     std::unordered_map<std::string_view, std::size_t> slot_of;
     std::vector<Slot> slots;
     slots.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto [it, fresh] = slot_of.try_emplace(key_of(pairs[i]), slots.size());
+        const auto [it, fresh] = slot_of.try_emplace(pairs[i].first, slots.size());
         if (fresh)
             slots.push_back({i, i});
         else
@@ -47,6 +48,173 @@ std::vector<Slot> collapse_repeats(const Pairs& pairs, KeyOf key_of) {
     }
     return slots;
 }
+
+// A value read into a json::Value, for keys without a codec and for codecs through values.
+class PlainReader final : public ValueReader {
+public:
+    explicit PlainReader(const ValueDecoder* decode = nullptr) : _decode(decode) {}
+    void null() override { _builder.null(); }
+    void boolean(bool b) override { _builder.boolean(b); }
+    void integer(std::string_view digits) override { _builder.integer(digits); }
+    void real(double d) override { _builder.real(d); }
+    void string(std::string_view text) override { _builder.string(text); }
+    void begin_array() override { _builder.begin_array(); }
+    void end_array() override { _builder.end_array(); }
+    void begin_object() override { _builder.begin_object(); }
+    void key(std::string_view name) override { _builder.key(name); }
+    void end_object() override { _builder.end_object(); }
+    std::any finish() override {
+        if (_decode == nullptr) return std::any(_builder.take());
+        return (*_decode)(_builder.take());
+    }
+
+private:
+    json::ValueBuilder _builder;
+    const ValueDecoder* _decode;
+};
+
+// The file's top-level object: each member's value goes to a reader of its own, chosen by its
+// key. A refusal is kept, and the rest of that value read through, so the whole text is still
+// checked; a key the file holds twice counts by its last value, refused or not.
+class Members final : public json::Handler {
+public:
+    explicit Members(const std::map<std::string, Decoder, std::less<>>& decoders) : _decoders(decoders) {}
+
+    void null() override { scalar(json::Kind::null, [](ValueReader& r) { r.null(); }); }
+    void boolean(bool b) override { scalar(json::Kind::boolean, [b](ValueReader& r) { r.boolean(b); }); }
+    void integer(std::string_view digits) override {
+        scalar(json::Kind::integer, [digits](ValueReader& r) { r.integer(digits); });
+    }
+    void real(double d) override { scalar(json::Kind::real, [d](ValueReader& r) { r.real(d); }); }
+    void string(std::string_view text) override { scalar(json::Kind::string, [text](ValueReader& r) { r.string(text); }); }
+
+    void begin_array() override { open(false, [](ValueReader& r) { r.begin_array(); }); }
+    void begin_object() override { open(true, [](ValueReader& r) { r.begin_object(); }); }
+    void end_array() override { close([](ValueReader& r) { r.end_array(); }); }
+    void end_object() override { close([](ValueReader& r) { r.end_object(); }); }
+
+    void key(std::string_view name) override {
+        if (_depth > 1) {
+            pass([name](ValueReader& r) { r.key(name); });
+            return;
+        }
+        _members.push_back({std::string(name), {}, {}});
+        const auto decoder = _decoders.find(name);
+        _reader = decoder == _decoders.end() ? std::make_unique<PlainReader>() : decoder->second();
+    }
+
+    /// The kind of the top-level value when it is not an object.
+    std::optional<json::Kind> not_an_object() const { return _top; }
+
+    /// The members in order of first appearance, each with its last value. Throws the first
+    /// refusal among those values.
+    std::vector<std::pair<std::string, std::any>> take(const std::filesystem::path& path) {
+        std::unordered_map<std::string_view, std::size_t> slot_of;
+        std::vector<Slot> slots;  // per distinct key: its first member and its last
+        for (std::size_t i = 0; i < _members.size(); ++i) {
+            const auto [it, fresh] = slot_of.try_emplace(_members[i].key, slots.size());
+            if (fresh)
+                slots.push_back({i, i});
+            else
+                slots[it->second].value = i;
+        }
+        for (const Slot& slot : slots) {
+            if (!_members[slot.value].refusal) continue;
+            try {
+                std::rethrow_exception(_members[slot.value].refusal);
+            } catch (const LoadError&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw LoadError(path, e.what());
+            }
+        }
+        std::vector<std::pair<std::string, std::any>> result;
+        result.reserve(slots.size());
+        for (const Slot& slot : slots)
+            result.emplace_back(_members[slot.key].key, std::move(_members[slot.value].value));
+        return result;
+    }
+
+private:
+    struct Member {
+        std::string key;
+        std::any value;
+        std::exception_ptr refusal;
+    };
+
+    template <typename Event>
+    void pass(Event&& event) {
+        if (!_reader) return;  // refused already, or no member (the top level is not an object)
+        try {
+            event(*_reader);
+        } catch (...) {
+            refuse();
+        }
+    }
+
+    void refuse() {
+        _members.back().refusal = std::current_exception();
+        _reader.reset();
+    }
+
+    template <typename Event>
+    void scalar(json::Kind kind, Event&& event) {
+        if (_depth == 0) {
+            _top = kind;
+            return;
+        }
+        pass(event);
+        if (_depth == 1) end_of_member();
+    }
+
+    template <typename Event>
+    void open(bool object, Event&& event) {
+        if (_depth++ == 0) {
+            if (!object) _top = json::Kind::array;
+            return;
+        }
+        pass(event);
+    }
+
+    template <typename Event>
+    void close(Event&& event) {
+        if (--_depth == 0) return;
+        pass(event);
+        if (_depth == 1) end_of_member();
+    }
+
+    void end_of_member() {
+        if (!_reader) return;
+        try {
+            _members.back().value = _reader->finish();
+        } catch (...) {
+            refuse();
+        }
+        _reader.reset();
+    }
+
+    const std::map<std::string, Decoder, std::less<>>& _decoders;
+    int _depth = 0;
+    std::unique_ptr<ValueReader> _reader;
+    std::vector<Member> _members;
+    std::optional<json::Kind> _top;
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : _fd(fd) {}
+    ~Descriptor() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return _fd; }
+
+private:
+    int _fd;
+};
 
 }  // namespace
 
@@ -57,81 +225,54 @@ SaveError::SaveError(const std::filesystem::path& path, const std::string& cause
     : std::runtime_error(with_path(path, cause)) {}
 
 SaveManager::SaveManager(std::filesystem::path filepath_) : filepath(std::move(filepath_)) {
-    register_codec(PLANTS, encode_plantes, decode_plantes);
-    // The same codec, but plants go straight between the list and the text: building them into
-    // values first costs several allocations per plant.
-    _plant_codec = true;
+    register_codec("plantes", plant_encoder(), plant_decoder());
 }
 
 void SaveManager::register_codec(const std::string& key, Encoder serializer, Decoder deserializer) {
-    if (key == PLANTS) _plant_codec = false;
     _serializers.insert_or_assign(key, std::move(serializer));
     _deserializers.insert_or_assign(key, std::move(deserializer));
 }
 
+void SaveManager::register_codec(const std::string& key, ValueEncoder serializer, ValueDecoder deserializer) {
+    register_codec(
+        key, [encode = std::move(serializer)](const std::any& value, json::Writer& out) { out.value(encode(value)); },
+        [decode = std::make_shared<ValueDecoder>(std::move(deserializer))] {
+            return std::make_unique<PlainReader>(decode.get());
+        });
+}
+
 void SaveManager::save(const Mapping& data) {
-    const std::vector<Slot> slots =
-        collapse_repeats(data, [](const auto& pair) { return std::string_view(pair.first); });
-
-    // Each member as a value, or as plants written directly.
-    struct Out {
-        const std::string* key;
-        json::Value value;
-        const std::vector<Plante>* plants = nullptr;
-    };
-    std::vector<Out> members;
-    members.reserve(slots.size());
-    for (const Slot& slot : slots) {
-        const std::string& key = data[slot.key].first;
-        const std::any& value = data[slot.value].second;
-        const auto refuse = [&](const std::string& why) {
-            throw SaveError(filepath, "cannot save \"" + key + "\": " + why);
-        };
-        if (_plant_codec && key == PLANTS) {
-            const std::vector<Plante>* plants = plants_in(value);
-            if (plants == nullptr) refuse("expected a list of plants (std::vector<core::Plante>)");
-            members.push_back({&key, json::Value(), plants});
-        } else if (const auto encoder = _serializers.find(key); encoder != _serializers.end()) {
-            try {
-                members.push_back({&key, encoder->second(value)});
-            } catch (const std::exception& e) {
-                refuse(e.what());
-            }
-        } else if (const json::Value* plain = json_in(value)) {
-            members.push_back({&key, *plain});
-        } else {
-            refuse("a key without a codec takes a core::json::Value");
-        }
-    }
-
-    std::string text;
-    text.reserve(_size_hint);  // saves follow each other with about the same size
+    json::Writer out;
     try {
-        if (members.empty()) {
-            text += "{}";
-        } else {
-            text += '{';
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                if (i > 0) text += ',';
-                json::write_line_break(1, text);
-                json::write_string(*members[i].key, text);
-                text += ": ";
-                if (members[i].plants != nullptr)
-                    write_plantes(*members[i].plants, 1, text);
+        out.begin_object();
+        for (const Slot& slot : collapse_repeats(data)) {
+            const std::string& key = data[slot.key].first;
+            const std::any& value = data[slot.value].second;
+            const auto encoder = _serializers.find(key);
+            const json::Value* plain = encoder == _serializers.end() ? json_in(value) : nullptr;
+            if (encoder == _serializers.end() && plain == nullptr)
+                throw SaveError(filepath, "cannot save \"" + key + "\": a key without a codec takes a core::json::Value");
+            out.key(key);
+            try {
+                if (plain != nullptr)
+                    out.value(*plain);
                 else
-                    json::write(members[i].value, text, 1);
+                    encoder->second(value, out);
+            } catch (const json::WriteError&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw SaveError(filepath, "cannot save \"" + key + "\": " + e.what());
             }
-            json::write_line_break(0, text);
-            text += '}';
         }
-    } catch (const std::invalid_argument& e) {
+        out.end_object();
+    } catch (const json::WriteError& e) {
         throw SaveError(filepath, std::string("cannot save: ") + e.what());
     }
-    _size_hint = text.size() + text.size() / 8;
+    const std::vector<std::string_view> pieces = out.take();
 
     try {
         create_parent_directories(filepath);
-        write_file_atomically(filepath, text, write_options);
+        write_file_atomically(filepath, pieces, write_options);
     } catch (const WriteError& e) {
         if (e.step == WriteStep::sync_directory) throw SaveNotDurable(filepath, e.what());
         throw SaveError(filepath, e.what());
@@ -141,75 +282,45 @@ void SaveManager::save(const Mapping& data) {
 // Any allocation that fails while loading, a huge "plantes" list or the text itself, is said as
 // one more reason the file cannot be used.
 Mapping SaveManager::load(const Mapping& defaults) try {
-    std::optional<std::string> text;
-    try {
-        text = read_whole_file(filepath, max_file_size);
-    } catch (const ReadError& e) {
-        throw LoadError(filepath, e.what());
+    std::optional<std::vector<std::pair<std::string, std::any>>> from_file;
+    {
+        // Read in one pass over the file mapped into memory: no copy of the text is made.
+        std::optional<int> fd;
+        try {
+            fd = open_for_reading(filepath, max_file_size);
+        } catch (const ReadError& e) {
+            throw LoadError(filepath, e.what());
+        }
+        if (!fd) return defaults;
+        const Descriptor file(*fd);
+        Members members(_deserializers);
+        if (json::try_read(file.get(), members) && !members.not_an_object()) from_file = members.take(filepath);
     }
-    if (!text) return defaults;
-
-    // Parsed in place, without a copy; a file that needs more care is read again and parsed
-    // with a copy kept, which also gives the error's line and column.
-    json::Value root;
-    PlantReader plant_reader;
-    plant_reader.expect(text->size() / 112);  // a saved plant takes some 125 bytes
-    PlantReader* const sink = _plant_codec ? &plant_reader : nullptr;
-    if (std::optional<json::Value> fast = json::try_parse_in_place(*text, PLANTS, sink)) {
-        root = std::move(*fast);
-    } else {
+    if (!from_file) {
+        // A text the single pass would not take is read whole, which says exactly why and
+        // where, or copes with numbers beyond the parser's range.
+        std::optional<std::string> text;
         try {
             text = read_whole_file(filepath, max_file_size);
         } catch (const ReadError& e) {
             throw LoadError(filepath, e.what());
         }
         if (!text) return defaults;  // gone in the meantime
-        plant_reader = PlantReader();
+        Members members(_deserializers);
         try {
-            root = json::parse(*text, PLANTS, sink);
+            json::read(*text, members);
         } catch (const json::ParseError& e) {
             throw LoadError(filepath, e.what());
         }
-    }
-    if (!root.is_object())
-        throw LoadError(filepath, "the top level is " + std::string(json::describe(root.kind())) + ", not an object");
-
-    json::Object& members = root.as_object();
-    const std::vector<Slot> slots =
-        collapse_repeats(members, [](const json::Member& m) { return std::string_view(m.key); });
-
-    Mapping from_file;
-    from_file.reserve(slots.size());
-    for (const Slot& slot : slots) {
-        json::Member& member = members[slot.value];
-        const std::string& key = members[slot.key].key;
-        if (_plant_codec && key == PLANTS) {
-            try {
-                from_file.emplace_back(key, std::any(plant_reader.take()));
-            } catch (const std::invalid_argument& e) {
-                throw LoadError(filepath, e.what());
-            }
-            continue;
-        }
-        const auto decoder = _deserializers.find(key);
-        if (decoder == _deserializers.end()) {
-            from_file.emplace_back(key, std::any(std::move(member.value)));
-            continue;
-        }
-        try {
-            from_file.emplace_back(key, decoder->second(member.value));
-        } catch (const LoadError&) {
-            throw;
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw LoadError(filepath, e.what());
-        }
+        if (const std::optional<json::Kind> top = members.not_an_object())
+            throw LoadError(filepath, "the top level is " + std::string(json::describe(*top)) + ", not an object");
+        from_file = members.take(filepath);
     }
 
-    // Defaults first, in their order; a file value replaces its key's default in place.
+    // Defaults first, in their order; a file value replaces its key's default in place, and a
+    // key the file holds twice takes its last value.
     Mapping merged;
-    merged.reserve(defaults.size() + from_file.size());
+    merged.reserve(defaults.size() + from_file->size());
     std::unordered_map<std::string, std::size_t> place;
     for (const auto& [key, value] : defaults) {
         const auto [it, fresh] = place.try_emplace(key, merged.size());
@@ -218,7 +329,7 @@ Mapping SaveManager::load(const Mapping& defaults) try {
         else
             merged[it->second].second = value;
     }
-    for (auto& [key, value] : from_file) {
+    for (auto& [key, value] : *from_file) {
         const auto [it, fresh] = place.try_emplace(key, merged.size());
         if (fresh)
             merged.emplace_back(std::move(key), std::move(value));

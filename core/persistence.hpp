@@ -7,24 +7,45 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tarvelune/core/atomic_file.hpp"
+#include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/json_value.hpp"
+#include "tarvelune/core/json_writer.hpp"
 
 namespace core {
 
-/// Ordered named values. A key without a codec holds a json::Value; "plantes" holds a
-/// std::vector<Plante> (or, for save, a std::reference_wrapper to one).
+/// Ordered named values. A key without a codec holds a json::Value (or a std::reference_wrapper
+/// to one, for save); "plantes" holds a core::PlantList (see plant_codec.hpp).
 using Mapping = std::vector<std::pair<std::string, std::any>>;
 
-/// Turns the value of its key into JSON. Throws (any std::exception) on a value it cannot write.
-using Encoder = std::function<json::Value(const std::any&)>;
-/// Throws (any std::exception) on a value it cannot accept, with a message naming the key.
-using Decoder = std::function<std::any(const json::Value&)>;
+/// Writes a value into the file's text. Throws (any std::exception) on a value it cannot
+/// accept; a json::WriteError from the writer means the data cannot be put in the layout.
+using Encoder = std::function<void(const std::any& value, json::Writer& out)>;
+
+/// Reads one value as the parser goes: the events of the value's text, then finish().
+/// Refuses by throwing any std::exception, from an event or from finish(), with a message that
+/// names the key; the first refusal is the one reported, once the whole file has been read.
+class ValueReader : public json::Handler {
+public:
+    /// The value the events described; called once, after its last event.
+    virtual std::any finish() = 0;
+};
+
+/// Makes a fresh reader for each value of its key in the file.
+using Decoder = std::function<std::unique_ptr<ValueReader>()>;
+
+/// The encoder of a codec through plain JSON values, for values too small to be worth
+/// streaming: gives the value's json::Value. Throws (any std::exception) on a value it cannot write.
+using ValueEncoder = std::function<json::Value(const std::any&)>;
+/// The decoder of a codec through plain JSON values: takes the json::Value read. Throws (any
+/// std::exception) on a value it cannot accept, with a message naming the key.
+using ValueDecoder = std::function<std::any(const json::Value&)>;
 
 /// The save file exists but cannot be used; what() reads "<path>: <cause>".
 class LoadError : public std::runtime_error {
@@ -54,7 +75,8 @@ public:
 /// is spent on it.
 inline constexpr std::uint64_t MAX_SAVE_FILE_SIZE = std::uint64_t(256) << 20;
 
-/// Keeps a mapping of named values in one JSON file.
+/// Keeps a mapping of named values in one JSON file. One save or load at a time: a
+/// BackgroundSaver that uses this manager owns it while a save is running.
 class SaveManager {
 public:
     /// A relative path is taken from the working directory. The plant codec is registered
@@ -63,6 +85,9 @@ public:
 
     /// Sets the encoder and decoder of `key`, replacing any earlier pair.
     void register_codec(const std::string& key, Encoder serializer, Decoder deserializer);
+    /// The same through plain JSON values: the values are written and read by the same writer
+    /// and reader as any other.
+    void register_codec(const std::string& key, ValueEncoder serializer, ValueDecoder deserializer);
 
     /// Writes `data`, in its key order (a repeated key keeps its first place and its last
     /// value), replacing the file atomically and creating its directory first. Throws SaveError
@@ -86,8 +111,6 @@ public:
 private:
     std::map<std::string, Encoder, std::less<>> _serializers;
     std::map<std::string, Decoder, std::less<>> _deserializers;
-    bool _plant_codec = true;    ///< "plantes" still has its own codec, which is read and written directly
-    std::size_t _size_hint = 0;  ///< the last save's size, to reserve the next one's text at once
 };
 
 }  // namespace core

@@ -2,16 +2,18 @@
 
 #include <charconv>
 #include <functional>
-#include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
-#include "tarvelune/core/json_writer.hpp"
+#include "tarvelune/core/list_text_cache.hpp"
 
 namespace core {
 namespace {
 
-// The refusals, shared by the two decoders so they say the same.
+const char* const NOT_A_LIST = "expected a list of plants (std::vector<core::Plante>)";
 const char* const NOT_AN_ARRAY = "\"plantes\" is not an array";
 const char* const NOT_AN_OBJECT = " is not an object";
 const char* const NO_POS = " has no \"pos\"";
@@ -20,256 +22,199 @@ const char* const NO_NOM = " has no \"nom\"";
 const char* const BAD_NOM = ": \"nom\" is not a string";
 const char* const POS_TOO_LARGE = ": \"pos\" holds an integer too large for a grid position";
 
-std::string plant_error(std::size_t index, const char* what) {
-    return "\"plantes\"[" + std::to_string(index) + "]" + what;
+void write_plant(const Plante& p, json::Writer& out) {
+    out.begin_object();
+    out.key("pos");
+    out.begin_array();
+    out.integer(p.grid_pos.x);
+    out.integer(p.grid_pos.y);
+    out.end_array();
+    out.key("nom");
+    out.string(p.nom);
+    out.end_object();
 }
 
-std::optional<int> as_coordinate(const json::Value& v) {
-    const std::optional<std::int64_t> n = v.as_int64();
-    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(*n);
-}
-
-void append_int(int value, std::string& out) {
-    char digits[16];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
-}  // namespace
-
-const std::vector<Plante>* plants_in(const std::any& value) noexcept {
-    if (const auto* plants = std::any_cast<std::vector<Plante>>(&value)) return plants;
-    if (const auto* ref = std::any_cast<std::reference_wrapper<const std::vector<Plante>>>(&value))
-        return &ref->get();
-    if (const auto* ref = std::any_cast<std::reference_wrapper<std::vector<Plante>>>(&value))
-        return &ref->get();
+template <typename T>
+const T* held(const std::any& value) {
+    if (const auto* v = std::any_cast<T>(&value)) return v;
+    if (const auto* ref = std::any_cast<std::reference_wrapper<const T>>(&value)) return &ref->get();
+    if (const auto* ref = std::any_cast<std::reference_wrapper<T>>(&value)) return &ref->get();
     return nullptr;
 }
 
-json::Value encode_plantes(const std::any& value) {
-    const std::vector<Plante>* plants = plants_in(value);
-    if (plants == nullptr) throw std::invalid_argument("expected a list of plants (std::vector<core::Plante>)");
-    json::Array array;
-    array.reserve(plants->size());
-    for (const Plante& p : *plants) {
-        json::Object object;
-        object.reserve(2);
-        object.push_back({"pos", json::Array{json::Value(p.grid_pos.x), json::Value(p.grid_pos.y)}});
-        object.push_back({"nom", json::Value(p.nom)});
-        array.emplace_back(std::move(object));
+// Reads a "plantes" value event by event. Refuses at the first thing wrong, in text order.
+class PlantReader final : public ValueReader {
+public:
+    void null() override { scalar(false); }
+    void boolean(bool) override { scalar(false); }
+    void real(double) override { scalar(false); }
+    void string(std::string_view text) override {
+        if (_skip == 0 && _where == Where::plant && _field == Field::nom) {
+            _nom_seen = true;
+            _nom.emplace(text);
+            return;
+        }
+        scalar(false);
     }
-    return json::Value(std::move(array));
-}
+    void integer(std::string_view digits) override {
+        if (_skip > 0 || _where != Where::pos) return scalar(false);
+        int value = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        pos_element(ec == std::errc() && end == digits.data() + digits.size() ? Coordinate::fits : Coordinate::too_large, value);
+    }
 
-void write_plantes(const std::vector<Plante>& plants, int level, std::string& out) {
-    if (plants.empty()) {
-        out += "[]";
-        return;
+    void begin_array() override {
+        if (_skip > 0) {
+            ++_skip;
+            return;
+        }
+        switch (_where) {
+            case Where::value: _where = Where::array; return;
+            case Where::array: refuse_element(); return;
+            case Where::plant:
+                if (_field == Field::pos) {
+                    _pos_seen = true;
+                    _pos_is_array = true;
+                    _pos_count = 0;
+                    _where = Where::pos;
+                    return;
+                }
+                other_value_in_plant();
+                break;
+            case Where::pos: pos_element(Coordinate::not_integer, 0); break;
+        }
+        _skip = 1;
     }
-    out += '[';
-    for (std::size_t i = 0; i < plants.size(); ++i) {
-        const Plante& p = plants[i];
-        if (i > 0) out += ',';
-        json::write_line_break(level + 1, out);
-        out += '{';
-        json::write_line_break(level + 2, out);
-        out += "\"pos\": [";
-        json::write_line_break(level + 3, out);
-        append_int(p.grid_pos.x, out);
-        out += ',';
-        json::write_line_break(level + 3, out);
-        append_int(p.grid_pos.y, out);
-        json::write_line_break(level + 2, out);
-        out += "],";
-        json::write_line_break(level + 2, out);
-        out += "\"nom\": ";
-        json::write_string(p.nom, out);
-        json::write_line_break(level + 1, out);
-        out += '}';
-    }
-    json::write_line_break(level, out);
-    out += ']';
-}
 
-std::any decode_plantes(const json::Value& value) {
-    if (!value.is_array()) throw std::invalid_argument(NOT_AN_ARRAY);
-    const json::Array& array = value.as_array();
-    std::vector<Plante> plants;
-    plants.reserve(array.size());
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        const json::Value& item = array[i];
-        const auto refuse = [i](const char* what) { throw std::invalid_argument(plant_error(i, what)); };
-        if (!item.is_object()) refuse(NOT_AN_OBJECT);
-        const json::Value* pos = item.find("pos");
-        if (pos == nullptr) refuse(NO_POS);
-        if (!pos->is_array() || pos->as_array().size() < 2 || !pos->as_array()[0].is_integer() ||
-            !pos->as_array()[1].is_integer())
+    void end_array() override {
+        if (_skip > 0) {
+            --_skip;
+            return;
+        }
+        if (_where == Where::pos) _where = Where::plant;
+    }
+
+    void begin_object() override {
+        if (_skip > 0) {
+            ++_skip;
+            return;
+        }
+        switch (_where) {
+            case Where::value: throw std::invalid_argument(NOT_AN_ARRAY);
+            case Where::array:
+                _where = Where::plant;
+                _pos_seen = _nom_seen = false;
+                return;
+            case Where::plant: other_value_in_plant(); break;
+            case Where::pos: pos_element(Coordinate::not_integer, 0); break;
+        }
+        _skip = 1;
+    }
+
+    void key(std::string_view key) override {
+        if (_skip == 0) _field = key == "pos" ? Field::pos : key == "nom" ? Field::nom : Field::other;
+    }
+
+    void end_object() override {
+        if (_skip > 0) {
+            --_skip;
+            return;
+        }
+        finish_plant();
+        _where = Where::array;
+        ++_index;
+    }
+
+    std::any finish() override { return std::any(std::move(_plants)); }
+
+private:
+    enum class Where { value, array, plant, pos };
+    enum class Field { pos, nom, other };
+    enum class Coordinate { not_integer, too_large, fits };
+
+    [[noreturn]] void refuse(const char* what) const {
+        throw std::invalid_argument("\"plantes\"[" + std::to_string(_index) + "]" + what);
+    }
+
+    [[noreturn]] void refuse_element() const { refuse(NOT_AN_OBJECT); }
+
+    void scalar(bool) {
+        if (_skip > 0) return;
+        switch (_where) {
+            case Where::value: throw std::invalid_argument(NOT_AN_ARRAY);
+            case Where::array: refuse_element();
+            case Where::plant: other_value_in_plant(); return;
+            case Where::pos: pos_element(Coordinate::not_integer, 0); return;
+        }
+    }
+
+    // A value that is not what its member needs: "pos" not an array, "nom" not a string.
+    void other_value_in_plant() {
+        if (_field == Field::pos) _pos_seen = true, _pos_is_array = false;
+        if (_field == Field::nom) _nom_seen = true, _nom.reset();
+    }
+
+    void pos_element(Coordinate coordinate, int value) {
+        if (_pos_count < 2) {
+            _coordinate[_pos_count] = coordinate;
+            _xy[_pos_count] = value;
+        }
+        ++_pos_count;
+    }
+
+    void finish_plant() {
+        if (!_pos_seen) refuse(NO_POS);
+        if (!_pos_is_array || _pos_count < 2 || _coordinate[0] == Coordinate::not_integer ||
+            _coordinate[1] == Coordinate::not_integer)
             refuse(BAD_POS);
-        const json::Value* nom = item.find("nom");
-        if (nom == nullptr) refuse(NO_NOM);
-        if (!nom->is_string()) refuse(BAD_NOM);
-        const std::optional<int> x = as_coordinate(pos->as_array()[0]);
-        const std::optional<int> y = as_coordinate(pos->as_array()[1]);
-        if (!x || !y) refuse(POS_TOO_LARGE);
-
-        plants.emplace_back(GridPos{*x, *y}).nom = nom->as_string();
+        if (!_nom_seen) refuse(NO_NOM);
+        if (!_nom) refuse(BAD_NOM);
+        if (_coordinate[0] != Coordinate::fits || _coordinate[1] != Coordinate::fits) refuse(POS_TOO_LARGE);
+        _plants.emplace_back_then([this](Plante& plante) { plante.nom = std::move(*_nom); }, GridPos{_xy[0], _xy[1]});
     }
-    return std::any(std::move(plants));
-}
 
-void PlantReader::begin() {
-    const std::size_t expected = _expected;
-    *this = PlantReader();
-    _expected = expected;
-    _seen = true;
-}
+    PlantList _plants;
+    Where _where = Where::value;
+    int _skip = 0;  ///< > 0 inside a value that is ignored
+    std::size_t _index = 0;
+    Field _field = Field::other;  ///< the member of the plant whose value comes next
+    bool _pos_seen = false;
+    bool _pos_is_array = false;
+    std::size_t _pos_count = 0;
+    Coordinate _coordinate[2] = {};
+    int _xy[2] = {};
+    bool _nom_seen = false;
+    std::optional<std::string> _nom;  ///< nothing when "nom" is not a string
+};
 
-void PlantReader::refuse(std::string message) {
-    if (_error.empty()) _error = std::move(message);
-}
+}  // namespace
 
-void PlantReader::element_is_not_an_object() {
-    refuse(plant_error(_index, NOT_AN_OBJECT));
-    ++_index;
-}
-
-void PlantReader::scalar(json::Value&& value) {
-    if (_skip > 0) return;
-    switch (_where) {
-        case Where::value: refuse(NOT_AN_ARRAY); return;
-        case Where::array: element_is_not_an_object(); return;
-        case Where::plant:
-            if (_field == Field::pos) {
-                _pos_seen = true;
-                _pos_is_array = false;
-            } else if (_field == Field::nom) {
-                _nom_seen = true;
-                if (value.is_string())
-                    _nom = std::move(value.as_string());
-                else
-                    _nom.reset();
-            }
+Encoder plant_encoder() {
+    auto cache = std::make_shared<ListTextCache>();
+    return [cache](const std::any& value, json::Writer& out) {
+        std::optional<PlantView> view;
+        if (const auto* list = held<PlantList>(value)) view = list->view();
+        if (const auto* v = std::any_cast<PlantView>(&value)) view = *v;
+        if (view) {
+            cache->write(*view, out, write_plant);
             return;
-        case Where::pos:
-            if (value.is_integer()) {
-                integer(value.integer_text());
-                return;
-            }
-            pos_element(Coordinate::not_integer, 0);
-            return;
-    }
+        }
+        const auto* plants = held<std::vector<Plante>>(value);
+        if (plants == nullptr) throw std::invalid_argument(NOT_A_LIST);
+        out.begin_array();
+        for (const Plante& p : *plants) write_plant(p, out);
+        out.end_array();
+    };
 }
 
-void PlantReader::integer(std::string_view digits) {
-    if (_skip > 0 || _where != Where::pos) {
-        scalar(json::Value::integer(std::string(digits)));
-        return;
-    }
-    int value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    pos_element(ec == std::errc() && end == digits.data() + digits.size() ? Coordinate::fits : Coordinate::too_large, value);
+Decoder plant_decoder() {
+    return [] { return std::make_unique<PlantReader>(); };
 }
 
-void PlantReader::pos_element(Coordinate coordinate, int value) {
-    if (_pos_count < 2) {
-        _coordinate[_pos_count] = coordinate;
-        _xy[_pos_count] = value;
-    }
-    ++_pos_count;
-}
-
-void PlantReader::start_array() {
-    if (_skip > 0) {
-        ++_skip;
-        return;
-    }
-    switch (_where) {
-        case Where::value:
-            _where = Where::array;
-            _plants.reserve(_expected);
-            return;
-        case Where::array: element_is_not_an_object(); break;
-        case Where::plant:
-            if (_field == Field::pos) {
-                _pos_seen = true;
-                _pos_is_array = true;
-                _pos_count = 0;
-                _where = Where::pos;
-                return;
-            }
-            if (_field == Field::nom) _nom_seen = true, _nom.reset();
-            break;
-        case Where::pos: pos_element(Coordinate::not_integer, 0); break;
-    }
-    _skip = 1;
-}
-
-void PlantReader::end_array() {
-    if (_skip > 0) {
-        --_skip;
-        return;
-    }
-    if (_where == Where::pos) _where = Where::plant;
-}
-
-void PlantReader::start_object() {
-    if (_skip > 0) {
-        ++_skip;
-        return;
-    }
-    switch (_where) {
-        case Where::value: refuse(NOT_AN_ARRAY); break;
-        case Where::array:
-            _where = Where::plant;
-            _pos_seen = _nom_seen = false;
-            return;
-        case Where::plant:
-            if (_field == Field::pos) _pos_seen = true, _pos_is_array = false;
-            if (_field == Field::nom) _nom_seen = true, _nom.reset();
-            break;
-        case Where::pos: pos_element(Coordinate::not_integer, 0); break;
-    }
-    _skip = 1;
-}
-
-void PlantReader::key(std::string_view key) {
-    if (_skip == 0) _field = key == "pos" ? Field::pos : key == "nom" ? Field::nom : Field::other;
-}
-
-void PlantReader::end_object() {
-    if (_skip > 0) {
-        --_skip;
-        return;
-    }
-    finish_plant();
-    _where = Where::array;
-    ++_index;
-}
-
-void PlantReader::finish_plant() {
-    if (!_error.empty()) return;  // the value is refused already; the rest is only read through
-    const char* problem = nullptr;
-    if (!_pos_seen)
-        problem = NO_POS;
-    else if (!_pos_is_array || _pos_count < 2 || _coordinate[0] == Coordinate::not_integer ||
-             _coordinate[1] == Coordinate::not_integer)
-        problem = BAD_POS;
-    else if (!_nom_seen)
-        problem = NO_NOM;
-    else if (!_nom)
-        problem = BAD_NOM;
-    else if (_coordinate[0] != Coordinate::fits || _coordinate[1] != Coordinate::fits)
-        problem = POS_TOO_LARGE;
-    if (problem != nullptr) {
-        refuse(plant_error(_index, problem));
-        return;
-    }
-    _plants.emplace_back(GridPos{_xy[0], _xy[1]}).nom = std::move(*_nom);
-}
-
-std::vector<Plante> PlantReader::take() {
-    if (!_error.empty()) throw std::invalid_argument(_error);
-    return std::move(_plants);
+PlantList to_plant_list(const std::vector<Plante>& plants) {
+    PlantList list;
+    for (const Plante& p : plants) list.push_back(p);
+    return list;
 }
 
 }  // namespace core

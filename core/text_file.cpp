@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,10 +21,13 @@ namespace {
 class Descriptor {
 public:
     explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() { ::close(_fd); }
+    ~Descriptor() {
+        if (_fd >= 0) ::close(_fd);
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return _fd; }
+    int release() { return std::exchange(_fd, -1); }
 
 private:
     int _fd;
@@ -52,7 +56,7 @@ void check(const struct stat& info, std::uint64_t max_size) {
 
 }  // namespace
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size) {
+std::optional<int> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size) {
     // Looked at before it is opened: opening a device may already do something.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -69,9 +73,18 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path, st
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         fail(errno);
     }
-    const Descriptor file(fd);
+    Descriptor file(fd);
     if (::fstat(fd, &info) != 0) fail(errno);
     check(info, max_size);
+    return file.release();
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size) {
+    const std::optional<int> fd = open_for_reading(path, max_size);
+    if (!fd) return std::nullopt;
+    const Descriptor file(*fd);
+    struct stat info {};
+    if (::fstat(*fd, &info) != 0) fail(errno);
 
     // One byte more than the size, so the read that finds the end needs no larger buffer; a
     // file that grows meanwhile is read up to one byte past the limit and refused.
@@ -89,7 +102,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path, st
             }
             content.resize(static_cast<std::size_t>(std::min<std::uint64_t>(content.size() * 2, cap)));
         }
-        const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
+        const ssize_t got = ::read(file.get(), content.data() + used, content.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;
             fail(errno);

@@ -23,4 +23,9 @@ public:
 /// than `max_size` bytes (checked before anything is allocated, and again while reading).
 std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size);
 
+/// The file at `path` opened for reading, with read_whole_file's checks made (a regular file of
+/// at most `max_size` bytes), for a caller that reads it its own way; the caller closes it.
+/// Nothing when there is no such file. Throws ReadError as read_whole_file does.
+std::optional<int> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size);
+
 }  // namespace core

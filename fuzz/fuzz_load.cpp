@@ -1,19 +1,22 @@
 // Whatever the loader accepts must save, load again to the same values and save again to the
-// same bytes; and reading plants directly must agree with the plant codec's own decoder.
+// same bytes; and the text read in one streamed pass must read as it does whole.
 #include <any>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "tarvelune/core/farming.hpp"
 #include "tarvelune/core/persistence.hpp"
+#include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 
 namespace {
@@ -43,11 +46,11 @@ std::string read_file(const fs::path& path) {
 Mapping defaults() {
     Mapping d;
     d.emplace_back("score_eco", core::json::Value(100.0));
-    d.emplace_back("plantes", std::vector<core::Plante>{});
+    d.emplace_back("plantes", core::PlantList{});
     return d;
 }
 
-bool same_plants(const std::vector<core::Plante>& a, const std::vector<core::Plante>& b) {
+bool same_plants(const core::PlantList& a, const core::PlantList& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (!(a[i].grid_pos == b[i].grid_pos) || a[i].nom != b[i].nom) return false;
@@ -58,8 +61,8 @@ bool same(const Mapping& a, const Mapping& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].first != b[i].first) return false;
-        const auto* pa = std::any_cast<std::vector<core::Plante>>(&a[i].second);
-        const auto* pb = std::any_cast<std::vector<core::Plante>>(&b[i].second);
+        const auto* pa = std::any_cast<core::PlantList>(&a[i].second);
+        const auto* pb = std::any_cast<core::PlantList>(&b[i].second);
         if (pa != nullptr || pb != nullptr) {
             if (pa == nullptr || pb == nullptr || !same_plants(*pa, *pb)) return false;
             continue;
@@ -98,14 +101,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    core::SaveManager direct(input);
-    core::SaveManager generic(input);  // plants through the codec's values, the slow way
-    generic.register_codec("plantes", core::encode_plantes, core::decode_plantes);
-    const Loaded first = load(direct);
-    const Loaded reference = load(generic);
-    if (first.ok != reference.ok || first.error != reference.error) broken("direct and generic loads differ");
+    // A refused file is read whole, to say why; one the streamed pass takes must read whole alike.
+    {
+        const std::string_view text(reinterpret_cast<const char*>(data), size);
+        core::json::ValueBuilder streamed;
+        const int fd = ::open(input.c_str(), O_RDONLY);
+        const bool taken = core::json::try_read(fd, streamed);
+        ::close(fd);
+        try {
+            const core::json::Value whole = core::json::parse(text);
+            if (taken && !(streamed.take() == whole)) broken("the streamed and whole reads differ");
+        } catch (const core::json::ParseError&) {
+            if (taken) broken("the streamed read takes a text the whole read refuses");
+        }
+    }
+
+    core::SaveManager manager(input);
+    const Loaded first = load(manager);
     if (!first.ok) return 0;
-    if (!same(first.values, reference.values)) broken("direct and generic loads give different values");
 
     core::SaveManager output(scratch() / "out" / "historique.json");
     output.write_options.sync = false;

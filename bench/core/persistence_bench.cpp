@@ -1,44 +1,33 @@
-// Saving and loading farms of 1,000 to 100,000 plants. "Text" cases stay in memory; "Save"
-// writes the real file through the atomic writer (with or without fsync); "Load" reads the file
-// back through SaveManager::load. Freeing what was loaded is left out of the load's time.
+// Saving and loading farms of 1,000 to 1,000,000 plants, through SaveManager and BackgroundSaver
+// on real files (fsync on, as in the game, unless the name says otherwise).
+//  - SaveMainThread: what an E press costs the frame loop: one plant added, the mapping built and
+//    handed to the saver. The save itself is waited for outside the timing.
+//  - SaveInBackground: the saver's own time for that save, from hand-over to the file renamed:
+//    only the new plant is formatted, the others' text is kept.
+//  - FirstSave: the first save of a freshly loaded farm, every plant formatted (no fsync).
+//  - Load: SaveManager::load of the farm's file, as at start-up.
+//  - RapidJsonSax: the RapidJSON SAX reader with a handler that does nothing, on the same file,
+//    read through its own FileReadStream: what Load is measured against.
 #include <any>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <rapidjson/filereadstream.h>
+#include <rapidjson/reader.h>
 #include <stdlib.h>
 
+#include "tarvelune/core/background_saver.hpp"
 #include "tarvelune/core/farming.hpp"
-#include "tarvelune/core/json_reader.hpp"
-#include "tarvelune/core/json_writer.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<core::Plante> farm(std::int64_t count) {
-    std::vector<core::Plante> plantes;
-    plantes.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) plantes.emplace_back(core::GridPos{static_cast<int>(i % 12), static_cast<int>(i / 12 % 12)});
-    return plantes;
-}
-
-core::Mapping farm_data(const std::vector<core::Plante>& plantes) {
-    core::Mapping data;
-    data.emplace_back("score_eco", core::json::Value(100.0));
-    data.emplace_back("plantes", std::cref(plantes));
-    return data;
-}
-
-core::Mapping defaults() {
-    core::Mapping d;
-    d.emplace_back("score_eco", core::json::Value(100.0));
-    d.emplace_back("plantes", std::vector<core::Plante>{});
-    return d;
-}
 
 class ScratchFile {
 public:
@@ -53,73 +42,77 @@ private:
     fs::path _dir;
 };
 
-// The text save() writes, made in memory: plants written straight from the list.
-void BM_SaveText(benchmark::State& state) {
-    const auto plantes = farm(state.range(0));
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        std::string text;
-        text.reserve(bytes);
-        text += "{\n    \"score_eco\": 100.0,\n    \"plantes\": ";
-        core::write_plantes(plantes, 1, text);
-        text += "\n}";
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+core::PlantList farm(std::int64_t count) {
+    core::PlantList plantes;
+    for (std::int64_t i = 0; i < count; ++i)
+        plantes.emplace_back(core::GridPos{static_cast<int>(i % 12), static_cast<int>(i / 12 % 12)});
+    return plantes;
 }
 
-// The same text by way of the plant codec's values, as a replaced codec would go.
-void BM_SaveTextThroughValues(benchmark::State& state) {
-    const auto plantes = farm(state.range(0));
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        core::json::Object payload;
-        payload.push_back({"score_eco", core::json::Value(100.0)});
-        payload.push_back({"plantes", core::encode_plantes(std::cref(plantes))});
-        std::string text;
-        text.reserve(bytes);
-        core::json::write(core::json::Value(std::move(payload)), text);
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+core::Mapping farm_data(const core::PlantList& plantes) {
+    core::Mapping data;
+    data.emplace_back("score_eco", core::json::Value(100.0));
+    data.emplace_back("plantes", plantes.view());
+    return data;
 }
 
-void save_bench(benchmark::State& state, bool sync) {
-    const auto plantes = farm(state.range(0));
+core::Mapping defaults() {
+    core::Mapping d;
+    d.emplace_back("score_eco", core::json::Value(100.0));
+    d.emplace_back("plantes", core::PlantList{});
+    return d;
+}
+
+// A farm of `count` plants already saved once, as after the first planting of a session.
+struct SavedFarm {
+    explicit SavedFarm(std::int64_t count) : plantes(farm(count)), save(file.path()) { save.save(farm_data(plantes)); }
+    ScratchFile file;
+    core::PlantList plantes;
+    core::SaveManager save;
+};
+
+void BM_SaveMainThread(benchmark::State& state) {
+    SavedFarm farm(state.range(0));
+    core::BackgroundSaver saver(farm.save);
+    for (auto _ : state) {
+        farm.plantes.emplace_back(core::GridPos{5, 5});
+        saver.save(farm_data(farm.plantes));
+        state.PauseTiming();
+        saver.wait();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SaveInBackground(benchmark::State& state) {
+    SavedFarm farm(state.range(0));
+    core::BackgroundSaver saver(farm.save);
+    for (auto _ : state) {
+        state.PauseTiming();
+        farm.plantes.emplace_back(core::GridPos{5, 5});
+        core::Mapping data = farm_data(farm.plantes);
+        state.ResumeTiming();
+        saver.save(std::move(data));
+        saver.wait();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
+}
+
+void BM_FirstSave(benchmark::State& state) {
     const ScratchFile file;
-    core::SaveManager save(file.path());
-    save.write_options.sync = sync;
-    const core::Mapping data = farm_data(plantes);
-    for (auto _ : state) save.save(data);
+    const core::PlantList plantes = farm(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        core::SaveManager save(file.path());  // a fresh manager keeps no text yet
+        save.write_options.sync = false;
+        state.ResumeTiming();
+        save.save(farm_data(plantes));
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(file.path())) * state.iterations());
 }
 
-void BM_SaveWithoutFsync(benchmark::State& state) { save_bench(state, false); }
-void BM_SaveWithFsync(benchmark::State& state) { save_bench(state, true); }
-
-// Reading plants by way of values (a tree, then the codec's decoder), for comparison with BM_Load.
-void BM_LoadTextThroughValues(benchmark::State& state) {
-    const auto plantes = farm(state.range(0));
-    std::string text;
-    core::json::write(core::encode_plantes(std::cref(plantes)), text);
-    for (auto _ : state) {
-        std::any decoded = core::decode_plantes(core::json::parse(text));
-        benchmark::DoNotOptimize(&decoded);
-        state.PauseTiming();
-        decoded.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
-}
-
 void BM_Load(benchmark::State& state) {
-    const auto plantes = farm(state.range(0));
-    const ScratchFile file;
-    core::SaveManager save(file.path());
-    save.write_options.sync = false;
-    save.save(farm_data(plantes));
+    const SavedFarm farm(state.range(0));
+    core::SaveManager save(farm.file.path());
     const core::Mapping d = defaults();
     for (auto _ : state) {
         core::Mapping loaded = save.load(d);
@@ -128,16 +121,32 @@ void BM_Load(benchmark::State& state) {
         loaded.clear();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(file.path())) * state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
 }
 
-void sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond); }
+void BM_RapidJsonSax(benchmark::State& state) {
+    const SavedFarm farm(state.range(0));
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(farm.file.path().c_str(), "rb");
+        char buffer[1 << 16];
+        rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
+        rapidjson::BaseReaderHandler<> nothing;
+        rapidjson::Reader reader;
+        const bool ok = !reader.Parse<rapidjson::kParseNanAndInfFlag>(stream, nothing).IsError();
+        std::fclose(file);
+        if (!ok) state.SkipWithError("the farm's file does not parse");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
+}
 
-BENCHMARK(BM_SaveText)->Apply(sizes);
-BENCHMARK(BM_SaveTextThroughValues)->Apply(sizes);
-BENCHMARK(BM_SaveWithoutFsync)->Apply(sizes);
-BENCHMARK(BM_SaveWithFsync)->Apply(sizes);
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(20000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_SaveMainThread)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_SaveInBackground)->Apply(sizes)->Iterations(50);
+BENCHMARK(BM_FirstSave)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
-BENCHMARK(BM_LoadTextThroughValues)->Apply(sizes);
+BENCHMARK(BM_RapidJsonSax)->Apply(sizes);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "tarvelune/core/farming.hpp"
 #include "tarvelune/core/persistence.hpp"
+#include "tarvelune/core/plant_codec.hpp"
 
 namespace {
 
@@ -50,11 +51,11 @@ void BM_LoadAtTheSizeLimit(benchmark::State& state) {
 
     core::Mapping defaults;
     defaults.emplace_back("score_eco", core::json::Value(100.0));
-    defaults.emplace_back("plantes", std::vector<core::Plante>{});
+    defaults.emplace_back("plantes", core::PlantList{});
     std::size_t loaded = 0;
     for (auto _ : state) {
         core::Mapping farm = save.load(defaults);
-        loaded = std::any_cast<const std::vector<core::Plante>&>(farm[1].second).size();
+        loaded = std::any_cast<const core::PlantList&>(farm[1].second).size();
         state.PauseTiming();
         farm = {};
         state.ResumeTiming();

@@ -1,39 +1,84 @@
 #include "beacon_codec.hpp"
 
+#include <charconv>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace beacons {
+namespace {
 
-using core::json::Array;
-using core::json::Value;
+// Reads [[x, y], ...] as the parser goes: depth 1 is the list, depth 2 a pair.
+class BeaconReader final : public core::ValueReader {
+public:
+    void null() override { not_an_integer(); }
+    void boolean(bool) override { not_an_integer(); }
+    void real(double) override { not_an_integer(); }
+    void string(std::string_view) override { not_an_integer(); }
+    void key(std::string_view) override { not_a_pair(); }
+    void begin_object() override { not_a_pair(); }
+    void end_object() override {}
 
-Value encode_beacons(const std::any& cells) {
-    const auto* list = std::any_cast<std::vector<engine::GridPos>>(&cells);
-    if (list == nullptr) throw std::invalid_argument("\"beacons\" does not hold cells");
-    Array out;
-    out.reserve(list->size());
-    for (const engine::GridPos cell : *list) out.push_back(Array{Value(cell.x), Value(cell.y)});
-    return out;
-}
-
-std::any decode_beacons(const Value& value) {
-    if (!value.is_array()) throw std::invalid_argument("\"beacons\" is not a list");
-    std::vector<engine::GridPos> cells;
-    for (const Value& pair : value.as_array()) {
-        const std::string where = "beacon " + std::to_string(cells.size());
-        if (!pair.is_array() || pair.as_array().size() != 2)
-            throw std::invalid_argument(where + " is not an [x, y] pair");
-        const auto x = pair.as_array()[0].as_int64();
-        const auto y = pair.as_array()[1].as_int64();
+    void integer(std::string_view digits) override {
+        if (_depth != 2) not_a_pair();
         // The board is small; anything beyond a few cells off it is not a cell of ours.
         constexpr std::int64_t limit = 1 << 20;
-        if (!x || !y || *x < -limit || *x > limit || *y < -limit || *y > limit)
-            throw std::invalid_argument(where + " is not a pair of small integers");
-        cells.push_back({static_cast<int>(*x), static_cast<int>(*y)});
+        std::int64_t n = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (ec != std::errc() || end != digits.data() + digits.size() || n < -limit || n > limit) not_small();
+        if (_count < 2) _xy[_count] = static_cast<int>(n);
+        ++_count;
     }
-    return cells;
+
+    void begin_array() override {
+        if (_depth == 2) not_small();
+        ++_depth;
+        _count = 0;
+    }
+
+    void end_array() override {
+        if (_depth-- == 2) {
+            if (_count != 2) not_a_pair();
+            _cells.push_back({_xy[0], _xy[1]});
+        }
+    }
+
+    std::any finish() override { return std::move(_cells); }
+
+private:
+    [[noreturn]] void not_a_pair() const { refuse(" is not an [x, y] pair"); }
+    void not_an_integer() const {
+        if (_depth == 2) not_small();
+        not_a_pair();
+    }
+    [[noreturn]] void not_small() const { refuse(" is not a pair of small integers"); }
+    [[noreturn]] void refuse(const char* what) const {
+        if (_depth == 0) throw std::invalid_argument("\"beacons\" is not a list");
+        throw std::invalid_argument("beacon " + std::to_string(_cells.size()) + what);
+    }
+
+    int _depth = 0;
+    int _count = 0;
+    int _xy[2] = {};
+    std::vector<engine::GridPos> _cells;
+};
+
+}  // namespace
+
+void encode_beacons(const std::any& cells, core::json::Writer& out) {
+    const auto* list = std::any_cast<std::vector<engine::GridPos>>(&cells);
+    if (list == nullptr) throw std::invalid_argument("\"beacons\" does not hold cells");
+    out.begin_array();
+    for (const engine::GridPos cell : *list) {
+        out.begin_array();
+        out.integer(cell.x);
+        out.integer(cell.y);
+        out.end_array();
+    }
+    out.end_array();
 }
+
+std::unique_ptr<core::ValueReader> decode_beacons() { return std::make_unique<BeaconReader>(); }
 
 void register_beacon_codec(core::SaveManager& save) {
     save.register_codec(BEACONS_KEY, encode_beacons, decode_beacons);

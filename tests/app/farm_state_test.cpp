@@ -55,7 +55,11 @@ protected:
         save_path = dir / "data" / "historique.json";
         app::_eco_score_ref->value = 100.0;
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        // A save may still be running; the folder goes only once it is written.
+        if (stack.current() != nullptr) static_cast<app::FarmState&>(*stack.current()).saver.finish();
+        fs::remove_all(dir);
+    }
 
     // Builds the screen on the stack as main does.
     app::FarmState& start(const fs::path& path) {
@@ -90,6 +94,7 @@ TEST_F(FarmScreen, FirstRunWritesNothingUntilPlanting) {
     EXPECT_FALSE(fs::exists(dir / "data"));
 
     stack.handle_event(key(gfx::keys::e));
+    EXPECT_TRUE(farm.saver.finish());
     EXPECT_EQ(read_file(save_path), ONE_SUNFLOWER_AT_5_5);
 }
 
@@ -99,6 +104,7 @@ TEST_F(FarmScreen, TwoPlantingsOnOneCellGiveTwoPlantsInOrder) {
     stack.handle_event(key(gfx::keys::e));
     ASSERT_EQ(farm.plantes.size(), 2u);
     EXPECT_EQ(farm.plantes[0].grid_pos, farm.plantes[1].grid_pos);
+    EXPECT_TRUE(farm.saver.finish());
 
     states::StateManager again;
     core::SaveManager reread(save_path);
@@ -169,6 +175,7 @@ TEST_F(FarmScreen, LoadedScoreIsWrittenBackInItsOwnKind) {
         core::SaveManager manager(save_path);
         app::FarmState farm(own, manager, *app::_eco_score_ref);
         farm.handle_event(key(gfx::keys::e));
+        EXPECT_TRUE(farm.saver.finish());
         EXPECT_EQ(read_file(save_path).substr(0, 19 + score.size()),
                   "{\n    \"score_eco\": " + score);
         EXPECT_EQ(read_file(save_path).find("autre"), std::string::npos);
@@ -220,13 +227,21 @@ TEST_F(FarmScreen, FailedSaveIsSaidTheGameGoesOnAndQuitReportsIt) {
 
     testing::internal::CaptureStderr();
     stack.handle_event(key(gfx::keys::e));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(unwritable.string()), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(farm.saver.finish());
+    stack.update();  // the next frame says it, once
+    stack.update();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "tarvelune: " + unwritable.string() + ": cannot create directory " +
+                        unwritable.parent_path().string() + ": Not a directory\n");
     EXPECT_EQ(farm.plantes.size(), 1u);
 
+    testing::internal::CaptureStderr();
     stack.handle_event(key(gfx::keys::d));
     stack.handle_event(key(gfx::keys::e));  // tries again, fails again
+    EXPECT_FALSE(farm.saver.finish());
+    stack.update();
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_EQ(farm.plantes.size(), 2u);
 
     EXPECT_FALSE(stack.quit_requested());

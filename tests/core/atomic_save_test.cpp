@@ -11,6 +11,7 @@
 #include "tarvelune/core/atomic_file.hpp"
 #include "tarvelune/core/farming.hpp"
 #include "tarvelune/core/persistence.hpp"
+#include "tarvelune/core/plant_codec.hpp"
 #include "tests/core/test_files.hpp"
 
 namespace {
@@ -263,7 +264,7 @@ TEST(SaveThroughLinks, TheEndOfTheChainIsReplacedAndTheLinksStay) {
         }
         for (const std::string& name : core_test::entries((dir / c.target).parent_path()))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-        EXPECT_EQ(std::any_cast<const std::vector<core::Plante>&>(manager.load({})[1].second).size(), 2u);
+        EXPECT_EQ(std::any_cast<const core::PlantList&>(manager.load({})[1].second).size(), 2u);
     }
 }
 

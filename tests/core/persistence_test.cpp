@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tarvelune/core/farming.hpp"
+#include "tarvelune/core/plant_codec.hpp"
 #include "tests/core/test_files.hpp"
 #include "tests/save_file_examples.hpp"
 
@@ -31,7 +32,7 @@ const std::string& ONE_SUNFLOWER = test_examples::ONE_SUNFLOWER_AT_5_5;
 Mapping farm_defaults() {
     Mapping defaults;
     defaults.emplace_back("score_eco", Value(100.0));
-    defaults.emplace_back("plantes", std::vector<Plante>{});
+    defaults.emplace_back("plantes", core::PlantList{});
     return defaults;
 }
 
@@ -47,9 +48,9 @@ const Value& json_at(const Mapping& m, const std::string& key) {
     throw std::out_of_range(key);
 }
 
-const std::vector<Plante>& plants_in(const Mapping& m) {
+const core::PlantList& plants_in(const Mapping& m) {
     for (const auto& [k, v] : m)
-        if (k == "plantes") return std::any_cast<const std::vector<Plante>&>(v);
+        if (k == "plantes") return std::any_cast<const core::PlantList&>(v);
     throw std::out_of_range("plantes");
 }
 
@@ -129,7 +130,7 @@ TEST_F(SaveFile, PlantsComeBackWithPositionAndNameOnly) {
         {"pos": [40, 0], "nom": "Tournesol", "croissance": 7},
         {"pos": [2147483647, -2147483648], "nom": ""}
     ]})");
-    const std::vector<Plante> plantes = plants_in(save.load(farm_defaults()));
+    const core::PlantList plantes = plants_in(save.load(farm_defaults()));
     ASSERT_EQ(plantes.size(), 3u);
     EXPECT_EQ(plantes[0].grid_pos, (core::GridPos{3, -2}));  // positions are not checked against the grid
     EXPECT_EQ(plantes[0].nom, "Rose tr\xC3\xA9mi\xC3\xA8re");
@@ -306,7 +307,9 @@ TEST_F(SaveFile, CodecsAreReplacedAndTheirRefusalsNamed) {
     // The plants' own codec can be replaced too.
     save.register_codec(
         "plantes", [](const std::any& v) { return Value(static_cast<long long>(std::any_cast<const std::vector<Plante>&>(v).size())); },
-        [](const Value& v) -> std::any { return std::vector<Plante>(static_cast<std::size_t>(*v.as_int64()), Plante({1, 1})); });
+        [](const Value& v) -> std::any {
+            return core::to_plant_list(std::vector<Plante>(static_cast<std::size_t>(*v.as_int64()), Plante({1, 1})));
+        });
     data.clear();
     data.emplace_back("plantes", std::vector<Plante>(3, Plante({0, 0})));
     save.save(data);

@@ -1,0 +1,178 @@
+/** @file A list that only grows and whose elements never move, so another thread can read what it held at a given size while more is added. */
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace core {
+
+template <typename T>
+class AppendOnlyList;
+
+/// The first `size()` elements of an AppendOnlyList, as they were when the view was taken. Those
+/// elements never change or move, so the view may be read on another thread while the owner
+/// adds more, as long as the list itself lives on and the view was handed over with the usual
+/// synchronisation (a mutex, a thread start). Cheap to copy.
+template <typename T>
+class AppendOnlyView {
+public:
+    AppendOnlyView() = default;
+
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    const T& operator[](std::size_t i) const { return _list->at_index(i); }
+
+    /// The list the view is of; the same for every view of one list, never reused by another.
+    std::uint64_t list_id() const { return _list == nullptr ? 0 : _list->id(); }
+
+    /// Calls fn on elements [from, size()) in order, a block of contiguous elements at a time.
+    template <typename Fn>
+    void for_each_from(std::size_t from, Fn&& fn) const {
+        if (_list != nullptr) _list->for_each_in(from, _size, fn);
+    }
+
+private:
+    friend class AppendOnlyList<T>;
+    AppendOnlyView(const AppendOnlyList<T>* list, std::size_t size) : _list(list), _size(size) {}
+
+    const AppendOnlyList<T>* _list = nullptr;
+    std::size_t _size = 0;
+};
+
+/// Elements are stored in blocks of doubling size that are never moved or freed before the
+/// list, so adding one never copies the others and a view stays valid. Elements cannot be
+/// changed once added: what a view shows is settled. Only one thread adds.
+template <typename T>
+class AppendOnlyList {
+public:
+    AppendOnlyList() : _id(next_id()) {}
+    AppendOnlyList(const AppendOnlyList& other) : AppendOnlyList() {
+        other.for_each_in(0, other.size(), [this](const T& element) { emplace_back(element); });
+    }
+    AppendOnlyList(AppendOnlyList&& other) noexcept
+        : _blocks(std::exchange(other._blocks, {})), _size(other._size.exchange(0)), _id(std::exchange(other._id, next_id())) {}
+    AppendOnlyList& operator=(AppendOnlyList other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~AppendOnlyList() { clear_all(); }
+
+    void swap(AppendOnlyList& other) noexcept {
+        std::swap(_blocks, other._blocks);
+        const std::size_t size = _size.load();
+        _size.store(other._size.load());
+        other._size.store(size);
+        std::swap(_id, other._id);
+    }
+
+    template <typename... Args>
+    const T& emplace_back(Args&&... args) {
+        return emplace_back_then([](T&) {}, std::forward<Args>(args)...);
+    }
+
+    /// emplace_back, with `finish` given the new element before anyone can see it.
+    template <typename Finish, typename... Args>
+    const T& emplace_back_then(Finish&& finish, Args&&... args) {
+        const std::size_t i = size();
+        const auto [block, offset] = locate(i);
+        if (_blocks[block] == nullptr)
+            _blocks[block] = static_cast<T*>(::operator new(block_size(block) * sizeof(T), std::align_val_t(alignof(T))));
+        T* element = new (_blocks[block] + offset) T(std::forward<Args>(args)...);
+        finish(*element);
+        _size.store(i + 1, std::memory_order_release);
+        return *element;
+    }
+    const T& push_back(const T& element) { return emplace_back(element); }
+
+    std::size_t size() const { return _size.load(std::memory_order_acquire); }
+    bool empty() const { return size() == 0; }
+    const T& operator[](std::size_t i) const { return at_index(i); }
+    const T& back() const { return at_index(size() - 1); }
+
+    /// The elements there are now.
+    AppendOnlyView<T> view() const { return AppendOnlyView<T>(this, size()); }
+    std::uint64_t id() const { return _id; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        const_iterator() = default;
+        reference operator*() const { return _list->at_index(_index); }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++() { return ++_index, *this; }
+        const_iterator operator++(int) { const_iterator before = *this; ++_index; return before; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a._index == b._index; }
+
+    private:
+        friend class AppendOnlyList;
+        const_iterator(const AppendOnlyList* list, std::size_t index) : _list(list), _index(index) {}
+        const AppendOnlyList* _list = nullptr;
+        std::size_t _index = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    friend class AppendOnlyView<T>;
+    static constexpr std::size_t FIRST_BLOCK_BITS = 10;  ///< the first block holds 1024 elements
+    static constexpr std::size_t BLOCKS = 40;
+
+    static std::uint64_t next_id() {
+        static std::atomic<std::uint64_t> ids{1};
+        return ids.fetch_add(1, std::memory_order_relaxed);
+    }
+    static std::size_t block_size(std::size_t block) { return std::size_t(1) << (FIRST_BLOCK_BITS + block); }
+
+    // Block b holds elements [F(2^b - 1), F(2^(b+1) - 1)) with F the first block's size.
+    static std::pair<std::size_t, std::size_t> locate(std::size_t i) {
+        const std::size_t scaled = (i >> FIRST_BLOCK_BITS) + 1;
+        const std::size_t block = static_cast<std::size_t>(std::bit_width(scaled)) - 1;
+        return {block, i - ((block_size(block)) - block_size(0))};
+    }
+
+    const T& at_index(std::size_t i) const {
+        const auto [block, offset] = locate(i);
+        return _blocks[block][offset];
+    }
+
+    template <typename Fn>
+    void for_each_in(std::size_t from, std::size_t to, Fn&& fn) const {
+        while (from < to) {
+            const auto [block, offset] = locate(from);
+            const std::size_t stop = std::min(to, from + block_size(block) - offset);
+            const T* element = _blocks[block] + offset;
+            for (std::size_t i = from; i < stop; ++i) fn(*element++);
+            from = stop;
+        }
+    }
+
+    void clear_all() noexcept {
+        const std::size_t n = _size.load();
+        for (std::size_t b = 0; b < BLOCKS && _blocks[b] != nullptr; ++b) {
+            const std::size_t first = block_size(b) - block_size(0);
+            const std::size_t count = n > first ? std::min(block_size(b), n - first) : 0;
+            for (std::size_t k = 0; k < count; ++k) _blocks[b][k].~T();
+            ::operator delete(_blocks[b], std::align_val_t(alignof(T)));
+            _blocks[b] = nullptr;
+        }
+        _size.store(0);
+    }
+
+    std::array<T*, BLOCKS> _blocks{};
+    std::atomic<std::size_t> _size{0};
+    std::uint64_t _id;
+};
+
+}  // namespace core

@@ -1,0 +1,60 @@
+/** @file Saving on a thread of its own, so a save never holds up the frame it was asked in. */
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tarvelune/core/persistence.hpp"
+
+namespace core {
+
+/// Runs a SaveManager's saves on one saver thread. A save asked for while another is being
+/// written waits; if several wait, only the last is written, since it holds everything the
+/// others did (saves replace the whole file). The file on disk is therefore always a whole
+/// save, never older than the last one finished, and the crash safety is the manager's own.
+/// Failures are kept for the caller's thread to report, since only it knows how.
+///
+/// The values handed over are read on the saver thread: hand copies, or views of what does not
+/// change while it is read (an AppendOnlyView of a list that is only added to, for one). The
+/// manager is not to be used by anyone else while a save runs.
+class BackgroundSaver {
+public:
+    explicit BackgroundSaver(SaveManager& manager);
+    /// Writes what is still waiting, then stops the thread.
+    ~BackgroundSaver();
+    BackgroundSaver(const BackgroundSaver&) = delete;
+    BackgroundSaver& operator=(const BackgroundSaver&) = delete;
+
+    /// Hands `data` over to be saved, and returns at once.
+    void save(Mapping data);
+
+    /// Waits until every save handed over is written or has failed. True when the last one was
+    /// written (or none was asked for).
+    bool wait();
+
+    /// wait(), and stops the thread until
+    /// the next save. True when the last one was written (or none was asked for).
+    bool finish();
+
+    /// Messages ("<path>: <cause>") of the saves that failed since the last call, oldest first.
+    std::vector<std::string> take_failures();
+
+private:
+    void run();
+
+    SaveManager& _manager;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::optional<Mapping> _waiting;
+    bool _writing = false;
+    bool _stopping = false;
+    bool _last_written = true;
+    std::vector<std::string> _failures;
+    std::thread _thread;  ///< started by a save, stopped by finish()
+};
+
+}  // namespace core

@@ -1,0 +1,226 @@
+#include "tarvelune/core/background_saver.hpp"
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tarvelune/core/plant_codec.hpp"
+#include "tests/core/test_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::Mapping;
+using core::Plante;
+using core::json::Value;
+using core_test::read_file;
+
+const char* const NAMES[] = {"Tournesol", "", "Rose tr\xC3\xA9mi\xC3\xA8re", "\"quoted\"\n\\", "\xF0\x9F\x8C\xBB", "\x7F\x01"};
+
+Value random_score(std::mt19937& random) {
+    switch (random() % 7) {
+        case 0: return Value(100.0);
+        case 1: return Value(static_cast<int>(random() % 200) - 50);
+        case 2: return Value::integer("123456789012345678901234567890");
+        case 3: return Value(std::ldexp(static_cast<double>(random()), -static_cast<int>(random() % 60)));
+        case 4: return Value(std::numeric_limits<double>::quiet_NaN());
+        case 5: return Value(-std::numeric_limits<double>::infinity());
+        default: return Value(-0.0);
+    }
+}
+
+// Another game's codec for a key of its own: a count kept as text.
+void register_count_codec(core::SaveManager& manager) {
+    manager.register_codec(
+        "compte", [](const std::any& v) { return Value(std::to_string(std::any_cast<int>(v))); },
+        [](const Value& v) -> std::any { return std::stoi(v.as_string()); });
+}
+
+// Random plantings, scores and codecs, saved on the saver thread from a list it reads while
+// more is planted, several saves at once at times: each finished file must be byte for byte
+// what the plain synchronous save of a copy of the same farm writes.
+TEST(BackgroundSaver, WritesWhatThePlainSaveWritesWhateverTheSequence) {
+    core_test::ScratchDir dir;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        core::SaveManager fast(dir / "fast/historique.json");
+        core::SaveManager plain(dir / "plain/historique.json");
+        fast.write_options.sync = plain.write_options.sync = false;
+        core::BackgroundSaver saver(fast);
+        core::PlantList plantes;
+        std::vector<Plante> copy;
+        Value score(100.0);
+        bool counted = false;
+        int count = 0;
+
+        for (int step = 0; step < 120; ++step) {
+            const int planted = static_cast<int>(random() % (step % 25 == 0 ? 3000 : 3));
+            for (int i = 0; i < planted; ++i) {
+                Plante p({static_cast<int>(random() % 30) - 10, static_cast<int>(random() % 2000000) - 1000000});
+                p.nom = NAMES[random() % std::size(NAMES)];
+                copy.push_back(p);
+                plantes.push_back(p);
+            }
+            if (random() % 5 == 0) score = random_score(random);
+            if (random() % 20 == 0) {
+                // Codecs change only between saves.
+                saver.wait();
+                if (random() % 2 == 0) {
+                    register_count_codec(fast);
+                    register_count_codec(plain);
+                    counted = true;
+                } else {
+                    fast.register_codec("plantes", core::plant_encoder(), core::plant_decoder());  // starts over
+                }
+            }
+            ++count;
+            Mapping data;
+            data.emplace_back("score_eco", score);
+            data.emplace_back("plantes", plantes.view());
+            if (counted) data.emplace_back("compte", count);
+            saver.save(data);
+            if (random() % 4 != 0) continue;  // the next save may merge with this one
+
+            ASSERT_TRUE(saver.wait());
+            data[1].second = std::cref(copy);
+            plain.save(data);
+            ASSERT_EQ(read_file(fast.filepath), read_file(plain.filepath));
+        }
+        ASSERT_TRUE(saver.finish());
+        EXPECT_TRUE(saver.take_failures().empty());
+    }
+}
+
+// Holds the first save in its encoder until let go.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+    int saves = 0;
+};
+
+TEST(BackgroundSaver, SavesAskedForWhileOneIsWrittenAreMergedIntoTheLast) {
+    core_test::ScratchDir dir;
+    core::SaveManager manager(dir / "historique.json");
+    manager.write_options.sync = false;
+    Gate gate;
+    manager.register_codec(
+        "n",
+        [&gate](const std::any& v, core::json::Writer& out) {
+            std::unique_lock lock(gate.mutex);
+            ++gate.saves;
+            gate.entered = true;
+            gate.changed.notify_all();
+            gate.changed.wait(lock, [&] { return gate.open; });
+            out.integer(std::any_cast<int>(v));
+        },
+        [] { return std::unique_ptr<core::ValueReader>(); });
+    core::BackgroundSaver saver(manager);
+    const auto data = [](int n) {
+        Mapping m;
+        m.emplace_back("n", n);
+        return m;
+    };
+    saver.save(data(1));
+    {
+        std::unique_lock lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return gate.entered; });
+    }
+    for (int n = 2; n <= 6; ++n) saver.save(data(n));  // while the first is being written
+    {
+        std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.changed.notify_all();
+    EXPECT_TRUE(saver.finish());
+    EXPECT_EQ(gate.saves, 2);
+    EXPECT_EQ(read_file(manager.filepath), "{\n    \"n\": 6\n}");
+}
+
+TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) {
+    core_test::ScratchDir dir;
+    core::SaveManager manager(dir / "data/historique.json");
+    const std::string old = "{\n    \"plantes\": []\n}";
+    core_test::write_file(manager.filepath, old);
+    core::BackgroundSaver saver(manager);
+    core::PlantList plantes;
+    plantes.emplace_back(core::GridPos{1, 2});
+    Mapping data;
+    data.emplace_back("plantes", plantes.view());
+
+    manager.write_options.fault = core::WriteFault{core::WriteStep::rename, EXDEV};
+    saver.save(data);
+    EXPECT_FALSE(saver.wait());
+    const std::vector<std::string> failures = saver.take_failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].starts_with(manager.filepath.string() + ": cannot rename ")) << failures[0];
+    EXPECT_TRUE(failures[0].ends_with(": Invalid cross-device link")) << failures[0];
+    EXPECT_TRUE(saver.take_failures().empty());
+    EXPECT_EQ(read_file(manager.filepath), old);
+    EXPECT_EQ(core_test::entries(manager.filepath.parent_path()), std::vector<std::string>{"historique.json"});
+
+    manager.write_options.fault.reset();
+    saver.save(data);
+    EXPECT_TRUE(saver.finish());
+    EXPECT_NE(read_file(manager.filepath), old);
+    EXPECT_TRUE(saver.take_failures().empty());
+}
+
+// A process killed at any moment of its saves leaves a whole farm: the old one or a newer one,
+// never a file that fails to load or is not what saving its own content again would write.
+TEST(BackgroundSaver, AKillAtAnyMomentLeavesAWholeFarm) {
+    core_test::ScratchDir dir;
+    const fs::path path = dir / "data/historique.json";
+    std::mt19937 random(7);
+    std::size_t last_seen = 0;
+    for (int round = 0; round < 15; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            core::SaveManager manager(path);
+            core::Mapping loaded;
+            try {
+                loaded = manager.load({{"plantes", core::PlantList{}}});
+            } catch (...) {
+                _exit(3);
+            }
+            core::PlantList plantes = std::any_cast<core::PlantList>(std::move(loaded[0].second));
+            core::BackgroundSaver saver(manager);
+            for (int i = 0;; ++i) {
+                for (int k = 0; k < 500; ++k) plantes.emplace_back(core::GridPos{i % 12, k % 12});
+                Mapping data;
+                data.emplace_back("plantes", plantes.view());
+                saver.save(data);
+                if (i % 3 == 0) saver.wait();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(random() % 60000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not load the farm it left: " << status;
+        if (!fs::exists(path)) continue;
+
+        core::SaveManager check(path);
+        const Mapping loaded = check.load({{"plantes", core::PlantList{}}});
+        const auto& plants = std::any_cast<const core::PlantList&>(loaded[0].second);
+        EXPECT_GE(plants.size(), last_seen);  // never older than what was there before
+        last_seen = plants.size();
+        core::SaveManager again(dir / "again/historique.json");
+        again.write_options.sync = false;
+        again.save(loaded);
+        EXPECT_EQ(read_file(again.filepath), read_file(path));
+    }
+}
+
+}  // namespace
