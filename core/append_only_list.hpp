@@ -25,9 +25,9 @@ class AppendOnlyView {
 public:
     AppendOnlyView() = default;
 
-    std::size_t size() const { return _size; }
-    bool empty() const { return _size == 0; }
-    const T& operator[](std::size_t i) const { return _list->at_index(i); }
+    std::size_t size() const { return _size; }          ///< how many elements the view shows
+    bool empty() const { return _size == 0; }            ///< whether it shows none
+    const T& operator[](std::size_t i) const { return _list->at_index(i); }  ///< element i < size()
 
     /// The list the view is of; the same for every view of one list, never reused by another.
     std::uint64_t list_id() const { return _list == nullptr ? 0 : _list->id(); }
@@ -52,18 +52,24 @@ private:
 template <typename T>
 class AppendOnlyList {
 public:
-    AppendOnlyList() : _id(next_id()) {}
+    AppendOnlyList() : _id(next_id()) {}  ///< an empty list with an id of its own
+    /// A copy of the elements, as a new list (with its own id).
     AppendOnlyList(const AppendOnlyList& other) : AppendOnlyList() {
         other.for_each_in(0, other.size(), [this](const T& element) { emplace_back(element); });
     }
+    /// Takes the elements and the id of `other`, which is left empty with a new id. Not while
+    /// a view of `other` is being read.
     AppendOnlyList(AppendOnlyList&& other) noexcept
         : _blocks(std::exchange(other._blocks, {})), _size(other._size.exchange(0)), _id(std::exchange(other._id, next_id())) {}
+    /// Takes the elements and id of `other` (copied or moved in); not while a view of this
+    /// list is being read.
     AppendOnlyList& operator=(AppendOnlyList other) noexcept {
         swap(other);
         return *this;
     }
     ~AppendOnlyList() { clear_all(); }
 
+    /// Exchanges the elements and ids of the two lists.
     void swap(AppendOnlyList& other) noexcept {
         std::swap(_blocks, other._blocks);
         const std::size_t size = _size.load();
@@ -72,6 +78,7 @@ public:
         std::swap(_id, other._id);
     }
 
+    /// Adds an element made from `args` at the end, and returns it.
     template <typename... Args>
     const T& emplace_back(Args&&... args) {
         return emplace_back_then([](T&) {}, std::forward<Args>(args)...);
@@ -89,30 +96,34 @@ public:
         _size.store(i + 1, std::memory_order_release);
         return *element;
     }
-    const T& push_back(const T& element) { return emplace_back(element); }
+    const T& push_back(const T& element) { return emplace_back(element); }  ///< adds a copy of `element`
 
-    std::size_t size() const { return _size.load(std::memory_order_acquire); }
-    bool empty() const { return size() == 0; }
-    const T& operator[](std::size_t i) const { return at_index(i); }
-    const T& back() const { return at_index(size() - 1); }
+    std::size_t size() const { return _size.load(std::memory_order_acquire); }  ///< elements there are
+    bool empty() const { return size() == 0; }                                   ///< whether there is none
+    const T& operator[](std::size_t i) const { return at_index(i); }            ///< element i < size()
+    const T& back() const { return at_index(size() - 1); }                      ///< the last element
 
     /// The elements there are now.
     AppendOnlyView<T> view() const { return AppendOnlyView<T>(this, size()); }
+    /// Tells this list from every other, even one later built at the same address.
     std::uint64_t id() const { return _id; }
 
+    /// Walks the elements in order; stays valid as more are added.
     class const_iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T*;
-        using reference = const T&;
+        using iterator_category = std::forward_iterator_tag;  ///< a forward iterator
+        using value_type = T;                                 ///< the element type
+        using difference_type = std::ptrdiff_t;               ///< a distance between two
+        using pointer = const T*;                             ///< what -> gives
+        using reference = const T&;                           ///< what * gives
 
-        const_iterator() = default;
-        reference operator*() const { return _list->at_index(_index); }
-        pointer operator->() const { return &**this; }
-        const_iterator& operator++() { return ++_index, *this; }
+        const_iterator() = default;  ///< an iterator of no list
+        reference operator*() const { return _list->at_index(_index); }  ///< the element
+        pointer operator->() const { return &**this; }                   ///< the element's address
+        const_iterator& operator++() { return ++_index, *this; }         ///< to the next element
+        /// To the next element, giving back where it was.
         const_iterator operator++(int) { const_iterator before = *this; ++_index; return before; }
+        /// At the same place (of the same list).
         friend bool operator==(const const_iterator& a, const const_iterator& b) { return a._index == b._index; }
 
     private:
@@ -121,8 +132,8 @@ public:
         const AppendOnlyList* _list = nullptr;
         std::size_t _index = 0;
     };
-    const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, size()}; }
+    const_iterator begin() const { return {this, 0}; }       ///< at the first element
+    const_iterator end() const { return {this, size()}; }    ///< past the elements there are now
 
 private:
     friend class AppendOnlyView<T>;

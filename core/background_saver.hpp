@@ -23,6 +23,7 @@ namespace core {
 /// manager is not to be used by anyone else while a save runs.
 class BackgroundSaver {
 public:
+    /// Saves through `manager`, which must outlive this saver; no thread runs until the first save.
     explicit BackgroundSaver(SaveManager& manager);
     /// Writes what is still waiting, then stops the thread.
     ~BackgroundSaver();

@@ -31,9 +31,9 @@ public:
     /// `level` is the nesting level the value stands at, for a value inside an enclosing one.
     explicit Writer(int level = 0);
 
-    void null();
-    void boolean(bool b);
-    void integer(std::int64_t i);
+    void null();                 ///< null
+    void boolean(bool b);        ///< true or false
+    void integer(std::int64_t i);  ///< an integer, in plain decimal
     /// An integer from its decimal text (json::Value keeps every digit); written as it is.
     void integer_text(std::string_view digits);
     /// The shortest form that reads back to the same double, always with a decimal point or an
@@ -42,11 +42,13 @@ public:
     /// Quoted, every character outside printable ASCII escaped. Throws WriteError when `text` is
     /// not UTF-8.
     void string(std::string_view text);
-    void begin_array();
-    void end_array();
-    void begin_object();
+    void begin_array();   ///< opens an array: the values that follow are its elements
+    void end_array();     ///< closes the innermost array ("[]" when it has no element)
+    void begin_object();  ///< opens an object: key() and a value, for each member
+    /// The next member's key, in the open object; the next value is its value. Throws
+    /// WriteError when `name` is not UTF-8.
     void key(std::string_view name);
-    void end_object();
+    void end_object();    ///< closes the innermost object ("{}" when it has no member)
 
     /// The whole of `v`, through the calls above.
     void value(const Value& v);
