@@ -1,6 +1,7 @@
 #include "tarvelune/core/background_saver.hpp"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace core {
@@ -57,8 +58,12 @@ void BackgroundSaver::run() {
         std::optional<std::string> failure;
         try {
             _manager.save(data);
-        } catch (const std::exception& e) {  // SaveError, or memory running out
+        } catch (const SaveError& e) {
             failure = e.what();
+        } catch (const std::bad_alloc&) {
+            failure = _manager.filepath.string() + ": cannot save: not enough memory";
+        } catch (const std::exception& e) {
+            failure = _manager.filepath.string() + ": cannot save: " + e.what();
         }
         data.clear();  // what it refers to may go once the save is over
 
