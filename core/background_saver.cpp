@@ -4,7 +4,32 @@
 #include <new>
 #include <utility>
 
+#include <pthread.h>
+#include <signal.h>
+
 namespace core {
+namespace {
+
+// The saver thread starts with every signal blocked, so that signals meant for the game
+// (SIGTERM, SIGINT, SIGHUP) always reach the thread that runs the frame loop and wake its wait
+// for events, rather than a thread that only writes files.
+template <typename Run>
+std::thread start_without_signals(Run run) {
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        std::thread thread(std::move(run));
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return thread;
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        throw;
+    }
+}
+
+}  // namespace
 
 BackgroundSaver::BackgroundSaver(SaveManager& manager) : _manager(manager) {}
 
@@ -14,7 +39,7 @@ void BackgroundSaver::save(Mapping data) {
     {
         std::lock_guard lock(_mutex);
         _waiting = std::move(data);  // a save still waiting is merged into this one
-        if (!_thread.joinable()) _thread = std::thread(&BackgroundSaver::run, this);
+        if (!_thread.joinable()) _thread = start_without_signals([this] { run(); });
     }
     _changed.notify_all();
 }
