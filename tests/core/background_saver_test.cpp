@@ -176,6 +176,34 @@ TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) 
     EXPECT_TRUE(saver.take_failures().empty());
 }
 
+// Signals sent to the game must wake the thread that runs its frame loop: the saver thread
+// never takes one, whatever the mask of the thread that started it.
+TEST(BackgroundSaver, TheSaverThreadTakesNoSignal) {
+    core_test::ScratchDir dir;
+    core::SaveManager manager(dir / "data/historique.json");
+    manager.write_options.sync = false;
+    core::BackgroundSaver saver(manager);
+    Mapping data;
+    data.emplace_back("score_eco", Value(100.0));
+    saver.save(data);
+    ASSERT_TRUE(saver.wait());  // the thread lives on until finish()
+
+    const std::string self = std::to_string(::gettid());
+    std::vector<std::string> masks;  // the blocked signals of every other thread
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) continue;
+        const std::string status = read_file(task.path() / "status");
+        const std::size_t at = status.find("SigBlk:");
+        ASSERT_NE(at, std::string::npos);
+        masks.push_back(status.substr(at + 7, status.find('\n', at) - at - 7));
+    }
+    ASSERT_EQ(masks.size(), 1u) << "one saver thread";
+    const unsigned long long mask = std::stoull(masks[0], nullptr, 16);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        EXPECT_TRUE(mask >> (signal - 1) & 1) << "signal " << signal << " is not blocked: " << masks[0];
+    EXPECT_TRUE(saver.finish());
+}
+
 // A process killed at any moment of its saves leaves a whole farm: the old one or a newer one,
 // never a file that fails to load or is not what saving its own content again would write.
 TEST(BackgroundSaver, AKillAtAnyMomentLeavesAWholeFarm) {
