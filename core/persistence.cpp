@@ -202,20 +202,6 @@ private:
     std::optional<json::Kind> _top;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() {
-        if (_fd >= 0) ::close(_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return _fd; }
-
-private:
-    int _fd;
-};
-
 }  // namespace
 
 LoadError::LoadError(const std::filesystem::path& path, const std::string& cause)
@@ -285,16 +271,15 @@ Mapping SaveManager::load(const Mapping& defaults) try {
     std::optional<std::vector<std::pair<std::string, std::any>>> from_file;
     {
         // Read in one pass over the file mapped into memory: no copy of the text is made.
-        std::optional<int> fd;
+        std::optional<Descriptor> file;
         try {
-            fd = open_for_reading(filepath, max_file_size);
+            file = open_for_reading(filepath, max_file_size);
         } catch (const ReadError& e) {
             throw LoadError(filepath, e.what());
         }
-        if (!fd) return defaults;
-        const Descriptor file(*fd);
+        if (!file) return defaults;
         Members members(_deserializers);
-        if (json::try_read(file.get(), members) && !members.not_an_object()) from_file = members.take(filepath);
+        if (json::try_read(file->get(), members) && !members.not_an_object()) from_file = members.take(filepath);
     }
     if (!from_file) {
         // A text the single pass would not take is read whole, which says exactly why and

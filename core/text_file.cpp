@@ -18,20 +18,6 @@ namespace {
     throw ReadError("cannot read: " + std::generic_category().message(error));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() {
-        if (_fd >= 0) ::close(_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return _fd; }
-    int release() { return std::exchange(_fd, -1); }
-
-private:
-    int _fd;
-};
 
 std::string_view kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "a directory";
@@ -56,7 +42,21 @@ void check(const struct stat& info, std::uint64_t max_size) {
 
 }  // namespace
 
-std::optional<int> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size) {
+Descriptor::~Descriptor() {
+    if (_fd >= 0) ::close(_fd);
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        if (_fd >= 0) ::close(_fd);
+        _fd = other.release();
+    }
+    return *this;
+}
+
+int Descriptor::release() noexcept { return std::exchange(_fd, -1); }
+
+std::optional<Descriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size) {
     // Looked at before it is opened: opening a device may already do something.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -76,15 +76,14 @@ std::optional<int> open_for_reading(const std::filesystem::path& path, std::uint
     Descriptor file(fd);
     if (::fstat(fd, &info) != 0) fail(errno);
     check(info, max_size);
-    return file.release();
+    return file;
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size) {
-    const std::optional<int> fd = open_for_reading(path, max_size);
-    if (!fd) return std::nullopt;
-    const Descriptor file(*fd);
+    const std::optional<Descriptor> file = open_for_reading(path, max_size);
+    if (!file) return std::nullopt;
     struct stat info {};
-    if (::fstat(*fd, &info) != 0) fail(errno);
+    if (::fstat(file->get(), &info) != 0) fail(errno);
 
     // One byte more than the size, so the read that finds the end needs no larger buffer; a
     // file that grows meanwhile is read up to one byte past the limit and refused.
@@ -102,7 +101,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path, st
             }
             content.resize(static_cast<std::size_t>(std::min<std::uint64_t>(content.size() * 2, cap)));
         }
-        const ssize_t got = ::read(file.get(), content.data() + used, content.size() - used);
+        const ssize_t got = ::read(file->get(), content.data() + used, content.size() - used);
         if (got < 0) {
             if (errno == EINTR) continue;
             fail(errno);

@@ -23,9 +23,29 @@ public:
 /// than `max_size` bytes (checked before anything is allocated, and again while reading).
 std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size);
 
+/// An open file descriptor, closed when this goes.
+class Descriptor {
+public:
+    /// Takes `fd` over; a negative one holds nothing.
+    explicit Descriptor(int fd) noexcept : _fd(fd) {}
+    ~Descriptor();
+    /// Takes `other`'s descriptor over, leaving it empty.
+    Descriptor(Descriptor&& other) noexcept : _fd(other.release()) {}
+    /// Closes the descriptor held, then takes `other`'s over.
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const noexcept { return _fd; }  ///< the descriptor, still owned by this
+    int release() noexcept;                   ///< hands the descriptor over, no longer closed here
+
+private:
+    int _fd;
+};
+
 /// The file at `path` opened for reading, with read_whole_file's checks made (a regular file of
-/// at most `max_size` bytes), for a caller that reads it its own way; the caller closes it.
-/// Nothing when there is no such file. Throws ReadError as read_whole_file does.
-std::optional<int> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size);
+/// at most `max_size` bytes), for a caller that reads it its own way. Nothing when there is no
+/// such file. Throws ReadError as read_whole_file does.
+std::optional<Descriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size);
 
 }  // namespace core
