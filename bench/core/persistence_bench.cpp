@@ -6,6 +6,8 @@
 //    only the new plant is formatted, the others' text is kept.
 //  - FirstSave: the first save of a freshly loaded farm, every plant formatted (no fsync).
 //  - Load: SaveManager::load of the farm's file, as at start-up.
+//  - ReadEvents: json::try_read of the same file into a handler that does nothing: the reader's
+//    own share of Load, without the plants built.
 //  - RapidJsonSax: the RapidJSON SAX reader with a handler that does nothing, on the same file,
 //    read through its own FileReadStream: what Load is measured against.
 #include <any>
@@ -18,10 +20,13 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "tarvelune/core/background_saver.hpp"
 #include "tarvelune/core/farming.hpp"
+#include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 
@@ -124,6 +129,32 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
 }
 
+class NoEvents final : public core::json::Handler {
+public:
+    void null() override {}
+    void boolean(bool) override {}
+    void integer(std::string_view) override {}
+    void real(double) override {}
+    void string(std::string_view) override {}
+    void begin_array() override {}
+    void end_array() override {}
+    void begin_object() override {}
+    void key(std::string_view) override {}
+    void end_object() override {}
+};
+
+void BM_ReadEvents(benchmark::State& state) {
+    const SavedFarm farm(state.range(0));
+    for (auto _ : state) {
+        const int fd = ::open(farm.file.path().c_str(), O_RDONLY | O_CLOEXEC);
+        NoEvents nothing;
+        const bool ok = fd >= 0 && core::json::try_read(fd, nothing);
+        if (fd >= 0) ::close(fd);
+        if (!ok) state.SkipWithError("the farm's file does not read in one pass");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
+}
+
 void BM_RapidJsonSax(benchmark::State& state) {
     const SavedFarm farm(state.range(0));
     for (auto _ : state) {
@@ -147,6 +178,7 @@ BENCHMARK(BM_SaveMainThread)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Itera
 BENCHMARK(BM_SaveInBackground)->Apply(sizes)->Iterations(50);
 BENCHMARK(BM_FirstSave)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
+BENCHMARK(BM_ReadEvents)->Apply(sizes);
 BENCHMARK(BM_RapidJsonSax)->Apply(sizes);
 
 }  // namespace
