@@ -33,11 +33,10 @@ namespace {
 // adapter stops it at MAX_NESTING levels, which runs in well under half a megabyte of stack.
 // The whole-text read parses a copy in place; the streamed one reads the mapped file, and the
 // adapter checks the UTF-8 of its strings (outside strings any byte above ASCII is a syntax
-// error anyway). Streamed, the parser's copy of each number's text would be wasted: the text is
-// in the mapped file, and while the parser hands over a number the stream we gave it still
-// stands at the number's start (it reads through a local copy of the stream).
-constexpr unsigned IN_PLACE = rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseInsituFlag;
-constexpr unsigned STREAMED = rapidjson::kParseNanAndInfFlag;
+// error anyway).
+constexpr unsigned FLAGS = rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned IN_PLACE = FLAGS | rapidjson::kParseInsituFlag;
+constexpr unsigned STREAMED = FLAGS;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
@@ -232,13 +231,6 @@ public:
     bool Null() { return _handler.null(), true; }
     bool Bool(bool b) { return _handler.boolean(b), true; }
 
-    // Streamed only: the number just read, whatever value the parser made of it.
-    bool Int(int) { return number_read(); }
-    bool Uint(unsigned) { return number_read(); }
-    bool Int64(std::int64_t) { return number_read(); }
-    bool Uint64(std::uint64_t) { return number_read(); }
-    bool Double(double) { return number_read(); }
-
     bool RawNumber(const char* str, rapidjson::SizeType length, bool /*copy*/) {
         std::string_view text(str, length);
         if (!_replaced.empty()) {
@@ -293,18 +285,6 @@ private:
         error_offset = offset;
         error = std::move(message);
         return false;
-    }
-
-    // The number's text starts where our stream stands and runs to the bracket, comma, white
-    // space or end of text that follows it.
-    bool number_read() {
-        const char* const begin = _stream->src_;
-        const char* end = begin;
-        while (in_number(*end)) ++end;
-        return RawNumber(begin, static_cast<rapidjson::SizeType>(end - begin), false);
-    }
-    static bool in_number(char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' || c == '.';
     }
 
     void release() {
