@@ -8,6 +8,8 @@
 //  - Load: SaveManager::load of the farm's file, as at start-up.
 //  - ReadEvents: json::try_read of the same file into a handler that does nothing: the reader's
 //    own share of Load, without the plants built.
+//  - BuildPlants: the plants of that file built into a PlantList as the loader builds them, with
+//    no text at all: the farm's own share of Load.
 //  - RapidJsonSax: the RapidJSON SAX reader with a handler that does nothing, on the same file,
 //    read through its own FileReadStream: what Load is measured against.
 #include <any>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -155,6 +158,23 @@ void BM_ReadEvents(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
 }
 
+void BM_BuildPlants(benchmark::State& state) {
+    std::string_view read = "Tournesol";
+    benchmark::DoNotOptimize(read);  // a name as the reader hands it over, unknown to the compiler
+    for (auto _ : state) {
+        core::PlantList plantes;
+        for (std::int64_t i = 0; i < state.range(0); ++i) {
+            std::string nom(read);
+            plantes.emplace_back_then([&](core::Plante& p) { p.nom = std::move(nom); },
+                                      core::GridPos{static_cast<int>(i % 12), static_cast<int>(i / 12 % 12)});
+        }
+        benchmark::DoNotOptimize(plantes.size());
+        state.PauseTiming();  // as in Load, freeing the farm is not counted
+        plantes = core::PlantList{};
+        state.ResumeTiming();
+    }
+}
+
 void BM_RapidJsonSax(benchmark::State& state) {
     const SavedFarm farm(state.range(0));
     for (auto _ : state) {
@@ -179,6 +199,7 @@ BENCHMARK(BM_SaveInBackground)->Apply(sizes)->Iterations(50);
 BENCHMARK(BM_FirstSave)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_ReadEvents)->Apply(sizes);
+BENCHMARK(BM_BuildPlants)->Apply(sizes);
 BENCHMARK(BM_RapidJsonSax)->Apply(sizes);
 
 }  // namespace
