@@ -8,6 +8,8 @@
 //  - Load: SaveManager::load of the farm's file, as at start-up.
 //  - ReadEvents: json::try_read of the same file into a handler that does nothing: the reader's
 //    own share of Load, without the plants built.
+//  - LoadIgnoringPlants: Load with a "plantes" codec that takes its events and builds nothing:
+//    the loader's share of Load between the reader and the plant codec.
 //  - BuildPlants: the plants of that file built into a PlantList as the loader builds them, with
 //    no text at all: the farm's own share of Load.
 //  - RapidJsonSax: the RapidJSON SAX reader with a handler that does nothing, on the same file,
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +161,33 @@ void BM_ReadEvents(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
 }
 
+class IgnoredPlants final : public core::ValueReader {
+public:
+    void null() override {}
+    void boolean(bool) override {}
+    void integer(std::string_view) override {}
+    void real(double) override {}
+    void string(std::string_view) override {}
+    void begin_array() override {}
+    void end_array() override {}
+    void begin_object() override {}
+    void key(std::string_view) override {}
+    void end_object() override {}
+    std::any finish() override { return core::PlantList{}; }
+};
+
+void BM_LoadIgnoringPlants(benchmark::State& state) {
+    const SavedFarm farm(state.range(0));
+    core::SaveManager save(farm.file.path());
+    save.register_codec("plantes", core::plant_encoder(), [] { return std::make_unique<IgnoredPlants>(); });
+    const core::Mapping d = defaults();
+    for (auto _ : state) {
+        core::Mapping loaded = save.load(d);
+        benchmark::DoNotOptimize(loaded.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
+}
+
 void BM_BuildPlants(benchmark::State& state) {
     std::string_view read = "Tournesol";
     benchmark::DoNotOptimize(read);  // a name as the reader hands it over, unknown to the compiler
@@ -199,6 +229,7 @@ BENCHMARK(BM_SaveInBackground)->Apply(sizes)->Iterations(50);
 BENCHMARK(BM_FirstSave)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_ReadEvents)->Apply(sizes);
+BENCHMARK(BM_LoadIgnoringPlants)->Apply(sizes);
 BENCHMARK(BM_BuildPlants)->Apply(sizes);
 BENCHMARK(BM_RapidJsonSax)->Apply(sizes);
 
