@@ -6,22 +6,33 @@
 //    only the new plant is formatted, the others' text is kept.
 //  - FirstSave: the first save of a freshly loaded farm, every plant formatted (no fsync).
 //  - Load: SaveManager::load of the farm's file, as at start-up.
+//  - ReadEvents: json::try_read of the same file into a handler that does nothing: the reader's
+//    own share of Load, without the plants built.
+//  - LoadIgnoringPlants: Load with a "plantes" codec that takes its events and builds nothing:
+//    the loader's share of Load between the reader and the plant codec.
+//  - BuildPlants: the plants of that file built into a PlantList as the loader builds them, with
+//    no text at all: the farm's own share of Load.
 //  - RapidJsonSax: the RapidJSON SAX reader with a handler that does nothing, on the same file,
 //    read through its own FileReadStream: what Load is measured against.
 #include <any>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "tarvelune/core/background_saver.hpp"
 #include "tarvelune/core/farming.hpp"
+#include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 
@@ -124,6 +135,76 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
 }
 
+class NoEvents final : public core::json::Handler {
+public:
+    void null() override {}
+    void boolean(bool) override {}
+    void integer(std::string_view) override {}
+    void real(double) override {}
+    void string(std::string_view) override {}
+    void begin_array() override {}
+    void end_array() override {}
+    void begin_object() override {}
+    void key(std::string_view) override {}
+    void end_object() override {}
+};
+
+void BM_ReadEvents(benchmark::State& state) {
+    const SavedFarm farm(state.range(0));
+    for (auto _ : state) {
+        const int fd = ::open(farm.file.path().c_str(), O_RDONLY | O_CLOEXEC);
+        NoEvents nothing;
+        const bool ok = fd >= 0 && core::json::try_read(fd, nothing);
+        if (fd >= 0) ::close(fd);
+        if (!ok) state.SkipWithError("the farm's file does not read in one pass");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
+}
+
+class IgnoredPlants final : public core::ValueReader {
+public:
+    void null() override {}
+    void boolean(bool) override {}
+    void integer(std::string_view) override {}
+    void real(double) override {}
+    void string(std::string_view) override {}
+    void begin_array() override {}
+    void end_array() override {}
+    void begin_object() override {}
+    void key(std::string_view) override {}
+    void end_object() override {}
+    std::any finish() override { return core::PlantList{}; }
+};
+
+void BM_LoadIgnoringPlants(benchmark::State& state) {
+    const SavedFarm farm(state.range(0));
+    core::SaveManager save(farm.file.path());
+    save.register_codec("plantes", core::plant_encoder(), [] { return std::make_unique<IgnoredPlants>(); });
+    const core::Mapping d = defaults();
+    for (auto _ : state) {
+        core::Mapping loaded = save.load(d);
+        benchmark::DoNotOptimize(loaded.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
+}
+
+void BM_BuildPlants(benchmark::State& state) {
+    std::string_view read = "Tournesol";
+    benchmark::DoNotOptimize(read);  // a name as the reader hands it over, unknown to the compiler
+    for (auto _ : state) {
+        core::PlantList plantes;
+        for (std::int64_t i = 0; i < state.range(0); ++i) {
+            std::string nom(read);
+            plantes.emplace_back_then([&](core::Plante& p) { p.nom = std::move(nom); },
+                                      core::GridPos{static_cast<int>(i % 12), static_cast<int>(i / 12 % 12)});
+        }
+        benchmark::DoNotOptimize(plantes.size());
+        state.PauseTiming();  // as in Load, freeing the farm is not counted
+        plantes = core::PlantList{};
+        state.ResumeTiming();
+    }
+}
+
 void BM_RapidJsonSax(benchmark::State& state) {
     const SavedFarm farm(state.range(0));
     for (auto _ : state) {
@@ -147,6 +228,9 @@ BENCHMARK(BM_SaveMainThread)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Itera
 BENCHMARK(BM_SaveInBackground)->Apply(sizes)->Iterations(50);
 BENCHMARK(BM_FirstSave)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
+BENCHMARK(BM_ReadEvents)->Apply(sizes);
+BENCHMARK(BM_LoadIgnoringPlants)->Apply(sizes);
+BENCHMARK(BM_BuildPlants)->Apply(sizes);
 BENCHMARK(BM_RapidJsonSax)->Apply(sizes);
 
 }  // namespace

@@ -155,6 +155,8 @@ TEST_F(SaveFile, NumbersKeepTheirKindThroughALoadAndASave) {
         {"90", "90"}, {"90.0", "90.0"}, {"12.70", "12.7"}, {"1E2", "100.0"}, {"-0", "-0"}, {"-0.0", "-0.0"},
         {"123456789012345678901234567890", "123456789012345678901234567890"},
         {"1e400", "Infinity"}, {"-1e400", "-Infinity"}, {"NaN", "NaN"}, {"1e-400", "0.0"},
+        {"-12", "-12"}, {"18446744073709551616", "18446744073709551616"}, {"-9223372036854775809", "-9223372036854775809"},
+        {"-Infinity", "-Infinity"}, {"Infinity", "Infinity"}, {"1e+2", "100.0"}, {"-2.5E-3", "-0.0025"},
     };
     for (const auto& c : cases) {
         write_file(path, R"({"score_eco": )" + c.in + R"(, "plantes": [], "autre": [1.0, 2]})");
@@ -163,6 +165,20 @@ TEST_F(SaveFile, NumbersKeepTheirKindThroughALoadAndASave) {
                                        ",\n    \"plantes\": [],\n    \"autre\": [\n        1.0,\n        2\n    ]\n}")
             << c.in;
     }
+}
+
+TEST_F(SaveFile, NumbersRightAgainstBracketsAndCommasAreReadWhole) {
+    write_file(path, R"({"score_eco":-7,"plantes":[{"pos":[3,-4],"nom":"x"},{"nom":"y","pos":[10,2]}],"autre":[1.5e1,[2],{"a":-0.5}]})");
+    const Mapping loaded = save.load(farm_defaults());
+    const auto& plantes = std::any_cast<const core::PlantList&>(loaded[1].second);
+    ASSERT_EQ(plantes.size(), 2u);
+    EXPECT_EQ(plantes[0].grid_pos, (core::GridPos{3, -4}));
+    EXPECT_EQ(plantes[1].grid_pos, (core::GridPos{10, 2}));
+    save.save(loaded);
+    EXPECT_NE(read_file(path).find("\"score_eco\": -7,"), std::string::npos);
+    EXPECT_NE(read_file(path).find("15.0,\n        [\n            2\n        ],\n        {\n            \"a\": -0.5\n        }"),
+              std::string::npos)
+        << read_file(path);
 }
 
 struct Refused {
