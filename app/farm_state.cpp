@@ -137,10 +137,8 @@ bool FarmState::save_before_exit() {
 }
 
 void FarmState::_save_and_quit() {
-    _persist();
-    const bool saved = saver.finish();  // the quit waits for the last save
-    _report_failed_saves();
-    manager.quit(saved ? EXIT_SUCCESS : EXIT_FAILURE);
+    // The quit waits for the last save: status 0 only once it is on disk.
+    manager.quit(save_before_exit() ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 }  // namespace app

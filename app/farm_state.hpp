@@ -33,7 +33,8 @@ public:
     void on_enter() override;
     void on_exit() override;
 
-    /// Writes the save file now, for a process about to end without the quit (the display gone).
+    /// Writes the save file now and waits for it to land, for a process about to end: the quit,
+    /// or the display gone.
     /// A failure is said on stderr, as for every save; returns whether the save landed.
     bool save_before_exit();
 

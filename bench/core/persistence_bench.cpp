@@ -135,7 +135,9 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
 }
 
-class NoEvents final : public core::json::Handler {
+// Takes every event and does nothing with it, as whichever kind of handler `Base` is.
+template <typename Base>
+class Deaf : public Base {
 public:
     void null() override {}
     void boolean(bool) override {}
@@ -149,6 +151,8 @@ public:
     void end_object() override {}
 };
 
+using NoEvents = Deaf<core::json::Handler>;
+
 void BM_ReadEvents(benchmark::State& state) {
     const SavedFarm farm(state.range(0));
     for (auto _ : state) {
@@ -161,18 +165,8 @@ void BM_ReadEvents(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
 }
 
-class IgnoredPlants final : public core::ValueReader {
+class IgnoredPlants final : public Deaf<core::ValueReader> {
 public:
-    void null() override {}
-    void boolean(bool) override {}
-    void integer(std::string_view) override {}
-    void real(double) override {}
-    void string(std::string_view) override {}
-    void begin_array() override {}
-    void end_array() override {}
-    void begin_object() override {}
-    void key(std::string_view) override {}
-    void end_object() override {}
     std::any finish() override { return core::PlantList{}; }
 };
 
