@@ -23,15 +23,17 @@ struct Plante : Entity {
 
     /// Draws a rarity with `poids_rarete`, stores it in `rarete` and returns the harvest's value
     /// after every harvest hook. Throws std::invalid_argument for weights that cannot be drawn
-    /// from (not one per rarity, a negative or NaN weight, a total that is not positive and
-    /// finite), leaving the plant unchanged.
+    /// from (a negative or NaN weight, a total that is not positive and finite), leaving the
+    /// plant unchanged.
     double recolter();
 
     std::string nom = "Tournesol";  ///< the plant's name, saved
     int croissance = 0;  ///< growth; nothing reads or changes it yet
     std::string rarete = "Commun";  ///< rarity of the last harvest
     double valeur_base = 50.0;  ///< a harvest's value before the rarity and the hooks
-    std::vector<double> poids_rarete = {100.0, 20.0, 5.0, 1.0, 0.1};  ///< one per rarity
+    /// One per rarity, held in the plant itself: a farm of a million plants is built without a
+    /// million more allocations.
+    std::array<double, RARITES.size()> poids_rarete = {100.0, 20.0, 5.0, 1.0, 0.1};
 };
 
 /// Changes a harvest's value: gets the plant and the value so far, returns the new value.

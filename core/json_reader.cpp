@@ -20,10 +20,54 @@
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 #include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tarvelune/core/utf8.hpp"
+
+namespace core::json {
+namespace {
+
+// The mapped file as the parser reads it. A type of its own so that it skips whitespace its own
+// way (below): a save is mostly indentation, in runs of 5 to 30 bytes.
+struct MappedStream : rapidjson::StringStream {
+    using rapidjson::StringStream::StringStream;
+};
+
+// The first byte at or after `p` that is not JSON whitespace; the text ends with a NUL. Reads
+// whole aligned 16-byte blocks, which never cross a page, so it never reads past the page that
+// holds the NUL.
+inline const char* skip_whitespace(const char* p) {
+    if (static_cast<unsigned char>(*p) > ' ') return p;
+#if defined(__SSE2__)
+    const auto offset = reinterpret_cast<std::uintptr_t>(p) & 15;
+    const char* block = p - offset;
+    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
+    const auto others = [&](const char* at) {
+        const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, space), _mm_cmpeq_epi8(s, lf)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(s, cr), _mm_cmpeq_epi8(s, tab)));
+        return ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
+    };
+    unsigned found = others(block) & (0xFFFFu << offset);
+    while (found == 0) found = others(block += 16);
+    return block + __builtin_ctz(found);
+#else
+    while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
+    return p;
+#endif
+}
+
+}  // namespace
+}  // namespace core::json
+
+template <>
+inline void rapidjson::SkipWhitespace(core::json::MappedStream& is) {
+    is.src_ = core::json::skip_whitespace(is.src_);
+}
 
 namespace core::json {
 namespace {
@@ -217,19 +261,65 @@ private:
     std::size_t _page = 4096;
 };
 
+// Gives each event to the root handler, or, inside a member's value that the root hands on
+// (Handler::value_handler), to the handler it named, keeping what that one throws.
+class Router {
+public:
+    explicit Router(Handler& root) : _root(root) {}
+
+    void null() { give(0, [](Handler& h) { h.null(); }); }
+    void boolean(bool b) { give(0, [b](Handler& h) { h.boolean(b); }); }
+    void integer(std::string_view digits) { give(0, [digits](Handler& h) { h.integer(digits); }); }
+    void real(double d) { give(0, [d](Handler& h) { h.real(d); }); }
+    void string(std::string_view text) { give(0, [text](Handler& h) { h.string(text); }); }
+    void begin_array() { give(1, [](Handler& h) { h.begin_array(); }); }
+    void end_array() { give(-1, [](Handler& h) { h.end_array(); }); }
+    void begin_object() { give(1, [](Handler& h) { h.begin_object(); }); }
+    void end_object() { give(-1, [](Handler& h) { h.end_object(); }); }
+    void key(std::string_view name) {
+        if (_value != nullptr) return give(0, [name](Handler& h) { h.key(name); });
+        _root.key(name);
+        _value = _root.value_handler();
+    }
+
+private:
+    // `nesting`: +1 for an opening bracket, -1 for a closing one, 0 for anything else.
+    template <typename Event>
+    void give(int nesting, Event&& event) {
+        if (_value == nullptr) return event(_root);
+        if (!_refusal) {
+            try {
+                event(*_value);
+            } catch (...) {
+                _refusal = std::current_exception();
+            }
+        }
+        _nesting += nesting;
+        if (_nesting == 0) {  // that was the value's last event
+            _value = nullptr;
+            _root.value_handled(std::exchange(_refusal, nullptr));
+        }
+    }
+
+    Handler& _root;
+    Handler* _value = nullptr;  ///< where the events of the value being handed on go
+    int _nesting = 0;           ///< open brackets in that value
+    std::exception_ptr _refusal;
+};
+
 // Turns the parser's events into Handler calls: numbers classified and converted, strings
 // checked for lone surrogates, nesting bounded.
 class Adapter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Adapter> {
 public:
     Adapter(Handler& handler, const char* base, const std::vector<Replaced>& replaced, bool check_escapes)
-        : _handler(handler), _base(base), _replaced(replaced), _check_escapes(check_escapes) {}
+        : _route(handler), _base(base), _replaced(replaced), _check_escapes(check_escapes) {}
 
     /// Streamed: strings are checked as UTF-8 here, and the text behind the parser is let go.
     Adapter(Handler& handler, MappedText& text, const rapidjson::StringStream& stream)
-        : _handler(handler), _base(nullptr), _replaced(NONE), _check_escapes(true), _mapped(&text), _stream(&stream) {}
+        : _route(handler), _base(nullptr), _replaced(NONE), _check_escapes(true), _mapped(&text), _stream(&stream) {}
 
-    bool Null() { return _handler.null(), true; }
-    bool Bool(bool b) { return _handler.boolean(b), true; }
+    bool Null() { return _route.null(), true; }
+    bool Bool(bool b) { return _route.boolean(b), true; }
 
     bool RawNumber(const char* str, rapidjson::SizeType length, bool /*copy*/) {
         std::string_view text(str, length);
@@ -242,34 +332,34 @@ public:
         const char first = text[text[0] == '-' ? 1 : 0];
         if (first == 'N' || first == 'I') {
             constexpr double inf = std::numeric_limits<double>::infinity();
-            if (text == "NaN") return _handler.real(std::numeric_limits<double>::quiet_NaN()), true;
-            if (text == "Infinity") return _handler.real(inf), true;
-            if (text == "-Infinity") return _handler.real(-inf), true;
+            if (text == "NaN") return _route.real(std::numeric_limits<double>::quiet_NaN()), true;
+            if (text == "Infinity") return _route.real(inf), true;
+            if (text == "-Infinity") return _route.real(-inf), true;
             return fail(_base == nullptr ? 0 : static_cast<std::size_t>(str - _base), not_a_number(text));
         }
         bool integer = true;
         for (const char c : text) integer &= c != '.' && c != 'e' && c != 'E';
-        if (integer) return _handler.integer(text), true;
+        if (integer) return _route.integer(text), true;
         double real = 0.0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
         if (ec == std::errc::result_out_of_range) real = out_of_range(text);
-        return _handler.real(real), true;
+        return _route.real(real), true;
     }
 
     bool String(const char* str, rapidjson::SizeType length, bool /*copy*/) {
         if (!check_string(str, length)) return false;
-        return _handler.string(std::string_view(str, length)), true;
+        return _route.string(std::string_view(str, length)), true;
     }
 
     bool Key(const char* str, rapidjson::SizeType length, bool /*copy*/) {
         if (!check_string(str, length)) return false;
-        return _handler.key(std::string_view(str, length)), true;
+        return _route.key(std::string_view(str, length)), true;
     }
 
-    bool StartObject() { return enter() && (_handler.begin_object(), true); }
-    bool StartArray() { return enter() && (_handler.begin_array(), true); }
-    bool EndObject(rapidjson::SizeType) { return --_depth, _handler.end_object(), release(), true; }
-    bool EndArray(rapidjson::SizeType) { return --_depth, _handler.end_array(), release(), true; }
+    bool StartObject() { return enter() && (_route.begin_object(), true); }
+    bool StartArray() { return enter() && (_route.begin_array(), true); }
+    bool EndObject(rapidjson::SizeType) { return --_depth, _route.end_object(), release(), true; }
+    bool EndArray(rapidjson::SizeType) { return --_depth, _route.end_array(), release(), true; }
 
     std::optional<std::size_t> error_offset;  ///< set when the adapter itself stopped the parse
     std::string error;
@@ -318,7 +408,7 @@ private:
         return true;
     }
 
-    Handler& _handler;
+    Router _route;
     const char* _base;  ///< the text parsed in place, for offsets; nullptr when streamed
     const std::vector<Replaced>& _replaced;
     std::size_t _next_replaced = 0;
@@ -437,27 +527,36 @@ void ValueBuilder::end_object() { end_array(); }
 
 Value ValueBuilder::take() { return std::move(_done); }
 
-void replay(const Value& value, Handler& handler) {
+namespace {
+
+void replay_into(const Value& value, Router& route) {
     switch (value.kind()) {
-        case Kind::null: handler.null(); return;
-        case Kind::boolean: handler.boolean(value.as_bool()); return;
-        case Kind::integer: handler.integer(value.integer_text()); return;
-        case Kind::real: handler.real(value.as_real()); return;
-        case Kind::string: handler.string(value.as_string()); return;
+        case Kind::null: route.null(); return;
+        case Kind::boolean: route.boolean(value.as_bool()); return;
+        case Kind::integer: route.integer(value.integer_text()); return;
+        case Kind::real: route.real(value.as_real()); return;
+        case Kind::string: route.string(value.as_string()); return;
         case Kind::array:
-            handler.begin_array();
-            for (const Value& element : value.as_array()) replay(element, handler);
-            handler.end_array();
+            route.begin_array();
+            for (const Value& element : value.as_array()) replay_into(element, route);
+            route.end_array();
             return;
         case Kind::object:
-            handler.begin_object();
+            route.begin_object();
             for (const Member& member : value.as_object()) {
-                handler.key(member.key);
-                replay(member.value, handler);
+                route.key(member.key);
+                replay_into(member.value, route);
             }
-            handler.end_object();
+            route.end_object();
             return;
     }
+}
+
+}  // namespace
+
+void replay(const Value& value, Handler& handler) {
+    Router route(handler);
+    replay_into(value, route);
 }
 
 void read(std::string_view text, Handler& handler) {
@@ -539,7 +638,7 @@ bool try_read(int fd, Handler& handler) {
     MappedText mapped(fd);
     if (mapped.text() == nullptr) return false;
     const std::string_view text(mapped.text(), mapped.size());
-    rapidjson::StringStream stream(text.data() + (text.substr(0, BOM.size()) == BOM ? BOM.size() : 0));
+    MappedStream stream(text.data() + (text.substr(0, BOM.size()) == BOM ? BOM.size() : 0));
     Adapter adapter(handler, mapped, stream);
     rapidjson::Reader reader;
     // A NUL inside the text would look like its end to the parser.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,6 +38,15 @@ public:
     virtual void begin_object() = 0;        ///< an object opens
     virtual void key(std::string_view name) = 0;  ///< the next member's key, in the open object
     virtual void end_object() = 0;          ///< the innermost object closes
+
+    /// Asked after each key() this handler is given: the handler that takes every event of that
+    /// member's value in its place, or nullptr (the default) to take them itself. That handler
+    /// is not asked in turn. The events go straight to it, at the cost of one call each, and
+    /// this handler hears of the value again at value_handled().
+    virtual Handler* value_handler() { return nullptr; }
+    /// After the last event of a value given to the handler value_handler() named: nullptr, or
+    /// what the first of that handler's events threw, after which it was given no more of them.
+    virtual void value_handled(std::exception_ptr refusal) { (void)refusal; }
 };
 
 /// Builds the json::Value the events describe.
@@ -68,7 +78,8 @@ private:
     Value _done;
 };
 
-/// Hands `value` to `handler` as the events reading its text would give.
+/// Hands `value` to `handler` as the events reading its text would give, members whose value
+/// the handler hands on included.
 void replay(const Value& value, Handler& handler);
 
 /// Reads one JSON value, the whole of `text` (a UTF-8 byte order mark at the start is skipped),

@@ -74,33 +74,44 @@ private:
 };
 
 // The file's top-level object: each member's value goes to a reader of its own, chosen by its
-// key. A refusal is kept, and the rest of that value read through, so the whole text is still
-// checked; a key the file holds twice counts by its last value, refused or not.
+// key, which the parser gives its events straight to. A refusal is kept, and the rest of that
+// value read through, so the whole text is still checked; a key the file holds twice counts by
+// its last value, refused or not.
 class Members final : public json::Handler {
 public:
     explicit Members(const std::map<std::string, Decoder, std::less<>>& decoders) : _decoders(decoders) {}
 
-    void null() override { scalar(json::Kind::null, [](ValueReader& r) { r.null(); }); }
-    void boolean(bool b) override { scalar(json::Kind::boolean, [b](ValueReader& r) { r.boolean(b); }); }
-    void integer(std::string_view digits) override {
-        scalar(json::Kind::integer, [digits](ValueReader& r) { r.integer(digits); });
-    }
-    void real(double d) override { scalar(json::Kind::real, [d](ValueReader& r) { r.real(d); }); }
-    void string(std::string_view text) override { scalar(json::Kind::string, [text](ValueReader& r) { r.string(text); }); }
-
-    void begin_array() override { open(false, [](ValueReader& r) { r.begin_array(); }); }
-    void begin_object() override { open(true, [](ValueReader& r) { r.begin_object(); }); }
-    void end_array() override { close([](ValueReader& r) { r.end_array(); }); }
-    void end_object() override { close([](ValueReader& r) { r.end_object(); }); }
+    // Only the top level comes here: every member's value goes to its reader.
+    void null() override { scalar(json::Kind::null); }
+    void boolean(bool) override { scalar(json::Kind::boolean); }
+    void integer(std::string_view) override { scalar(json::Kind::integer); }
+    void real(double) override { scalar(json::Kind::real); }
+    void string(std::string_view) override { scalar(json::Kind::string); }
+    void begin_array() override { open(json::Kind::array); }
+    void begin_object() override { open(json::Kind::object); }
+    void end_array() override { --_depth; }
+    void end_object() override { --_depth; }
 
     void key(std::string_view name) override {
-        if (_depth > 1) {
-            pass([name](ValueReader& r) { r.key(name); });
-            return;
-        }
+        if (_depth != 1) return;  // inside a top-level array, which is refused anyway
         _members.push_back({std::string(name), {}, {}});
         const auto decoder = _decoders.find(name);
         _reader = decoder == _decoders.end() ? std::make_unique<PlainReader>() : decoder->second();
+    }
+
+    json::Handler* value_handler() override { return _reader.get(); }
+
+    void value_handled(std::exception_ptr refusal) override {
+        Member& member = _members.back();
+        member.refusal = std::move(refusal);
+        if (!member.refusal) {
+            try {
+                member.value = _reader->finish();
+            } catch (...) {
+                member.refusal = std::current_exception();
+            }
+        }
+        _reader.reset();
     }
 
     /// The kind of the top-level value when it is not an object.
@@ -144,55 +155,12 @@ private:
         std::exception_ptr refusal;
     };
 
-    template <typename Event>
-    void pass(Event&& event) {
-        if (!_reader) return;  // refused already, or no member (the top level is not an object)
-        try {
-            event(*_reader);
-        } catch (...) {
-            refuse();
-        }
+    void scalar(json::Kind kind) {
+        if (_depth == 0) _top = kind;
     }
 
-    void refuse() {
-        _members.back().refusal = std::current_exception();
-        _reader.reset();
-    }
-
-    template <typename Event>
-    void scalar(json::Kind kind, Event&& event) {
-        if (_depth == 0) {
-            _top = kind;
-            return;
-        }
-        pass(event);
-        if (_depth == 1) end_of_member();
-    }
-
-    template <typename Event>
-    void open(bool object, Event&& event) {
-        if (_depth++ == 0) {
-            if (!object) _top = json::Kind::array;
-            return;
-        }
-        pass(event);
-    }
-
-    template <typename Event>
-    void close(Event&& event) {
-        if (--_depth == 0) return;
-        pass(event);
-        if (_depth == 1) end_of_member();
-    }
-
-    void end_of_member() {
-        if (!_reader) return;
-        try {
-            _members.back().value = _reader->finish();
-        } catch (...) {
-            refuse();
-        }
-        _reader.reset();
+    void open(json::Kind kind) {
+        if (_depth++ == 0 && kind != json::Kind::object) _top = kind;
     }
 
     const std::map<std::string, Decoder, std::less<>>& _decoders;

@@ -27,6 +27,7 @@
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -130,6 +131,7 @@ void BM_Load(benchmark::State& state) {
         benchmark::DoNotOptimize(loaded.data());
         state.PauseTiming();  // the farm keeps what it loaded; freeing it is not part of a load
         loaded.clear();
+        ::malloc_trim(0);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());

@@ -1,5 +1,7 @@
 #include "tarvelune/core/farming.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -27,7 +29,7 @@ TEST_F(Harvest, ANewPlantHasTheDefaults) {
     EXPECT_EQ(a.croissance, 0);
     EXPECT_EQ(a.rarete, "Commun");
     EXPECT_EQ(a.valeur_base, 50.0);
-    EXPECT_EQ(a.poids_rarete, (std::vector<double>{100.0, 20.0, 5.0, 1.0, 0.1}));
+    EXPECT_EQ(a.poids_rarete, (std::array<double, 5>{100.0, 20.0, 5.0, 1.0, 0.1}));
     EXPECT_EQ(std::vector<std::string_view>(RARITES.begin(), RARITES.end()),
               (std::vector<std::string_view>{"Commun", "Rare", "\xC3\x89pique", "L\xC3\xA9gendaire", "Mythique"}));
 }
@@ -37,7 +39,7 @@ TEST_F(Harvest, AllWeightOnOneRarityAlwaysDrawsItAndItsValue) {
         for (const double base : {50.0, 7.5}) {
             Plante p({1, 2});
             p.valeur_base = base;
-            p.poids_rarete.assign(5, 0.0);
+            p.poids_rarete.fill(0.0);
             p.poids_rarete[rank] = rank == 4 ? 1.0 : 0.25;
             for (int draw = 0; draw < 200; ++draw) {
                 ASSERT_EQ(p.recolter(), base * static_cast<double>(rank + 1)) << "rank " << rank;
@@ -85,9 +87,10 @@ TEST(DrawRank, WeightsThatCannotBeDrawnFromAreRefused) {
     };
     for (const auto& weights : refused) {
         EXPECT_THROW(core::draw_rank(weights, 0.5), std::invalid_argument) << weights.size() << " weights";
+        if (weights.size() != 5) continue;  // a plant holds exactly one weight per rarity
         Plante p({0, 0});
         p.rarete = "Rare";
-        p.poids_rarete = weights;
+        std::copy(weights.begin(), weights.end(), p.poids_rarete.begin());
         EXPECT_THROW(p.recolter(), std::invalid_argument);
         EXPECT_EQ(p.rarete, "Rare");
     }
