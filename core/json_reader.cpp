@@ -37,26 +37,30 @@ struct MappedStream : rapidjson::StringStream {
     using rapidjson::StringStream::StringStream;
 };
 
-// The first byte at or after `p` that is not JSON whitespace; the text ends with a NUL. Reads
-// whole aligned 16-byte blocks, which never cross a page, so it never reads past the page that
-// holds the NUL.
+// The first byte at or after `p` that is not JSON whitespace; the text ends with a NUL. Looks
+// at 16 bytes at a time, so that a run of indentation is mostly one step, but never across the
+// end of a page: the page after the one that holds the NUL may not be mapped.
 inline const char* skip_whitespace(const char* p) {
-    if (static_cast<unsigned char>(*p) > ' ') return p;
+    const auto white = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    if (!white(*p)) return p;
 #if defined(__SSE2__)
-    const auto offset = reinterpret_cast<std::uintptr_t>(p) & 15;
-    const char* block = p - offset;
+    constexpr std::uintptr_t PAGE = 4096;  // the smallest page there is
     const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
-    const auto others = [&](const char* at) {
-        const __m128i s = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, space), _mm_cmpeq_epi8(s, lf)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(s, cr), _mm_cmpeq_epi8(s, tab)));
-        return ~static_cast<unsigned>(_mm_movemask_epi8(white)) & 0xFFFFu;
-    };
-    unsigned found = others(block) & (0xFFFFu << offset);
-    while (found == 0) found = others(block += 16);
-    return block + __builtin_ctz(found);
+    for (;;) {
+        if ((reinterpret_cast<std::uintptr_t>(p) & (PAGE - 1)) > PAGE - 16) {
+            if (!white(*p)) return p;
+            ++p;
+            continue;
+        }
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i is_white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, space), _mm_cmpeq_epi8(s, lf)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(s, cr), _mm_cmpeq_epi8(s, tab)));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(is_white)) & 0xFFFFu;
+        if (others != 0) return p + __builtin_ctz(others);
+        p += 16;
+    }
 #else
-    while (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t') ++p;
+    while (white(*p)) ++p;
     return p;
 #endif
 }
