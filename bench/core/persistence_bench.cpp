@@ -5,15 +5,17 @@
 //  - SaveInBackground: the saver's own time for that save, from hand-over to the file renamed:
 //    only the new plant is formatted, the others' text is kept.
 //  - FirstSave: the first save of a freshly loaded farm, every plant formatted (no fsync).
-//  - Load: SaveManager::load of the farm's file, as at start-up.
+//  - Load: SaveManager::load of the farm's file, as at start-up: the memory of the farm loaded is
+//    given back to the system between runs, so each builds its farm in fresh memory.
 //  - ReadEvents: json::try_read of the same file into a handler that does nothing: the reader's
 //    own share of Load, without the plants built.
 //  - LoadIgnoringPlants: Load with a "plantes" codec that takes its events and builds nothing:
 //    the loader's share of Load between the reader and the plant codec.
 //  - BuildPlants: the plants of that file built into a PlantList as the loader builds them, with
-//    no text at all: the farm's own share of Load.
+//    no text at all, in fresh memory too: the farm's own share of Load.
 //  - RapidJsonSax: the RapidJSON SAX reader with a handler that does nothing, on the same file,
 //    read through its own FileReadStream: what Load is measured against.
+// core_fresh_process measures the same in fresh processes, as at start-up.
 #include <any>
 #include <chrono>
 #include <cstdio>
@@ -131,7 +133,7 @@ void BM_Load(benchmark::State& state) {
         benchmark::DoNotOptimize(loaded.data());
         state.PauseTiming();  // the farm keeps what it loaded; freeing it is not part of a load
         loaded.clear();
-        ::malloc_trim(0);
+        ::malloc_trim(0);  // the next load gets its memory from the system, as the game's does
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
@@ -197,6 +199,7 @@ void BM_BuildPlants(benchmark::State& state) {
         benchmark::DoNotOptimize(plantes.size());
         state.PauseTiming();  // as in Load, freeing the farm is not counted
         plantes = core::PlantList{};
+        ::malloc_trim(0);
         state.ResumeTiming();
     }
 }

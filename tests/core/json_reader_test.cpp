@@ -1,10 +1,20 @@
 #include "tarvelune/core/json_reader.hpp"
 
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "test_files.hpp"
 
 namespace {
 
@@ -91,6 +101,106 @@ TEST(JsonReader, StringsKeysOrderAndRepeatedKeysAsTheyCame) {
     });
     EXPECT_EQ(v, expected);
     EXPECT_EQ(*v.find("z"), Value(1));  // a repeated key reads as its last value
+}
+
+// Writes down the events it is given, one word each.
+class Recorder : public core::json::Handler {
+public:
+    void null() override { note("null"); }
+    void boolean(bool b) override { note(b ? "true" : "false"); }
+    void integer(std::string_view digits) override { note(std::string(digits)); }
+    void real(double d) override { note(std::to_string(d)); }
+    void string(std::string_view text) override { note('"' + std::string(text) + '"'); }
+    void begin_array() override { note("["); }
+    void end_array() override { note("]"); }
+    void begin_object() override { note("{"); }
+    void key(std::string_view name) override { note(std::string(name) + ":"); }
+    void end_object() override { note("}"); }
+
+    std::string seen;
+    std::function<void(const std::string&)> before;  ///< called first on each event; may throw
+
+private:
+    void note(const std::string& word) {
+        if (before) before(word);
+        seen += (seen.empty() ? "" : " ") + word;
+    }
+};
+
+// Hands the value of every member called "x" to `inner`, and notes how each ended.
+class HandsOnX final : public Recorder {
+public:
+    explicit HandsOnX(Recorder& inner) : _inner(inner) {}
+    void key(std::string_view name) override {
+        Recorder::key(name);
+        _next = name == "x" ? &_inner : nullptr;
+    }
+    core::json::Handler* value_handler() override { return std::exchange(_next, nullptr); }
+    void value_handled(std::exception_ptr refusal) override {
+        try {
+            if (refusal) std::rethrow_exception(refusal);
+            Recorder::null();  // stands for "taken"
+        } catch (const std::exception& e) {
+            seen += std::string(" refused(") + e.what() + ")";
+        }
+        _inner.seen += " |";
+    }
+
+private:
+    Recorder& _inner;
+    core::json::Handler* _next = nullptr;
+};
+
+// Each way the reader gives events: the whole text, the file read in one pass, a value replayed.
+void read_each_way(const std::string& text, const std::function<void(const std::function<void(core::json::Handler&)>&)>& run) {
+    {
+        SCOPED_TRACE("the whole text");
+        run([&](core::json::Handler& handler) { core::json::read(text, handler); });
+    }
+    {
+        SCOPED_TRACE("the file in one pass");
+        core_test::ScratchDir dir;
+        core_test::write_file(dir / "v.json", text);
+        run([&](core::json::Handler& handler) {
+            const int fd = ::open((dir / "v.json").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_TRUE(core::json::try_read(fd, handler));
+            ::close(fd);
+        });
+    }
+    {
+        SCOPED_TRACE("a value replayed");
+        const Value value = core::json::parse(text);
+        run([&](core::json::Handler& handler) { core::json::replay(value, handler); });
+    }
+}
+
+TEST(JsonReader, AMemberValueHandedOnGoesWhollyToItsHandlerThenBackToTheRoot) {
+    const std::string text = R"({"a": 1, "x": {"b": [1, {"c": 2}], "d": "e"}, "y": [3, {"x": 5}], "x": 4, "x": []})";
+    const struct {
+        const char* throws_at;  // the event of the inner handler that throws, if any
+        const char* root;
+        const char* inner;
+    } cases[] = {
+        {nullptr, "{ a: 1 x: null y: [ 3 { x: null } ] x: null x: null }",
+         R"({ b: [ 1 { c: 2 } ] d: "e" } | 5 | 4 | [ ] |)"},
+        // A refusal stops the events of that value only; the reader reads on.
+        {"2", "{ a: 1 x: refused(no 2) y: [ 3 { x: null } ] x: null x: null }", R"({ b: [ 1 { c: | 5 | 4 | [ ] |)"},
+        {"4", "{ a: 1 x: null y: [ 3 { x: null } ] x: refused(no 4) x: null }", R"({ b: [ 1 { c: 2 } ] d: "e" } | 5 | | [ ] |)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.throws_at == nullptr ? "nothing thrown" : c.throws_at);
+        read_each_way(text, [&](const std::function<void(core::json::Handler&)>& read_into) {
+            Recorder inner;
+            inner.before = [&](const std::string& word) {
+                if (c.throws_at != nullptr && word == c.throws_at) throw std::invalid_argument(std::string("no ") + word);
+            };
+            HandsOnX root(inner);
+            read_into(root);
+            EXPECT_EQ(root.seen, c.root);
+            EXPECT_EQ(inner.seen, c.inner);
+        });
+    }
 }
 
 TEST(JsonValue, EqualMeansSavedAsTheSameText) {
