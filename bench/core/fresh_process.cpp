@@ -22,13 +22,12 @@
 #include <string_view>
 #include <vector>
 
-#include <rapidjson/filereadstream.h>
-#include <rapidjson/reader.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "baselines.hpp"
 #include "tarvelune/core/farming.hpp"
 #include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/persistence.hpp"
@@ -53,32 +52,6 @@ core::Mapping defaults() {
     return d;
 }
 
-class Deaf final : public core::json::Handler {
-public:
-    void null() override {}
-    void boolean(bool) override {}
-    void integer(std::string_view) override {}
-    void real(double) override {}
-    void string(std::string_view) override {}
-    void begin_array() override {}
-    void end_array() override {}
-    void begin_object() override {}
-    void key(std::string_view) override {}
-    void end_object() override {}
-};
-
-bool read_with_rapidjson(const fs::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char buffer[1 << 16];
-    rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
-    rapidjson::BaseReaderHandler<> nothing;
-    rapidjson::Reader reader;
-    const bool ok = !reader.Parse<rapidjson::kParseNanAndInfFlag>(stream, nothing).IsError();
-    std::fclose(file);
-    return ok;
-}
-
 // In the child: one run of `mode`; prints its time in milliseconds and the peak in KiB.
 int measure(const std::string& mode, const fs::path& path) {
     const auto start = std::chrono::steady_clock::now();
@@ -86,7 +59,7 @@ int measure(const std::string& mode, const fs::path& path) {
         if (!read_with_rapidjson(path)) return 1;
     } else if (mode == "read") {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        Deaf nothing;
+        Deaf<core::json::Handler> nothing;
         const bool ok = fd >= 0 && core::json::try_read(fd, nothing);
         if (fd >= 0) ::close(fd);
         if (!ok) return 1;

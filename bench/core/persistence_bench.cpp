@@ -26,13 +26,12 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <rapidjson/filereadstream.h>
-#include <rapidjson/reader.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "baselines.hpp"
 #include "tarvelune/core/background_saver.hpp"
 #include "tarvelune/core/farming.hpp"
 #include "tarvelune/core/json_reader.hpp"
@@ -139,22 +138,6 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
 }
 
-// Takes every event and does nothing with it, as whichever kind of handler `Base` is.
-template <typename Base>
-class Deaf : public Base {
-public:
-    void null() override {}
-    void boolean(bool) override {}
-    void integer(std::string_view) override {}
-    void real(double) override {}
-    void string(std::string_view) override {}
-    void begin_array() override {}
-    void end_array() override {}
-    void begin_object() override {}
-    void key(std::string_view) override {}
-    void end_object() override {}
-};
-
 using NoEvents = Deaf<core::json::Handler>;
 
 void BM_ReadEvents(benchmark::State& state) {
@@ -206,16 +189,8 @@ void BM_BuildPlants(benchmark::State& state) {
 
 void BM_RapidJsonSax(benchmark::State& state) {
     const SavedFarm farm(state.range(0));
-    for (auto _ : state) {
-        std::FILE* file = std::fopen(farm.file.path().c_str(), "rb");
-        char buffer[1 << 16];
-        rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
-        rapidjson::BaseReaderHandler<> nothing;
-        rapidjson::Reader reader;
-        const bool ok = !reader.Parse<rapidjson::kParseNanAndInfFlag>(stream, nothing).IsError();
-        std::fclose(file);
-        if (!ok) state.SkipWithError("the farm's file does not parse");
-    }
+    for (auto _ : state)
+        if (!read_with_rapidjson(farm.file.path())) state.SkipWithError("the farm's file does not parse");
     state.SetBytesProcessed(static_cast<std::int64_t>(fs::file_size(farm.file.path())) * state.iterations());
 }
 
