@@ -37,8 +37,8 @@ public:
     /// written (or none was asked for).
     bool wait();
 
-    /// wait(), and stops the thread until
-    /// the next save. True when the last one was written (or none was asked for).
+    /// wait(), and stops the thread until the next save. True when the last one was written
+    /// (or none was asked for).
     bool finish();
 
     /// Messages ("<path>: <cause>") of the saves that failed since the last call, oldest first.

@@ -35,12 +35,13 @@ struct Slot {
     std::size_t value;  ///< index of its last value
 };
 
-std::vector<Slot> collapse_repeats(const Mapping& pairs) {
+template <typename Pairs, typename KeyOf>
+std::vector<Slot> collapse_repeats(const Pairs& pairs, KeyOf key_of) {
     std::unordered_map<std::string_view, std::size_t> slot_of;
     std::vector<Slot> slots;
     slots.reserve(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const auto [it, fresh] = slot_of.try_emplace(pairs[i].first, slots.size());
+        const auto [it, fresh] = slot_of.try_emplace(key_of(pairs[i]), slots.size());
         if (fresh)
             slots.push_back({i, i});
         else
@@ -120,15 +121,8 @@ public:
     /// The members in order of first appearance, each with its last value. Throws the first
     /// refusal among those values.
     std::vector<std::pair<std::string, std::any>> take(const std::filesystem::path& path) {
-        std::unordered_map<std::string_view, std::size_t> slot_of;
-        std::vector<Slot> slots;  // per distinct key: its first member and its last
-        for (std::size_t i = 0; i < _members.size(); ++i) {
-            const auto [it, fresh] = slot_of.try_emplace(_members[i].key, slots.size());
-            if (fresh)
-                slots.push_back({i, i});
-            else
-                slots[it->second].value = i;
-        }
+        const std::vector<Slot> slots =
+            collapse_repeats(_members, [](const Member& m) { return std::string_view(m.key); });
         for (const Slot& slot : slots) {
             if (!_members[slot.value].refusal) continue;
             try {
@@ -199,7 +193,7 @@ void SaveManager::save(const Mapping& data) {
     json::Writer out;
     try {
         out.begin_object();
-        for (const Slot& slot : collapse_repeats(data)) {
+        for (const Slot& slot : collapse_repeats(data, [](const auto& pair) { return std::string_view(pair.first); })) {
             const std::string& key = data[slot.key].first;
             const std::any& value = data[slot.value].second;
             const auto encoder = _serializers.find(key);

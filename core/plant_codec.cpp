@@ -45,19 +45,19 @@ const T* held(const std::any& value) {
 // Reads a "plantes" value event by event. Refuses at the first thing wrong, in text order.
 class PlantReader final : public ValueReader {
 public:
-    void null() override { scalar(false); }
-    void boolean(bool) override { scalar(false); }
-    void real(double) override { scalar(false); }
+    void null() override { scalar(); }
+    void boolean(bool) override { scalar(); }
+    void real(double) override { scalar(); }
     void string(std::string_view text) override {
         if (_skip == 0 && _where == Where::plant && _field == Field::nom) {
             _nom_seen = true;
             _nom.emplace(text);
             return;
         }
-        scalar(false);
+        scalar();
     }
     void integer(std::string_view digits) override {
-        if (_skip > 0 || _where != Where::pos) return scalar(false);
+        if (_skip > 0 || _where != Where::pos) return scalar();
         int value = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         pos_element(ec == std::errc() && end == digits.data() + digits.size() ? Coordinate::fits : Coordinate::too_large, value);
@@ -138,7 +138,7 @@ private:
 
     [[noreturn]] void refuse_element() const { refuse(NOT_AN_OBJECT); }
 
-    void scalar(bool) {
+    void scalar() {
         if (_skip > 0) return;
         switch (_where) {
             case Where::value: throw std::invalid_argument(NOT_AN_ARRAY);

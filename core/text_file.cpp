@@ -18,7 +18,6 @@ namespace {
     throw ReadError("cannot read: " + std::generic_category().message(error));
 }
 
-
 std::string_view kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "a directory";
     if (S_ISFIFO(mode)) return "a FIFO";
