@@ -6,13 +6,15 @@ include(CMakePackageConfigHelpers)
 
 set(TARVELUNE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tarvelune)
 
-set_target_properties(tarvelune_engine PROPERTIES EXPORT_NAME engine)
-target_include_directories(tarvelune_engine PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-install(TARGETS tarvelune_engine EXPORT TarveluneTargets
+# Every part, the umbrella target and, of each part, the public headers it lists; nothing of a
+# part's internal/ folder is installed.
+get_property(parts GLOBAL PROPERTY TARVELUNE_PARTS)
+install(TARGETS ${parts} tarvelune_engine EXPORT TarveluneTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT engine)
-foreach(part graphics states engine core)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${part}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarvelune/${part}
-          COMPONENT engine FILES_MATCHING PATTERN "*.hpp")
+foreach(part IN LISTS parts)
+  get_target_property(headers ${part} TARVELUNE_PUBLIC_HEADERS)
+  get_target_property(folder ${part} TARVELUNE_FOLDER)
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarvelune/${folder} COMPONENT engine)
 endforeach()
 install(EXPORT TarveluneTargets NAMESPACE Tarvelune:: DESTINATION ${TARVELUNE_CMAKE_DIR}
         COMPONENT engine)

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "tarvelune/core/random_source.hpp"
+#include "internal/random_source.hpp"
 
 namespace core {
 

@@ -26,7 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tarvelune/core/utf8.hpp"
+#include "internal/utf8.hpp"
 
 namespace core::json {
 namespace {

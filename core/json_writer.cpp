@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "tarvelune/core/utf8.hpp"
+#include "internal/utf8.hpp"
 
 namespace core::json {
 namespace {

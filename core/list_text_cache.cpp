@@ -1,4 +1,4 @@
-#include "tarvelune/core/list_text_cache.hpp"
+#include "internal/list_text_cache.hpp"
 
 #include <utility>
 

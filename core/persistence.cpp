@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "tarvelune/core/plant_codec.hpp"
-#include "tarvelune/core/text_file.hpp"
+#include "internal/text_file.hpp"
 
 namespace core {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "tarvelune/core/list_text_cache.hpp"
+#include "internal/list_text_cache.hpp"
 
 namespace core {
 namespace {

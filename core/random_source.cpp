@@ -1,4 +1,4 @@
-#include "tarvelune/core/random_source.hpp"
+#include "internal/random_source.hpp"
 
 #include <cstdint>
 #include <random>

@@ -1,4 +1,4 @@
-#include "tarvelune/core/text_file.hpp"
+#include "internal/text_file.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "tarvelune/core/utf8.hpp"
+#include "internal/utf8.hpp"
 
 namespace core::utf8 {
 
