@@ -12,14 +12,14 @@
 #include "tarvelune/core/farming.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
-#include "tests/core/test_files.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using core::WriteStep;
-using core_test::read_file;
-using core_test::write_file;
+using support::read_file;
+using support::write_file;
 
 const std::string OLD = "{\n    \"score_eco\": 12.5,\n    \"plantes\": []\n}";
 
@@ -67,7 +67,7 @@ protected:
         }
     }
 
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     fs::path path = dir / "data/historique.json";
     std::string p = path.string();
 };
@@ -91,7 +91,7 @@ TEST_F(AtomicSave, AFailureAtAnyStepBeforeTheRenameKeepsTheOldFileWholeAndNamesW
         manager.write_options.fault = c.fault;
         expect_refused_save(manager, c.cause);
         EXPECT_EQ(read_file(path), OLD);
-        EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+        EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(AtomicSave, AFailedDirectorySyncSaysTheNewFileIsInPlaceButMayNotSurviveAP
     const std::string written = read_file(path);
     manager.save(farm_with(50));
     EXPECT_EQ(written, read_file(path));
-    EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+    EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
 }
 
 TEST_F(AtomicSave, RealFailuresKeepWhatIsOnDiskAndNameThePathThatFailed) {
@@ -146,21 +146,21 @@ TEST_F(AtomicSave, RealFailuresKeepWhatIsOnDiskAndNameThePathThatFailed) {
         expect_refused_save(manager, c.cause);
     }
     EXPECT_EQ(read_file(dir / "plain"), "x");
-    EXPECT_EQ(core_test::entries(dir / "taken/historique.json"), std::vector<std::string>{"inside"});
-    EXPECT_EQ(core_test::entries(dir / "taken"), std::vector<std::string>{"historique.json"});
+    EXPECT_EQ(support::entries(dir / "taken/historique.json"), std::vector<std::string>{"inside"});
+    EXPECT_EQ(support::entries(dir / "taken"), std::vector<std::string>{"historique.json"});
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
     EXPECT_FALSE(fs::exists(dir / "missing"));
-    EXPECT_EQ(core_test::entries(dir / "looping/data"), std::vector<std::string>{"historique.json"});
+    EXPECT_EQ(support::entries(dir / "looping/data"), std::vector<std::string>{"historique.json"});
 }
 
 TEST_F(AtomicSave, AReadOnlyDirectoryKeepsTheOldFileWholeAndNamesTheTemporary) {
-    if (core_test::running_as_root()) GTEST_SKIP() << "root writes into read-only directories";
+    if (support::running_as_root()) GTEST_SKIP() << "root writes into read-only directories";
     core::SaveManager manager(path);
     fs::permissions(path.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
     expect_refused_save(manager, "cannot create the temporary file {tmp:" + p + "}: Permission denied");
     fs::permissions(path.parent_path(), fs::perms::owner_all);
     EXPECT_EQ(read_file(path), OLD);
-    EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+    EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
 }
 
 // Another writer's temporary file, whatever its name, is neither written through, nor renamed
@@ -177,7 +177,7 @@ TEST_F(AtomicSave, ASaveLeavesFilesItDidNotCreateAlone) {
     EXPECT_EQ(read_file(dir / "elsewhere"), "keep");
     EXPECT_EQ(read_file(dir / "data/historique.json.tmp"), std::string(100000, 'x'));
     EXPECT_EQ(read_file(dir / "data/historique.json.tmp-Ab12Cd"), "another game's half save");
-    EXPECT_EQ(core_test::entries(path.parent_path()),
+    EXPECT_EQ(support::entries(path.parent_path()),
               (std::vector<std::string>{"historique.json", "historique.json.tmp", "historique.json.tmp-Ab12Cd",
                                         "historique.json.tmp-Zz99Zz"}));
 }
@@ -207,7 +207,7 @@ TEST_F(AtomicSave, WritersAtTheSameTimeEachWriteTheirOwnTemporary) {
     const std::string last = read_file(path);
     ASSERT_FALSE(last.empty());
     EXPECT_EQ(last, content_of(last[0] - 'a'));
-    EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+    EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
 }
 
 TEST_F(AtomicSave, TheNewFileKeepsTheOldOnesPermissions) {
@@ -220,7 +220,7 @@ TEST_F(AtomicSave, TheNewFileKeepsTheOldOnesPermissions) {
 // A save that is a link (into a synced folder, say) is saved through it: the file at the end
 // of the chain is replaced, the temporary file goes beside that file, and every link stays.
 TEST(SaveThroughLinks, TheEndOfTheChainIsReplacedAndTheLinksStay) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     const fs::path save = dir / "data/historique.json";
     const struct {
         const char* name;
@@ -262,7 +262,7 @@ TEST(SaveThroughLinks, TheEndOfTheChainIsReplacedAndTheLinksStay) {
             EXPECT_EQ(fs::status(dir / c.target).permissions() & fs::perms::all,
                       fs::perms::owner_read | fs::perms::owner_write);
         }
-        for (const std::string& name : core_test::entries((dir / c.target).parent_path()))
+        for (const std::string& name : support::entries((dir / c.target).parent_path()))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
         EXPECT_EQ(std::any_cast<const core::PlantList&>(manager.load({})[1].second).size(), 2u);
     }

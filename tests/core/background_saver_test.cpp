@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "tarvelune/core/plant_codec.hpp"
-#include "tests/core/test_files.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using core::Mapping;
 using core::Plante;
 using core::json::Value;
-using core_test::read_file;
+using support::read_file;
 
 const char* const NAMES[] = {"Tournesol", "", "Rose tr\xC3\xA9mi\xC3\xA8re", "\"quoted\"\n\\", "\xF0\x9F\x8C\xBB", "\x7F\x01"};
 
@@ -48,7 +48,7 @@ void register_count_codec(core::SaveManager& manager) {
 // more is planted, several saves at once at times: each finished file must be byte for byte
 // what the plain synchronous save of a copy of the same farm writes.
 TEST(BackgroundSaver, WritesWhatThePlainSaveWritesWhateverTheSequence) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
@@ -110,7 +110,7 @@ struct Gate {
 };
 
 TEST(BackgroundSaver, SavesAskedForWhileOneIsWrittenAreMergedIntoTheLast) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     core::SaveManager manager(dir / "historique.json");
     manager.write_options.sync = false;
     Gate gate;
@@ -148,10 +148,10 @@ TEST(BackgroundSaver, SavesAskedForWhileOneIsWrittenAreMergedIntoTheLast) {
 }
 
 TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     core::SaveManager manager(dir / "data/historique.json");
     const std::string old = "{\n    \"plantes\": []\n}";
-    core_test::write_file(manager.filepath, old);
+    support::write_file(manager.filepath, old);
     core::BackgroundSaver saver(manager);
     core::PlantList plantes;
     plantes.emplace_back(core::GridPos{1, 2});
@@ -167,7 +167,7 @@ TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) 
     EXPECT_TRUE(failures[0].ends_with(": Invalid cross-device link")) << failures[0];
     EXPECT_TRUE(saver.take_failures().empty());
     EXPECT_EQ(read_file(manager.filepath), old);
-    EXPECT_EQ(core_test::entries(manager.filepath.parent_path()), std::vector<std::string>{"historique.json"});
+    EXPECT_EQ(support::entries(manager.filepath.parent_path()), std::vector<std::string>{"historique.json"});
 
     manager.write_options.fault.reset();
     saver.save(data);
@@ -179,7 +179,7 @@ TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) 
 // Signals sent to the game must wake the thread that runs its frame loop: the saver thread
 // never takes one, whatever the mask of the thread that started it.
 TEST(BackgroundSaver, TheSaverThreadTakesNoSignal) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     core::SaveManager manager(dir / "data/historique.json");
     manager.write_options.sync = false;
     core::BackgroundSaver saver(manager);
@@ -207,7 +207,7 @@ TEST(BackgroundSaver, TheSaverThreadTakesNoSignal) {
 // A process killed at any moment of its saves leaves a whole farm: the old one or a newer one,
 // never a file that fails to load or is not what saving its own content again would write.
 TEST(BackgroundSaver, AKillAtAnyMomentLeavesAWholeFarm) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     const fs::path path = dir / "data/historique.json";
     std::mt19937 random(7);
     std::size_t last_seen = 0;

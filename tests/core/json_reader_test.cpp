@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_files.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -159,8 +159,8 @@ void read_each_way(const std::string& text, const std::function<void(const std::
     }
     {
         SCOPED_TRACE("the file in one pass");
-        core_test::ScratchDir dir;
-        core_test::write_file(dir / "v.json", text);
+        support::ScratchDir dir;
+        support::write_file(dir / "v.json", text);
         run([&](core::json::Handler& handler) {
             const int fd = ::open((dir / "v.json").c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);

@@ -14,7 +14,7 @@
 
 #include "tarvelune/core/farming.hpp"
 #include "tarvelune/core/plant_codec.hpp"
-#include "tests/core/test_files.hpp"
+#include "tests/support/files.hpp"
 #include "tests/save_file_examples.hpp"
 
 namespace {
@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using core::Mapping;
 using core::Plante;
 using core::json::Value;
-using core_test::read_file;
-using core_test::write_file;
+using support::read_file;
+using support::write_file;
 
 using test_examples::NO_PLANTS;
 const std::string& ONE_SUNFLOWER = test_examples::ONE_SUNFLOWER_AT_5_5;
@@ -66,7 +66,7 @@ std::string load_error(core::SaveManager& save, const Mapping& defaults = farm_d
 
 class SaveFile : public testing::Test {
 protected:
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     fs::path path = dir / "data/historique.json";
     core::SaveManager save{path};
 };
@@ -88,7 +88,7 @@ TEST_F(SaveFile, TheFarmIsWrittenByteForByteIntoANewDirectory) {
     data[1].second = std::cref(none);
     save.save(data);
     EXPECT_EQ(read_file(path), NO_PLANTS);
-    EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+    EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
 }
 
 TEST_F(SaveFile, NoFileGivesTheDefaultsAndCreatesNothing) {
@@ -231,7 +231,7 @@ TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
         EXPECT_EQ(load_error(save), path.string() + ": " + c.cause);
         EXPECT_EQ(read_file(path), c.text);
         EXPECT_EQ(fs::last_write_time(path), stamp);
-        EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+        EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(SaveFile, WhatIsNotAPlainFileOfASaneSizeIsRefusedUntouched) {
         if (fs::is_regular_file(path)) {
             EXPECT_EQ(fs::file_size(path), size);
         }
-        EXPECT_EQ(core_test::entries(dir / "data"), std::vector<std::string>{"historique.json"});
+        EXPECT_EQ(support::entries(dir / "data"), std::vector<std::string>{"historique.json"});
     }
 }
 
@@ -297,7 +297,7 @@ TEST_F(SaveFile, RunningOutOfMemoryWhileLoadingIsSaidAsSuch) {
 }
 
 TEST_F(SaveFile, AFileWithoutReadPermissionIsRefused) {
-    if (core_test::running_as_root()) GTEST_SKIP() << "root reads files whatever their permissions";
+    if (support::running_as_root()) GTEST_SKIP() << "root reads files whatever their permissions";
     write_file(path, NO_PLANTS);
     fs::permissions(path, fs::perms::none);
     EXPECT_EQ(load_error(save), path.string() + ": cannot read: Permission denied");
@@ -364,7 +364,7 @@ TEST_F(SaveFile, ValuesThatCannotBeSavedLeaveTheFileAlone) {
             EXPECT_EQ(e.what(), path.string() + ": " + c.cause);
         }
         EXPECT_EQ(read_file(path), NO_PLANTS);
-        EXPECT_EQ(core_test::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+        EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
     }
 }
 

@@ -9,7 +9,7 @@
 #include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/json_writer.hpp"
 #include "tarvelune/core/persistence.hpp"
-#include "tests/core/test_files.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -65,13 +65,13 @@ const Decoded CASES[] = {
 // beyond the parser's range, from the whole text, which is the careful way a refused file is
 // read. Both must decode alike, and the other members must come through untouched.
 TEST(PlantCodec, DecodesOrRefusesTheFirstFaultInTextOrder) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     const auto path = dir / "historique.json";
     core::SaveManager save(path);
     for (const Decoded& c : CASES) {
         for (const std::string big : {"1", "1e999"}) {
             SCOPED_TRACE(std::string(c.value) + " with " + big);
-            core_test::write_file(path, std::string(R"({"plantes": )") + c.value + R"(, "after": [)" + big + R"(, {"plantes": 2}]})");
+            support::write_file(path, std::string(R"({"plantes": )") + c.value + R"(, "after": [)" + big + R"(, {"plantes": 2}]})");
             core::Mapping loaded;
             std::string error;
             try {

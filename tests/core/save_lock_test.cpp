@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/core/test_files.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using core_test::write_file;
+using support::write_file;
 
 // The SaveLockError's message and whether it says the save is busy, or "locked".
 std::string lock_error(const fs::path& save, bool* busy = nullptr) {
@@ -29,7 +29,7 @@ std::string lock_error(const fs::path& save, bool* busy = nullptr) {
 // flock locks belong to an open file, so a second lock in the same process is refused exactly
 // as a second game's is.
 TEST(SaveLock, ASecondLockOnTheSaveIsRefusedUntilTheFirstEnds) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     const fs::path save = dir / "data/historique.json";
     std::optional<core::SaveLock> first(std::in_place, save);
     EXPECT_FALSE(fs::exists(dir / "data")) << "taking the lock created something";
@@ -45,7 +45,7 @@ TEST(SaveLock, ASecondLockOnTheSaveIsRefusedUntilTheFirstEnds) {
 }
 
 TEST(SaveLock, AFolderThatCannotBeLockedRefusesTheGame) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     const fs::path save = dir / "gone/data/historique.json";
     bool busy = true;
     EXPECT_EQ(lock_error(save, &busy),
@@ -54,8 +54,8 @@ TEST(SaveLock, AFolderThatCannotBeLockedRefusesTheGame) {
 }
 
 TEST(SaveLock, AnUnreadableFolderRefusesTheGameForLackOfPermission) {
-    if (core_test::running_as_root()) GTEST_SKIP() << "root opens any folder";
-    core_test::ScratchDir dir;
+    if (support::running_as_root()) GTEST_SKIP() << "root opens any folder";
+    support::ScratchDir dir;
     fs::create_directories(dir / "locked");
     fs::permissions(dir / "locked", fs::perms::owner_write | fs::perms::owner_exec);
     const fs::path save = dir / "locked/data/historique.json";
@@ -66,7 +66,7 @@ TEST(SaveLock, AnUnreadableFolderRefusesTheGameForLackOfPermission) {
 // With the lock taken no live game writes a temporary of the save, so what matches the
 // temporaries' names is a crash's leftover, and only that goes.
 TEST(SaveLock, TakingItRemovesTheTemporariesACrashLeftAndNothingElse) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     const fs::path save = dir / "data/historique.json";
     write_file(save, "{}");
     write_file(dir / "outside", "keep");
@@ -90,13 +90,13 @@ TEST(SaveLock, TakingItRemovesTheTemporariesACrashLeftAndNothingElse) {
     }
     std::vector<std::string> sorted = kept;
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(core_test::entries(dir / "data"), sorted);
-    EXPECT_EQ(core_test::read_file(dir / "outside"), "keep");
-    EXPECT_EQ(core_test::read_file(save), "{}");
+    EXPECT_EQ(support::entries(dir / "data"), sorted);
+    EXPECT_EQ(support::read_file(dir / "outside"), "keep");
+    EXPECT_EQ(support::read_file(save), "{}");
 }
 
 TEST(SaveLock, TemporariesAreRemovedBesideTheFileALinkLeadsTo) {
-    core_test::ScratchDir dir;
+    support::ScratchDir dir;
     const fs::path save = dir / "data/historique.json";
     fs::create_directories(dir / "data");
     write_file(dir / "sync/farm.json", "{}");
@@ -105,7 +105,7 @@ TEST(SaveLock, TemporariesAreRemovedBesideTheFileALinkLeadsTo) {
     {
         core::SaveLock lock(save);
     }
-    EXPECT_EQ(core_test::entries(dir / "sync"), std::vector<std::string>{"farm.json"});
+    EXPECT_EQ(support::entries(dir / "sync"), std::vector<std::string>{"farm.json"});
     EXPECT_TRUE(fs::is_symlink(save));
 }
 

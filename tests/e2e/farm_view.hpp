@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/pixels.hpp"
+#include "tests/support/pixels.hpp"
+
+namespace e2e {
+using namespace support;  // the helpers every test area shares
+}  // namespace e2e
 
 namespace e2e::farm {
 

@@ -78,7 +78,7 @@ std::ostream& operator<<(std::ostream& out, const Ending& ending) {
     return out << "exit status " << ending.value;
 }
 
-GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options, const std::string& capture_suffix)
+GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const std::string& capture_suffix)
     : _out(dir.root() / ("stdout" + capture_suffix + ".txt")), _err(dir.root() / ("stderr" + capture_suffix + ".txt")) {
     const fs::path suppressions = dir.root() / "lsan-suppressions.txt";
     write_file(suppressions, LEAK_SUPPRESSIONS);
@@ -183,8 +183,8 @@ std::optional<Ending> GameProcess::wait_for_exit(std::chrono::milliseconds timeo
     return _ending;
 }
 
-std::string GameProcess::out() const { return read_file(_out); }
-std::string GameProcess::err() const { return _err_pipe >= 0 ? std::string() : read_file(_err); }
+std::string GameProcess::out() const { return read_file_or_empty(_out); }
+std::string GameProcess::err() const { return _err_pipe >= 0 ? std::string() : read_file_or_empty(_err); }
 
 std::string GameProcess::read_err_line(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/scratch_dir.hpp"
+#include "tests/support/files.hpp"
 
 namespace e2e {
+using namespace support;  // the helpers every test area shares
 
 struct GameOptions {
     /// DEBUG's value in the game's environment; unset when empty-handed.
@@ -46,7 +47,7 @@ public:
     /// Starts the game with its working directory `dir.work()`; its stdout and stderr go to files
     /// in `dir.root()`, whose names end in `capture_suffix` (so a second game in the same
     /// directory keeps its own). Throws std::runtime_error when it cannot be started.
-    GameProcess(const ScratchDir& dir, const GameOptions& options, const std::string& capture_suffix = "");
+    GameProcess(const GameDir& dir, const GameOptions& options, const std::string& capture_suffix = "");
     /// Kills the game if it is still running.
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;

@@ -11,11 +11,12 @@
 
 #include "tests/e2e/farm_view.hpp"
 #include "tests/e2e/game_process.hpp"
-#include "tests/e2e/pixels.hpp"
-#include "tests/e2e/scratch_dir.hpp"
+#include "tests/support/pixels.hpp"
+#include "tests/support/files.hpp"
 #include "tests/e2e/x11_client.hpp"
 
 namespace e2e {
+using namespace support;  // the helpers every test area shares
 
 class GameTest : public testing::Test {
 protected:
@@ -60,7 +61,7 @@ protected:
     Image screen();
     std::optional<Box> find(Rgb colour);
 
-    ScratchDir dir;
+    GameDir dir;
     std::unique_ptr<X11Client> x11;
     std::unique_ptr<GameProcess> game;
     WindowId window = 0;

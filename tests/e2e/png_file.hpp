@@ -3,9 +3,10 @@
 
 #include <filesystem>
 
-#include "tests/e2e/pixels.hpp"
+#include "tests/support/pixels.hpp"
 
 namespace e2e {
+using namespace support;  // the helpers every test area shares
 
 /// Throws std::runtime_error when the file cannot be written.
 void write_png(const std::filesystem::path& path, const Image& image);

@@ -11,10 +11,11 @@
 
 #include "tests/e2e/game_test.hpp"
 #include "tests/e2e/keyboard.hpp"
-#include "tests/e2e/own_x_server.hpp"
+#include "tests/support/x_server.hpp"
 #include "tests/save_file_examples.hpp"
 
 namespace e2e {
+using namespace support;  // the helpers every test area shares
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ const std::string OLD_FARM = R"({"score_eco": 100.0, "plantes": []})";
 
 // A save folder the game, run as an ordinary user, can read but not write: every save fails and
 // is said on stderr.
-void make_read_only_farm(const ScratchDir& dir) {
+void make_read_only_farm(const GameDir& dir) {
     write_file(dir.save_file(), OLD_FARM);
     const auto read_and_enter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;

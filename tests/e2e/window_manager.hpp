@@ -5,12 +5,13 @@
 
 #include <filesystem>
 
-#include "tests/e2e/pixels.hpp"
+#include "tests/support/pixels.hpp"
 #include "tests/e2e/x11_client.hpp"
 
 struct _XDisplay;
 
 namespace e2e {
+using namespace support;  // the helpers every test area shares
 
 class WindowManager {
 public:

@@ -8,13 +8,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/e2e/pixels.hpp"
+#include "tests/support/pixels.hpp"
 
 // Xlib's own headers define macros (None, Status, Bool...) that clash with the tests' code, so
 // they stay in the .cpp and the window is kept here as its plain resource id.
 struct _XDisplay;
 
 namespace e2e {
+using namespace support;  // the helpers every test area shares
 
 using WindowId = unsigned long;
 

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/graphics/pixels.hpp"
+#include "tests/support/surface_pixels.hpp"
 
 namespace {
 
 using gfx::ScreenPos;
-using gfx_test::INK;
-using gfx_test::IntPoint;
-using gfx_test::painted;
-using gfx_test::pixels_where;
-using gfx_test::same_pixels;
+using support::INK;
+using support::IntPoint;
+using support::painted;
+using support::pixels_where;
+using support::same_pixels;
 
 __extension__ using Wide = __int128;
 
@@ -87,7 +87,7 @@ std::vector<IntPoint> to_int(std::span<const ScreenPos> points) {
 }
 
 std::function<bool(int, int)> polygon_pixels(std::vector<ScreenPos> points) {
-    return [poly = to_int(points)](int x, int y) { return gfx_test::polygon_covers(poly, x, y); };
+    return [poly = to_int(points)](int x, int y) { return support::polygon_covers(poly, x, y); };
 }
 
 std::function<bool(int, int)> disc_pixels(std::int64_t cx, std::int64_t cy, std::int64_t r) {

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/graphics/pixels.hpp"
+#include "tests/support/surface_pixels.hpp"
 
 namespace {
 
 using gfx::PixelLayout;
 using gfx::ScreenPos;
-using gfx_test::INK;
-using gfx_test::painted;
-using gfx_test::PixelSet;
-using gfx_test::pixels_where;
-using gfx_test::same_pixels;
+using support::INK;
+using support::painted;
+using support::PixelSet;
+using support::pixels_where;
+using support::same_pixels;
 
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 720;
@@ -96,7 +96,7 @@ TEST_P(FarmShapes, WholeFarmFillsTheFieldWithoutGapOrSpill) {
 TEST_P(FarmShapes, OutlineRunsAlongTheTileEdges) {
     gfx::draw_polygon(surface, INK, tile({640, 180}));
     const PixelSet pixels = painted(surface);
-    for (const auto& corner : {gfx_test::Pixel{640, 180}, {672, 196}, {640, 212}, {608, 196}}) {
+    for (const auto& corner : {support::Pixel{640, 180}, {672, 196}, {640, 212}, {608, 196}}) {
         EXPECT_TRUE(pixels.contains(corner)) << corner.first << ", " << corner.second;
     }
     std::map<int, int> per_column;

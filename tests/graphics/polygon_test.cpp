@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/graphics/pixels.hpp"
+#include "tests/support/surface_pixels.hpp"
 
 namespace {
 
 using gfx::ScreenPos;
-using gfx_test::INK;
-using gfx_test::IntPoint;
+using support::INK;
+using support::IntPoint;
 
 constexpr int W = 64;
 constexpr int H = 48;
@@ -44,10 +44,10 @@ TEST_P(PolygonFill, MatchesTheEvenOddReference) {
 
         gfx::fill(surface, {0, 0, 0});
         gfx::fill_polygon(surface, INK, points);
-        const auto expected = gfx_test::pixels_where(W, H, [&](int x, int y) {
-            return gfx_test::polygon_covers(scaled, std::int64_t(x) * grain, std::int64_t(y) * grain);
+        const auto expected = support::pixels_where(W, H, [&](int x, int y) {
+            return support::polygon_covers(scaled, std::int64_t(x) * grain, std::int64_t(y) * grain);
         });
-        ASSERT_TRUE(gfx_test::same_pixels(gfx_test::painted(surface), expected)) << "round " << round;
+        ASSERT_TRUE(support::same_pixels(support::painted(surface), expected)) << "round " << round;
     }
 }
 
@@ -60,14 +60,14 @@ TEST(PolygonFill, FourCornersInEitherTurnAndAnyStartingCorner) {
     const std::vector<ScreenPos> corners{{32, 4}, {56, 16}, {32, 28}, {8, 16}};
     gfx::Surface first = gfx::Surface::create(W, H);
     gfx::fill_polygon(first, INK, corners);
-    const auto reference = gfx_test::painted(first);
+    const auto reference = support::painted(first);
     for (int start = 0; start < 4; ++start) {
         for (const int turn : {1, 3}) {
             std::vector<ScreenPos> order;
             for (int i = 0; i < 4; ++i) order.push_back(corners[(start + turn * i) % 4]);
             gfx::Surface surface = gfx::Surface::create(W, H);
             gfx::fill_polygon(surface, INK, order);
-            EXPECT_TRUE(gfx_test::same_pixels(gfx_test::painted(surface), reference)) << start << ", " << turn;
+            EXPECT_TRUE(support::same_pixels(support::painted(surface), reference)) << start << ", " << turn;
         }
     }
 }

@@ -10,7 +10,7 @@
 
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/platform.hpp"
-#include "tests/graphics/pixels.hpp"
+#include "tests/support/surface_pixels.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(Surface, IsMadeInTheAskedLayoutAndBlack) {
         EXPECT_EQ(surface.width(), 7);
         EXPECT_EQ(surface.height(), 5);
         EXPECT_EQ(surface.sdl()->format->format, c.format);
-        EXPECT_EQ(gfx_test::painted(surface, {0, 0, 0}).size(), 35U);
+        EXPECT_EQ(support::painted(surface, {0, 0, 0}).size(), 35U);
     }
 }
 
@@ -50,7 +50,7 @@ TEST(Surface, ReadsColoursBackAsTheLayoutKeepsThem) {
 
 TEST(Surface, ReadingOutsideGivesBlack) {
     gfx::Surface surface = gfx::Surface::create(4, 4);
-    gfx::fill(surface, gfx_test::INK);
+    gfx::fill(surface, support::INK);
     EXPECT_EQ(surface.pixel(-1, 0), (gfx::Color{}));
     EXPECT_EQ(surface.pixel(4, 0), (gfx::Color{}));
     EXPECT_EQ(surface.pixel(0, 4), (gfx::Color{}));
@@ -63,18 +63,18 @@ TEST(Surface, AnImpossibleSizeIsAnError) {
 
 TEST(Surface, MovedFromIsInertAndTheMoveKeepsThePixels) {
     gfx::Surface first = gfx::Surface::create(6, 4);
-    gfx::fill_rect(first, gfx_test::INK, 2, 1, 1, 1);
+    gfx::fill_rect(first, support::INK, 2, 1, 1, 1);
     gfx::Surface second = std::move(first);
     EXPECT_EQ(first.sdl(), nullptr);  // NOLINT(bugprone-use-after-move): inertness is the point
     EXPECT_EQ(first.width(), 0);
     EXPECT_EQ(first.pixel(2, 1), (gfx::Color{}));
-    gfx::fill(first, gfx_test::INK);
-    gfx::fill_polygon(first, gfx_test::INK, std::vector<gfx::ScreenPos>{{0, 0}, {5, 0}, {5, 5}});
-    gfx::draw_polygon(first, gfx_test::INK, std::vector<gfx::ScreenPos>{{0, 0}, {5, 0}, {5, 5}});
-    gfx::fill_rect(first, gfx_test::INK, 0, 0, 3, 3);
-    gfx::fill_circle(first, gfx_test::INK, 1, 1, 1);
-    EXPECT_EQ(second.pixel(2, 1), gfx_test::INK);
-    EXPECT_EQ(gfx_test::painted(second).size(), 1U);
+    gfx::fill(first, support::INK);
+    gfx::fill_polygon(first, support::INK, std::vector<gfx::ScreenPos>{{0, 0}, {5, 0}, {5, 5}});
+    gfx::draw_polygon(first, support::INK, std::vector<gfx::ScreenPos>{{0, 0}, {5, 0}, {5, 5}});
+    gfx::fill_rect(first, support::INK, 0, 0, 3, 3);
+    gfx::fill_circle(first, support::INK, 1, 1, 1);
+    EXPECT_EQ(second.pixel(2, 1), support::INK);
+    EXPECT_EQ(support::painted(second).size(), 1U);
 
     // Assigning over a surface frees what it held; assigning from one empties it.
     gfx::Surface third = gfx::Surface::create(2, 2);
@@ -88,11 +88,11 @@ TEST(Surface, BorrowedSurfaceIsNeverFreed) {
     ASSERT_NE(sdl, nullptr);
     {
         gfx::Surface borrowed = gfx::Surface::borrow(sdl);
-        gfx::fill_rect(borrowed, gfx_test::INK, 1, 1, 1, 1);
+        gfx::fill_rect(borrowed, support::INK, 1, 1, 1, 1);
     }
     // Still alive after the wrapper went: the address sanitizer would object to this otherwise.
     gfx::Surface again = gfx::Surface::borrow(sdl);
-    EXPECT_EQ(again.pixel(1, 1), gfx_test::INK);
+    EXPECT_EQ(again.pixel(1, 1), support::INK);
     SDL_FreeSurface(sdl);
 }
 
@@ -105,16 +105,16 @@ TEST(Surface, EveryDrawingGivesANewVersionThatStaysWithThePixels) {
     EXPECT_EQ(gfx::Surface::borrow(sdl).version(), 0u);
 
     gfx::Surface first = gfx::Surface::borrow(sdl);
-    gfx::fill(first, gfx_test::INK);
+    gfx::fill(first, support::INK);
     const auto drawn = first.version();
     EXPECT_NE(drawn, 0u);
     EXPECT_EQ(gfx::Surface::borrow(sdl).version(), drawn);
 
-    gfx::fill_rect(other, gfx_test::INK, 0, 0, 2, 2);
+    gfx::fill_rect(other, support::INK, 0, 0, 2, 2);
     EXPECT_NE(other.version(), drawn);
     EXPECT_EQ(first.version(), drawn);  // drawing elsewhere leaves it alone
 
-    gfx::fill_circle(first, gfx_test::INK, 40, 40, 1);  // wholly clipped, still counts
+    gfx::fill_circle(first, support::INK, 40, 40, 1);  // wholly clipped, still counts
     EXPECT_NE(first.version(), drawn);
     SDL_FreeSurface(sdl);
 }

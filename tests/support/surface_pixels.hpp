@@ -12,7 +12,7 @@
 #include "tarvelune/graphics/color.hpp"
 #include "tarvelune/graphics/surface.hpp"
 
-namespace gfx_test {
+namespace support {
 
 using Pixel = std::pair<int, int>;  ///< x, y
 using PixelSet = std::set<Pixel>;
@@ -38,4 +38,4 @@ struct IntPoint {
 /// integer arithmetic.
 bool polygon_covers(std::span<const IntPoint> polygon, std::int64_t x, std::int64_t y);
 
-}  // namespace gfx_test
+}  // namespace support

@@ -1,9 +1,9 @@
-#include "tests/graphics/pixels.hpp"
+#include "tests/support/surface_pixels.hpp"
 
 #include <algorithm>
 #include <sstream>
 
-namespace gfx_test {
+namespace support {
 namespace {
 
 __extension__ using Wide = __int128;
@@ -78,4 +78,4 @@ bool polygon_covers(std::span<const IntPoint> polygon, std::int64_t x, std::int6
     return inside;
 }
 
-}  // namespace gfx_test
+}  // namespace support

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace e2e {
+namespace support {
 
 /// An Xvfb of 1280 × 720 × 24 on a display number it picks itself among the free ones.
 class OwnXServer {
@@ -28,4 +28,4 @@ private:
     std::string _display;
 };
 
-}  // namespace e2e
+}  // namespace support

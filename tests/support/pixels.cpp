@@ -1,8 +1,8 @@
-#include "tests/e2e/pixels.hpp"
+#include "tests/support/pixels.hpp"
 
 #include <algorithm>
 
-namespace e2e {
+namespace support {
 
 std::ostream& operator<<(std::ostream& out, Rgb colour) {
     return out << '(' << colour.r << ", " << colour.g << ", " << colour.b << ')';
@@ -33,4 +33,4 @@ std::optional<Box> Image::find(Rgb colour) const {
     return box;
 }
 
-}  // namespace e2e
+}  // namespace support

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-namespace e2e {
+namespace support {
 
 struct Rgb {
     int r = 0;
@@ -64,4 +64,4 @@ private:
     std::vector<Rgb> _pixels;
 };
 
-}  // namespace e2e
+}  // namespace support

@@ -1,4 +1,4 @@
-#include "tests/e2e/own_x_server.hpp"
+#include "tests/support/x_server.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace e2e {
+namespace support {
 namespace {
 
 constexpr int READY_TIMEOUT_MS = 10'000;
@@ -76,4 +76,4 @@ void OwnXServer::kill() {
     _pid = -1;
 }
 
-}  // namespace e2e
+}  // namespace support
