@@ -1,0 +1,161 @@
+#include "tarvelune/graphics/image.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_image.h>
+
+namespace gfx {
+namespace {
+
+constexpr Uint32 IMAGE_FORMAT = SDL_PIXELFORMAT_ARGB8888;
+
+// Opaque images are copied rather than blended: the same pixels, with less work for SDL.
+void choose_blending(SDL_Surface* surface) {
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                          static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] >> 24) != 0xFF) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_SetSurfaceBlendMode(surface, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+// A coordinate rounded to the nearest whole pixel, halves up, held well inside int's range (far
+// off any surface still, with room for an image's size).
+std::optional<int> nearest_pixel(double v) {
+    if (std::isnan(v)) return std::nullopt;
+    constexpr double limit = 1 << 30;
+    return static_cast<int>(std::floor(std::clamp(v, -limit, limit) + 0.5));
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string why_unreadable(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error) return error.message();
+    if (std::filesystem::is_directory(status)) return "it is a directory";
+    if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    if (stream == nullptr) return std::generic_category().message(errno);
+    std::fclose(stream);
+    return {};
+}
+
+}  // namespace detail
+
+Image Image::adopt(SDL_Surface* surface, const std::string& name) {
+    if (surface == nullptr) throw LoadError(name, "no pixels");
+    SDL_Surface* converted = surface;
+    if (surface->format->format != IMAGE_FORMAT) {
+        converted = SDL_ConvertSurfaceFormat(surface, IMAGE_FORMAT, 0);
+        SDL_FreeSurface(surface);
+        if (converted == nullptr) throw LoadError(name, std::string("cannot convert its pixels (") + SDL_GetError() + ")");
+    }
+    choose_blending(converted);
+    return Image(converted);
+}
+
+Image Image::load(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    if (const std::string why = detail::why_unreadable(file); !why.empty()) throw LoadError(name, why);
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    if (loaded == nullptr) throw LoadError(name, std::string("not a readable image (") + IMG_GetError() + ")");
+    return adopt(loaded, name);
+}
+
+Image Image::from_pixels(int width, int height, std::span<const Rgba> pixels) {
+    if (width <= 0 || height <= 0) throw Error("an image needs a positive width and height");
+    if (pixels.size() != std::size_t(width) * std::size_t(height)) {
+        throw Error("an image of " + std::to_string(width) + " x " + std::to_string(height) + " needs " +
+                    std::to_string(std::size_t(width) * std::size_t(height)) + " pixels, not " +
+                    std::to_string(pixels.size()));
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, IMAGE_FORMAT);
+    if (surface == nullptr) throw Error(SDL_GetError());
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                              static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        for (int x = 0; x < width; ++x) {
+            const Rgba p = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            row[x] = SDL_MapRGBA(surface->format, p.r, p.g, p.b, p.a);
+        }
+    }
+    choose_blending(surface);
+    return Image(surface);
+}
+
+Image::Image(Image&& other) noexcept : _surface(std::exchange(other._surface, nullptr)) {}
+
+Image& Image::operator=(Image&& other) noexcept {
+    if (this != &other) {
+        SDL_FreeSurface(_surface);
+        _surface = std::exchange(other._surface, nullptr);
+    }
+    return *this;
+}
+
+Image::~Image() { SDL_FreeSurface(_surface); }
+
+int Image::width() const { return _surface ? _surface->w : 0; }
+
+int Image::height() const { return _surface ? _surface->h : 0; }
+
+Rgba Image::pixel(int x, int y) const {
+    if (_surface == nullptr || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return {};
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(_surface->pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * _surface->pitch);
+    Rgba out;
+    SDL_GetRGBA(row[x], _surface->format, &out.r, &out.g, &out.b, &out.a);
+    return out;
+}
+
+void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optional<Rect> source, PixelOffset anchor) {
+    SDL_Surface* target = surface.sdl();
+    if (image.sdl() == nullptr || target == nullptr) return;
+    const std::optional<int> x = nearest_pixel(at.x);
+    const std::optional<int> y = nearest_pixel(at.y);
+    if (!x || !y) return;
+    // Where the rectangle's top-left corner goes, in 64 bits so no anchor or rectangle overflows.
+    std::int64_t left = std::int64_t(*x) - anchor.x;
+    std::int64_t top = std::int64_t(*y) - anchor.y;
+    SDL_Rect from{0, 0, image.width(), image.height()};
+    if (source) {
+        // Cut to the image here, so that a rectangle reaching past the image's left or top edge
+        // still keeps its own top-left corner where the anchor puts it.
+        const SDL_Rect whole = from;
+        const SDL_Rect wanted{source->x, source->y, source->width, source->height};
+        if (!SDL_IntersectRect(&wanted, &whole, &from)) return;
+        left += std::int64_t(from.x) - source->x;
+        top += std::int64_t(from.y) - source->y;
+    }
+    constexpr std::int64_t limit = 1 << 30;
+    SDL_Rect to{int(std::clamp(left, -limit, limit)), int(std::clamp(top, -limit, limit)), 0, 0};
+    surface.mark_drawn();
+    // SDL cuts the rectangle to the target's clip rectangle, and never fails on a surface it
+    // made itself and that nobody holds locked; a locked one is left as it is.
+    SDL_BlitSurface(image.sdl(), &from, target, &to);
+}
+
+void draw_sprite(Surface& surface, const Image& image, const Sprite& sprite, ScreenPos at) {
+    draw_image(surface, image, at, sprite.source, sprite.anchor);
+}
+
+}  // namespace gfx

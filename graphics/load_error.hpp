@@ -1,0 +1,32 @@
+/** @file The error of a font or an image that cannot be had. */
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "tarvelune/graphics/platform.hpp"
+
+namespace gfx {
+
+/// A font or an image could not be found, opened or read. what() names the font or the file and
+/// gives the cause; name() is the font family or the file path alone, as the caller gave it.
+class LoadError : public Error {
+public:
+    /// `name` is what was asked for; `cause` what the file system or the library said.
+    LoadError(std::string name, const std::string& cause)
+        : Error("cannot load \"" + name + "\": " + cause), _name(std::move(name)) {}
+
+    /// The font family or the file path asked for.
+    const std::string& name() const noexcept { return _name; }
+
+private:
+    std::string _name;
+};
+
+namespace detail {
+// Why a path cannot be read as a file, in the file system's words; empty when it can.
+std::string why_unreadable(const std::filesystem::path& file);
+}  // namespace detail
+
+}  // namespace gfx
