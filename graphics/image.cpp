@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -13,6 +14,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 namespace gfx {
 namespace {
@@ -41,6 +43,47 @@ std::optional<int> nearest_pixel(double v) {
     if (std::isnan(v)) return std::nullopt;
     constexpr double limit = 1 << 30;
     return static_cast<int>(std::floor(std::clamp(v, -limit, limit) + 0.5));
+}
+
+bool starts_as_png(const std::filesystem::path& file) {
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    if (stream == nullptr) return false;
+    png_byte signature[8] = {};
+    const bool png = std::fread(signature, 1, sizeof signature, stream) == sizeof signature &&
+                     png_sig_cmp(signature, 0, sizeof signature) == 0;
+    std::fclose(stream);
+    return png;
+}
+
+// PNG files are read through libpng's own simple interface rather than SDL_image's, which lets
+// libpng print its errors and warnings on stderr (a corrupt file, or a valid one with a slightly
+// wrong colour profile); here they come back as text. The rows land straight in the images'
+// format.
+SDL_Surface* read_png(const std::filesystem::path& file, std::string& cause) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, file.c_str())) {
+        cause = png.message;
+        return nullptr;
+    }
+    png.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    if (png.width > std::uint32_t(std::numeric_limits<int>::max() / 4) || png.height > std::uint32_t(std::numeric_limits<int>::max())) {
+        png_image_free(&png);
+        cause = "it is too large";
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, int(png.width), int(png.height), 32, IMAGE_FORMAT);
+    if (surface == nullptr) {
+        png_image_free(&png);
+        cause = SDL_GetError();
+        return nullptr;
+    }
+    if (!png_image_finish_read(&png, nullptr, surface->pixels, surface->pitch, nullptr)) {
+        cause = png.message;
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return surface;
 }
 
 }  // namespace
@@ -76,8 +119,16 @@ Image Image::adopt(SDL_Surface* surface, const std::string& name) {
 Image Image::load(const std::filesystem::path& file) {
     const std::string name = file.string();
     if (const std::string why = detail::why_unreadable(file); !why.empty()) throw LoadError(name, why);
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    if (loaded == nullptr) throw LoadError(name, std::string("not a readable image (") + IMG_GetError() + ")");
+    std::string cause;
+    SDL_Surface* loaded = nullptr;
+    if (starts_as_png(file)) {
+        loaded = read_png(file, cause);
+        cause = "PNG: " + cause;
+    } else {
+        loaded = IMG_Load(file.c_str());
+        if (loaded == nullptr) cause = IMG_GetError();
+    }
+    if (loaded == nullptr) throw LoadError(name, "not a readable image (" + cause + ")");
     return adopt(loaded, name);
 }
 

@@ -346,6 +346,8 @@ TEST_F(ImageFiles, AFileThatCannotBeReadIsOneErrorNamingItAndTheCause) {
         {"corrupt", write_bytes("corrupt.png", png.substr(0, 40) + std::string(png.size() - 40, '\x55')),
          "not a readable image"},
     };
+    // The error is the whole report: no library adds its own lines on stderr.
+    testing::internal::CaptureStderr();
     for (const auto& c : cases) {
         try {
             (void)gfx::Image::load(c.file);
@@ -356,6 +358,7 @@ TEST_F(ImageFiles, AFileThatCannotBeReadIsOneErrorNamingItAndTheCause) {
             EXPECT_NE(std::string(error.what()).find(c.cause), std::string::npos) << c.name << ": " << error.what();
         }
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(ImageFiles, AnUnreadableFileSaysPermissionIsDenied) {
