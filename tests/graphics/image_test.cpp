@@ -374,6 +374,35 @@ TEST_F(ImageFiles, AnUnreadableFileSaysPermissionIsDenied) {
     }
 }
 
+// The example game's atlas, as its script documents it: two 64 × 64 frames, unlit then lit, each
+// anchored at (32, 40) so that the beacon's foot, 16 pixels lower, stands on the tile's centre.
+TEST(BeaconsAtlas, HoldsTwoFramesAnchoredAsDocumented) {
+    const gfx::Image atlas = gfx::Image::load(TARVELUNE_BEACONS_ATLAS);
+    ASSERT_EQ(atlas.width(), 128);
+    ASSERT_EQ(atlas.height(), 64);
+    const gfx::Sprite unlit{{0, 0, 64, 64}, {32, 40}};
+    const gfx::Sprite lit{{64, 0, 64, 64}, {32, 40}};
+    const auto at = [&](const gfx::Sprite& frame, int x, int y) { return atlas.pixel(frame.source.x + x, y); };
+    int glow = 0;
+    for (const gfx::Sprite& frame : {unlit, lit}) {
+        EXPECT_EQ(at(frame, 0, 0).a, 0);    // transparent around the beacon
+        EXPECT_EQ(at(frame, 63, 63).a, 0);
+        EXPECT_EQ(at(frame, frame.anchor.x, frame.anchor.y + 16 - 1).a, 255);  // the foot, just above the centre
+        EXPECT_EQ(at(frame, frame.anchor.x, frame.anchor.y).a, 255);           // the post
+    }
+    EXPECT_EQ(at(unlit, 32, 6).a, 0);    // no flame on the cold beacon
+    EXPECT_EQ(at(lit, 32, 8).a, 255);    // the flame
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) glow += at(lit, x, y).a > 0 && at(lit, x, y).a < 255;
+    }
+    EXPECT_GT(glow, 500);  // a half-transparent glow
+    // Drawn on a farm-sized tile's top vertex, the foot lands on the tile's centre.
+    gfx::Surface surface = gfx::Surface::create(128, 96);
+    gfx::draw_sprite(surface, atlas, lit, {64, 30});
+    EXPECT_NE(surface.pixel(64, 30 + 16 - 1), BACKGROUND);
+    EXPECT_EQ(surface.pixel(64, 30 + 16 + 8), BACKGROUND);
+}
+
 TEST(ImageMaking, PixelsMustMatchTheSize) {
     const std::vector<Rgba> three(3);
     EXPECT_THROW((void)gfx::Image::from_pixels(2, 2, three), gfx::Error);
