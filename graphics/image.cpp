@@ -153,17 +153,53 @@ Image Image::from_pixels(int width, int height, std::span<const Rgba> pixels) {
     return Image(surface);
 }
 
-Image::Image(Image&& other) noexcept : _surface(std::exchange(other._surface, nullptr)) {}
+Image::Image(Image&& other) noexcept
+    : _surface(std::exchange(other._surface, nullptr)),
+      _prepared(std::exchange(other._prepared, nullptr)),
+      _prepared_format(std::exchange(other._prepared_format, 0)) {}
 
 Image& Image::operator=(Image&& other) noexcept {
     if (this != &other) {
         SDL_FreeSurface(_surface);
+        SDL_FreeSurface(_prepared);
         _surface = std::exchange(other._surface, nullptr);
+        _prepared = std::exchange(other._prepared, nullptr);
+        _prepared_format = std::exchange(other._prepared_format, 0);
     }
     return *this;
 }
 
-Image::~Image() { SDL_FreeSurface(_surface); }
+Image::~Image() {
+    SDL_FreeSurface(_surface);
+    SDL_FreeSurface(_prepared);
+}
+
+// The copy that is blitted, made for the target's format on the first drawing onto it. An opaque
+// image is converted to a 16-bit target's format, so drawing it is a copy of rows. One with alpha is
+// run-length encoded, which SDL does for the target's format on the first blit: clear runs are
+// skipped, opaque ones copied, and only the pixels between are blended. The copy is a separate
+// surface because SDL, when an encoded surface meets a target of another format, decodes it
+// back, and from 16 bits a pixel that would lose the colours' low bits; the image itself stays as
+// loaded. Games draw on one window, so one copy is kept, made again only when the format changes.
+SDL_Surface* Image::_prepared_for(const SDL_Surface* target) const {
+    const std::uint32_t format = target->format->format;
+    if (_prepared != nullptr && _prepared_format == format) return _prepared;
+    SDL_FreeSurface(_prepared);
+    _prepared = nullptr;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(_surface, &mode);
+    // Measured: SDL copies 32-bit ARGB onto a 32-bit target faster than the same pixels converted
+    // to the target's own format, so an opaque image needs no copy there.
+    if (mode == SDL_BLENDMODE_NONE && target->format->BytesPerPixel == 4) return _surface;
+    SDL_Surface* copy = mode == SDL_BLENDMODE_NONE ? SDL_ConvertSurfaceFormat(_surface, format, 0)
+                                                   : SDL_DuplicateSurface(_surface);
+    if (copy == nullptr) return _surface;  // out of memory: drawn from the image itself, more slowly
+    SDL_SetSurfaceBlendMode(copy, mode);
+    if (mode != SDL_BLENDMODE_NONE) SDL_SetSurfaceRLE(copy, 1);
+    _prepared = copy;
+    _prepared_format = format;
+    return _prepared;
+}
 
 int Image::width() const { return _surface ? _surface->w : 0; }
 
@@ -202,7 +238,7 @@ void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optiona
     surface.mark_drawn();
     // SDL cuts the rectangle to the target's clip rectangle, and never fails on a surface it
     // made itself and that nobody holds locked; a locked one is left as it is.
-    SDL_BlitSurface(image.sdl(), &from, target, &to);
+    SDL_BlitSurface(image._prepared_for(target), &from, target, &to);
 }
 
 void draw_sprite(Surface& surface, const Image& image, const Sprite& sprite, ScreenPos at) {

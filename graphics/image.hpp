@@ -57,9 +57,10 @@ struct Rgba {
 };
 
 /// Pixels with an alpha channel, ready to be drawn on any surface. Converted once, when made, to
-/// 32-bit ARGB, which SDL blends onto both surface layouts without a further conversion; an image
-/// with no pixel less than opaque is copied rather than blended. Moves, never copies. Needs no
-/// display and no call to start().
+/// 32-bit ARGB; on the first drawing onto a surface it is prepared once more for that surface's
+/// format (an opaque image converted to it, one with alpha run-length encoded for it) and kept so
+/// until it is drawn on a surface of another format. Moves, never copies. Needs no display and no
+/// call to start().
 class Image {
 public:
     /// Reads the file. Throws LoadError naming the file and the cause when it is missing, a
@@ -95,8 +96,13 @@ public:
 
 private:
     explicit Image(SDL_Surface* surface) : _surface(surface) {}
+    friend void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optional<Rect> source,
+                           PixelOffset anchor);
+    SDL_Surface* _prepared_for(const SDL_Surface* target) const;
 
     SDL_Surface* _surface = nullptr;
+    mutable SDL_Surface* _prepared = nullptr;  ///< what is blitted; see _prepared_for()
+    mutable std::uint32_t _prepared_format = 0;
 };
 
 /// Draws the image, or only its `source` rectangle (cut to the image), so that the pixel

@@ -40,20 +40,31 @@ Color as_stored(const gfx::Surface& surface, Color c) {
     return out;
 }
 
-// SDL's blend of one 8-bit channel onto a 32-bit target. Its vector blitter (taken where the
-// processor has it) premultiplies each side and shifts: (s·a >> 8) + (d·(255 - a) >> 8); its plain
-// one adds the shifted difference: d + ((s - d)·a >> 8). Both keep the target at alpha 0 and take
-// the source at 255.
-int blend_vector(int s, int d, int a) { return a == 0 ? d : a == 255 ? s : ((s * a) >> 8) + ((d * (255 - a)) >> 8); }
-int blend_plain(int s, int d, int a) { return a == 0 ? d : a == 255 ? s : d + (((s - d) * a) >> 8); }
-
-// SDL's blend onto RGB565: alpha cut to 5 bits, the three fields spread over one 32-bit word and
-// blended together, so d + ((s - d)·a5 >> 5) per field with SDL's own carries between them.
-Uint16 blend_565(Rgba s, Uint16 d) {
-    const Uint32 alpha = s.a >> 3;
-    const Uint32 packed_s = (Uint32(s.g & 0xFC) << 19) | (Uint32(s.r & 0xF8) << 8) | (Uint32(s.b) >> 3);
+// What SDL makes of one pixel of an image with alpha on each layout. Such an image is drawn
+// run-length encoded: clear pixels are skipped, opaque ones copied, and each one between is
+// blended in integer steps, several channels at once in one 32-bit word (so a borrow of one
+// channel can reach the next, exactly as in SDL):
+// - on 32 bits, red and blue together and green alone: d + ((s - d)·a >> 8);
+// - on RGB565, the three fields spread over a word and alpha cut to 5 bits: d + ((s - d)·a5 >> 5).
+Uint32 blend_888(Rgba s, Uint32 d) {
+    const Uint32 alpha = s.a;
+    Uint32 src = Uint32(s.r) << 16 | Uint32(s.g) << 8 | s.b;
     if (alpha == 0) return d;
-    if (alpha == 31) return Uint16((packed_s & 0xF81F) | ((packed_s >> 16) & 0x07E0));
+    if (alpha == 255) return src;
+    const Uint32 s1 = src & 0xFF00FF;
+    Uint32 d1 = d & 0xFF00FF;
+    d1 = (d1 + ((s1 - d1) * alpha >> 8)) & 0xFF00FF;
+    src &= 0xFF00;
+    Uint32 d2 = d & 0xFF00;
+    d2 = (d2 + ((src - d2) * alpha >> 8)) & 0xFF00;
+    return d1 | d2;
+}
+
+Uint16 blend_565(Rgba s, Uint16 d) {
+    const Uint32 packed_s = (Uint32(s.g & 0xFC) << 19) | (Uint32(s.r & 0xF8) << 8) | (Uint32(s.b) >> 3);
+    if (s.a == 0) return d;
+    if (s.a == 255) return Uint16((packed_s & 0xF81F) | ((packed_s >> 16) & 0x07E0));
+    const Uint32 alpha = s.a >> 3;
     Uint32 w = (d | Uint32(d) << 16) & 0x07E0F81F;
     w += (packed_s - w) * alpha >> 5;
     w &= 0x07E0F81F;
@@ -85,31 +96,42 @@ TEST_P(ImageBlending, EveryAlphaBlendsAsSdlComputesIt) {
         gfx::fill(surface, background);
         gfx::draw_image(surface, image, {0, 0});
         const Color d = surface.pixel(0, 0);  // the background as stored
-        int vector_misses = 0;
-        int plain_misses = 0;
+        const Uint32 stored = SDL_MapRGB(surface.sdl()->format, d.r, d.g, d.b);
         for (int y = 0; y < int(sources.size()); ++y) {
             for (int a = 0; a < 256; ++a) {
                 const Rgba s = image.pixel(a, y);
-                const Color got = surface.pixel(a, y);
+                Color want;
                 if (GetParam() == PixelLayout::rgb565) {
-                    const Uint16 stored = Uint16(SDL_MapRGB(surface.sdl()->format, d.r, d.g, d.b));
-                    EXPECT_EQ(got, read_565(blend_565(s, stored))) << "alpha " << a << " row " << y;
-                    continue;
+                    want = read_565(blend_565(s, Uint16(stored)));
+                } else {
+                    const Uint32 v = blend_888(s, stored);
+                    want = {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
                 }
-                const Color vector{std::uint8_t(blend_vector(s.r, d.r, a)), std::uint8_t(blend_vector(s.g, d.g, a)),
-                                   std::uint8_t(blend_vector(s.b, d.b, a))};
-                const Color plain{std::uint8_t(blend_plain(s.r, d.r, a)), std::uint8_t(blend_plain(s.g, d.g, a)),
-                                  std::uint8_t(blend_plain(s.b, d.b, a))};
-                vector_misses += got != vector;
-                plain_misses += got != plain;
+                ASSERT_EQ(surface.pixel(a, y), want) << "alpha " << a << " row " << y << " on " << int(d.r) << ","
+                                                      << int(d.g) << "," << int(d.b);
             }
         }
-        if (GetParam() == PixelLayout::rgb888) {
-            // One of SDL's two blitters drew the whole image, with its own rounding everywhere.
-            EXPECT_TRUE(vector_misses == 0 || plain_misses == 0)
-                << "pixels off SDL's vector blend: " << vector_misses << ", off its plain blend: " << plain_misses;
-        }
     }
+}
+
+// The copy prepared for one layout must not spoil drawing on the other, nor the image itself.
+TEST(ImageBlending, DrawingOnBothLayoutsInTurnGivesEachItsOwnResult) {
+    const std::vector<Rgba> pixels = {{201, 99, 37, 255}, {13, 250, 77, 140}, {255, 255, 255, 0}, {7, 129, 254, 30}};
+    const gfx::Image image = gfx::Image::from_pixels(4, 1, pixels);
+    const auto draw = [&](PixelLayout layout) {
+        gfx::Surface surface = gfx::Surface::create(4, 1, layout);
+        gfx::fill(surface, {50, 60, 70});
+        gfx::draw_image(surface, image, {0, 0});
+        std::vector<Color> out;
+        for (int x = 0; x < 4; ++x) out.push_back(surface.pixel(x, 0));
+        return out;
+    };
+    const auto wide = draw(PixelLayout::rgb888);
+    const auto narrow = draw(PixelLayout::rgb565);
+    EXPECT_EQ(draw(PixelLayout::rgb888), wide);
+    EXPECT_EQ(draw(PixelLayout::rgb565), narrow);
+    EXPECT_EQ(draw(PixelLayout::rgb888), wide);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(image.pixel(x, 0), pixels[std::size_t(x)]) << x;
 }
 
 TEST_P(ImageBlending, HalfTransparentPixelsLandBetweenImageAndBackground) {
