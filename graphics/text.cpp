@@ -136,27 +136,27 @@ Font::Font(Font&& other) noexcept = default;
 Font& Font::operator=(Font&& other) noexcept = default;
 Font::~Font() = default;
 
-Font Font::find(std::string_view family) {
-    const std::string name(family);
-    const std::filesystem::path file = find_font_file(name);
-    try {
-        return open(file);
-    } catch (const LoadError& error) {
-        throw LoadError(name, std::string("fontconfig chose ") + error.what());
-    }
-}
-
-Font Font::open(const std::filesystem::path& file) {
-    const std::string name = file.string();
-    if (const std::string why = detail::why_unreadable(file); !why.empty()) throw LoadError(name, why);
+// The face in `file`, opened once now so that a file that is no font fails here rather than at
+// the first drawing. Errors name `asked` (a family or the path) and say what fontconfig chose.
+std::unique_ptr<Font::_Face> Font::_open_face(const std::filesystem::path& file, const std::string& asked) {
+    const std::string chosen = file.string() == asked ? "" : "fontconfig chose " + file.string() + ", but ";
+    if (const std::string why = detail::why_unreadable(file); !why.empty()) throw LoadError(asked, chosen + why);
     auto face = std::make_unique<_Face>(file);
-    // Opened once now, so a file that is no font fails here rather than at the first drawing.
     constexpr int FIRST_SIZE = 16;
     TTF_Font* font = TTF_OpenFont(file.c_str(), FIRST_SIZE);
-    if (font == nullptr) throw LoadError(name, std::string("not a font SDL_ttf can read (") + TTF_GetError() + ")");
+    if (font == nullptr) {
+        throw LoadError(asked, chosen + "it is not a font SDL_ttf can read (" + TTF_GetError() + ")");
+    }
     face->sizes.emplace(FIRST_SIZE, font);
-    return Font(std::move(face));
+    return face;
 }
+
+Font Font::find(std::string_view family) {
+    const std::string name(family);
+    return Font(_open_face(find_font_file(name), name));
+}
+
+Font Font::open(const std::filesystem::path& file) { return Font(_open_face(file, file.string())); }
 
 const std::filesystem::path& Font::file() const {
     static const std::filesystem::path none;

@@ -60,6 +60,7 @@ private:
 
     struct _Face;
     explicit Font(std::unique_ptr<_Face> face);
+    static std::unique_ptr<_Face> _open_face(const std::filesystem::path& file, const std::string& asked);
 
     std::unique_ptr<_Face> _face;
 };

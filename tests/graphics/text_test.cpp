@@ -63,9 +63,9 @@ TEST(FontLookup, AFontThatCannotBeHadIsOneErrorNamingIt) {
          "No such file"},
         {"directory", [&] { return gfx::Font::open(dir); }, dir.string(), "directory"},
         {"not_a_font", [&] { return gfx::Font::open(dir / "notes.ttf"); }, (dir / "notes.ttf").string(),
-         "not a font SDL_ttf can read"},
+         "it is not a font SDL_ttf can read"},
         {"empty_file", [&] { return gfx::Font::open(dir / "empty.ttf"); }, (dir / "empty.ttf").string(),
-         "not a font SDL_ttf can read"},
+         "it is not a font SDL_ttf can read"},
     };
     for (const auto& c : cases) {
         try {
