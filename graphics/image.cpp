@@ -174,30 +174,28 @@ Image::~Image() {
     SDL_FreeSurface(_prepared);
 }
 
-// The copy that is blitted, made for the target's format on the first drawing onto it. An opaque
-// image is converted to a 16-bit target's format, so drawing it is a copy of rows. One with alpha is
-// run-length encoded, which SDL does for the target's format on the first blit: clear runs are
-// skipped, opaque ones copied, and only the pixels between are blended. The copy is a separate
-// surface because SDL, when an encoded surface meets a target of another format, decodes it
-// back, and from 16 bits a pixel that would lose the colours' low bits; the image itself stays as
-// loaded. Games draw on one window, so one copy is kept, made again only when the format changes.
+// What is blitted onto a target, prepared for its format on the first drawing onto it and kept.
+// An image with alpha is run-length encoded, which SDL does for the target's format at the
+// first blit: clear runs are then skipped, opaque ones copied, and only the pixels between are
+// blended. An opaque image is converted to a 16-bit target's format, so drawing it copies rows;
+// on a 32-bit target it is drawn as it is, which SDL does faster (measured) than from the
+// target's own format. The encoded copy is a surface of its own because SDL decodes an encoded
+// surface again when it meets a target of another format, and from a 16-bit encoding the colours
+// would come back without their low bits. Games draw on one window, so one copy is kept, made
+// anew only when the format changes.
 SDL_Surface* Image::_prepared_for(const SDL_Surface* target) const {
     const std::uint32_t format = target->format->format;
     if (_prepared != nullptr && _prepared_format == format) return _prepared;
-    SDL_FreeSurface(_prepared);
-    _prepared = nullptr;
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     SDL_GetSurfaceBlendMode(_surface, &mode);
-    // Measured: SDL copies 32-bit ARGB onto a 32-bit target faster than the same pixels converted
-    // to the target's own format, so an opaque image needs no copy there.
-    if (mode == SDL_BLENDMODE_NONE && target->format->BytesPerPixel == 4) return _surface;
-    SDL_Surface* copy = mode == SDL_BLENDMODE_NONE ? SDL_ConvertSurfaceFormat(_surface, format, 0)
-                                                   : SDL_DuplicateSurface(_surface);
-    if (copy == nullptr) return _surface;  // out of memory: drawn from the image itself, more slowly
-    SDL_SetSurfaceBlendMode(copy, mode);
-    if (mode != SDL_BLENDMODE_NONE) SDL_SetSurfaceRLE(copy, 1);
-    _prepared = copy;
+    const bool opaque = mode == SDL_BLENDMODE_NONE;
+    if (opaque && target->format->BytesPerPixel == 4) return _surface;
+    SDL_FreeSurface(_prepared);
+    _prepared = opaque ? SDL_ConvertSurfaceFormat(_surface, format, 0) : SDL_DuplicateSurface(_surface);
     _prepared_format = format;
+    if (_prepared == nullptr) return _surface;  // out of memory: drawn from the image itself, more slowly
+    SDL_SetSurfaceBlendMode(_prepared, mode);
+    if (!opaque) SDL_SetSurfaceRLE(_prepared, 1);
     return _prepared;
 }
 

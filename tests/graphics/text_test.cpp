@@ -221,6 +221,18 @@ TEST_P(TextDrawing, ALineDrawnAgainIsTheSameAndOthersAreNotTakenForIt) {
     EXPECT_TRUE(size_differs);
 }
 
+// Text that changes every frame pushes older lines out of the cache; one drawn again afterwards
+// is rendered anew, the same as before.
+TEST_P(TextDrawing, ALinePushedOutByManyOthersIsDrawnTheSameAgain) {
+    const gfx::Surface first = draw({3, 3});
+    gfx::Surface scratch = gfx::Surface::create(W, H, GetParam());
+    for (int i = 0; i < 1000; ++i) gfx::draw_text(scratch, font(), "Frame " + std::to_string(i), {0, 0}, INK, SIZE);
+    const gfx::Surface again = draw({3, 3});
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) ASSERT_EQ(again.pixel(x, y), first.pixel(x, y)) << x << ", " << y;
+    }
+}
+
 TEST_P(TextDrawing, NothingForAnEmptyLineOrASizeBelowOne) {
     gfx::Surface surface = gfx::Surface::create(W, H, GetParam());
     gfx::draw_text(surface, font(), "", {5, 5}, INK, SIZE);
