@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "tarvelune/graphics/draw.hpp"
-#include "tests/graphics/pixels.hpp"
 
 namespace {
 
@@ -440,7 +439,9 @@ TEST(ImageMaking, AMovedFromImageIsEmptyAndDrawsNothing) {
     EXPECT_EQ(image.width(), 0);  // NOLINT(bugprone-use-after-move): moved-from state is part of the promise
     gfx::Surface surface = gfx::Surface::create(4, 4);
     gfx::draw_image(surface, image, {0, 0});
-    EXPECT_EQ(gfx_test::painted(surface, BACKGROUND).size(), 16U);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(surface.pixel(x, y), BACKGROUND) << x << ", " << y;
+    }
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tarvelune/graphics/draw.hpp"
-#include "tests/graphics/pixels.hpp"
 
 namespace {
 
@@ -238,7 +238,9 @@ TEST_P(TextDrawing, NothingForAnEmptyLineOrASizeBelowOne) {
     gfx::draw_text(surface, font(), "", {5, 5}, INK, SIZE);
     gfx::draw_text(surface, font(), LINE, {5, 5}, INK, 0);
     gfx::draw_text(surface, font(), LINE, {5, 5}, INK, -4);
-    EXPECT_EQ(gfx_test::painted(surface, BACKGROUND).size(), std::size_t(W * H));
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) ASSERT_EQ(surface.pixel(x, y), BACKGROUND) << x << ", " << y;
+    }
 }
 
 }  // namespace
