@@ -22,7 +22,8 @@ struct TextSize {
     friend constexpr bool operator==(TextSize, TextSize) = default;
 };
 
-/// A font face, drawn at any pixel size. Lines it has drawn are kept, rendered, per size, colour
+/// A font face, drawn at any size, given in pixels to the em (a line is a little taller: see
+/// measure()). Lines it has drawn are kept, rendered, per size, colour
 /// and text (the most recent few hundred), so a line redrawn every frame is only copied onto
 /// the surface. Moves, never copies. Needs no display and no call to start().
 class Font {
