@@ -24,7 +24,7 @@ set(CPACK_COMPONENT_GAME_DESCRIPTION
 set(CPACK_DEBIAN_ENGINE_PACKAGE_NAME tarvelune-dev)
 set(CPACK_DEBIAN_ENGINE_PACKAGE_SECTION libdevel)
 # A static library: what it links is needed when a game is linked, as headers and .so links.
-set(CPACK_DEBIAN_ENGINE_PACKAGE_DEPENDS "libsdl2-dev (>= 2.0.12), libx11-dev")
+set(CPACK_DEBIAN_ENGINE_PACKAGE_DEPENDS "libsdl2-dev (>= 2.0.12), libsdl2-ttf-dev (>= 2.20), libsdl2-image-dev (>= 2.6), libpng-dev, libfontconfig-dev, libx11-dev")
 set(CPACK_COMPONENT_ENGINE_DESCRIPTION
   "Tarvelune isometric game engine (development files)\nStatic library, headers and CMake package (find_package(Tarvelune)) of the engine the farm game is built on: screen stack, isometric projection, depth-sorted renderer with draw hooks, grid entities, scores and a JSON save manager.")
 

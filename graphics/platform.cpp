@@ -22,8 +22,9 @@
 #ifdef TARVELUNE_LEAK_CHECKED
 // SDL connects to D-Bus while starting video and, on purpose, never shuts libdbus down (another
 // part of a process might still use it), so libdbus's buffers outlive every program that opens
-// a window. Not ours to free: the leak checker of sanitizer builds is told to pass over them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// a window. Fontconfig, likewise, loses a few hundred bytes of its own in FcInit(), which text
+// needs. Not ours to free: the leak checker of sanitizer builds is told to pass over them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 

@@ -1,0 +1,248 @@
+#include "tarvelune/graphics/image.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_image.h>
+#include <png.h>
+
+#include "internal/readable_file.hpp"
+
+namespace gfx {
+namespace {
+
+constexpr Uint32 IMAGE_FORMAT = SDL_PIXELFORMAT_ARGB8888;
+
+// Opaque images are copied rather than blended: the same pixels, with less work for SDL.
+void choose_blending(SDL_Surface* surface) {
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                          static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            if ((row[x] >> 24) != 0xFF) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    SDL_SetSurfaceBlendMode(surface, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+// A coordinate rounded to the nearest whole pixel, halves up, held well inside int's range (far
+// off any surface still, with room for an image's size).
+std::optional<int> nearest_pixel(double v) {
+    if (std::isnan(v)) return std::nullopt;
+    constexpr double limit = 1 << 30;
+    return static_cast<int>(std::floor(std::clamp(v, -limit, limit) + 0.5));
+}
+
+bool starts_as_png(const std::filesystem::path& file) {
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    if (stream == nullptr) return false;
+    png_byte signature[8] = {};
+    const bool png = std::fread(signature, 1, sizeof signature, stream) == sizeof signature &&
+                     png_sig_cmp(signature, 0, sizeof signature) == 0;
+    std::fclose(stream);
+    return png;
+}
+
+// PNG files are read through libpng's own simple interface rather than SDL_image's, which lets
+// libpng print its errors and warnings on stderr (a corrupt file, or a valid one with a slightly
+// wrong colour profile); here they come back as text. The rows land straight in the images'
+// format.
+SDL_Surface* read_png(const std::filesystem::path& file, std::string& cause) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, file.c_str())) {
+        cause = png.message;
+        return nullptr;
+    }
+    png.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    if (png.width > std::uint32_t(std::numeric_limits<int>::max() / 4) || png.height > std::uint32_t(std::numeric_limits<int>::max())) {
+        png_image_free(&png);
+        cause = "it is too large";
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, int(png.width), int(png.height), 32, IMAGE_FORMAT);
+    if (surface == nullptr) {
+        png_image_free(&png);
+        cause = SDL_GetError();
+        return nullptr;
+    }
+    if (!png_image_finish_read(&png, nullptr, surface->pixels, surface->pitch, nullptr)) {
+        cause = png.message;
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return surface;
+}
+
+}  // namespace
+
+namespace internal {
+
+std::string why_unreadable(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error) return error.message();
+    if (std::filesystem::is_directory(status)) return "it is a directory";
+    if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
+    std::FILE* stream = std::fopen(file.c_str(), "rb");
+    if (stream == nullptr) return std::generic_category().message(errno);
+    std::fclose(stream);
+    return {};
+}
+
+}  // namespace internal
+
+Image Image::adopt(SDL_Surface* surface, const std::string& name) {
+    if (surface == nullptr) throw AssetError(name, "no pixels");
+    SDL_Surface* converted = surface;
+    if (surface->format->format != IMAGE_FORMAT) {
+        converted = SDL_ConvertSurfaceFormat(surface, IMAGE_FORMAT, 0);
+        SDL_FreeSurface(surface);
+        if (converted == nullptr) throw AssetError(name, std::string("cannot convert its pixels (") + SDL_GetError() + ")");
+    }
+    choose_blending(converted);
+    return Image(converted);
+}
+
+Image Image::load(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    if (const std::string why = internal::why_unreadable(file); !why.empty()) throw AssetError(name, why);
+    std::string cause;
+    SDL_Surface* loaded = nullptr;
+    if (starts_as_png(file)) {
+        loaded = read_png(file, cause);
+        cause = "PNG: " + cause;
+    } else {
+        loaded = IMG_Load(file.c_str());
+        if (loaded == nullptr) cause = IMG_GetError();
+    }
+    if (loaded == nullptr) throw AssetError(name, "not a readable image (" + cause + ")");
+    return adopt(loaded, name);
+}
+
+Image Image::from_pixels(int width, int height, std::span<const Rgba> pixels) {
+    if (width <= 0 || height <= 0) throw Error("an image needs a positive width and height");
+    if (pixels.size() != std::size_t(width) * std::size_t(height)) {
+        throw Error("an image of " + std::to_string(width) + " x " + std::to_string(height) + " needs " +
+                    std::to_string(std::size_t(width) * std::size_t(height)) + " pixels, not " +
+                    std::to_string(pixels.size()));
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, IMAGE_FORMAT);
+    if (surface == nullptr) throw Error(SDL_GetError());
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                              static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        for (int x = 0; x < width; ++x) {
+            const Rgba p = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            row[x] = SDL_MapRGBA(surface->format, p.r, p.g, p.b, p.a);
+        }
+    }
+    choose_blending(surface);
+    return Image(surface);
+}
+
+Image::Image(Image&& other) noexcept
+    : _surface(std::exchange(other._surface, nullptr)),
+      _prepared(std::exchange(other._prepared, nullptr)),
+      _prepared_format(std::exchange(other._prepared_format, 0)) {}
+
+Image& Image::operator=(Image&& other) noexcept {
+    if (this != &other) {
+        SDL_FreeSurface(_surface);
+        SDL_FreeSurface(_prepared);
+        _surface = std::exchange(other._surface, nullptr);
+        _prepared = std::exchange(other._prepared, nullptr);
+        _prepared_format = std::exchange(other._prepared_format, 0);
+    }
+    return *this;
+}
+
+Image::~Image() {
+    SDL_FreeSurface(_surface);
+    SDL_FreeSurface(_prepared);
+}
+
+// What is blitted onto a target, prepared for its format on the first drawing onto it and kept.
+// An image with alpha is run-length encoded, which SDL does for the target's format at the
+// first blit: clear runs are then skipped, opaque ones copied, and only the pixels between are
+// blended. An opaque image is converted to a 16-bit target's format, so drawing it copies rows;
+// on a 32-bit target it is drawn as it is, which SDL does faster (measured) than from the
+// target's own format. The encoded copy is a surface of its own because SDL decodes an encoded
+// surface again when it meets a target of another format, and from a 16-bit encoding the colours
+// would come back without their low bits. Games draw on one window, so one copy is kept, made
+// anew only when the format changes.
+SDL_Surface* Image::_prepared_for(const SDL_Surface* target) const {
+    const std::uint32_t format = target->format->format;
+    if (_prepared != nullptr && _prepared_format == format) return _prepared;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(_surface, &mode);
+    const bool opaque = mode == SDL_BLENDMODE_NONE;
+    if (opaque && target->format->BytesPerPixel == 4) return _surface;
+    SDL_FreeSurface(_prepared);
+    _prepared = opaque ? SDL_ConvertSurfaceFormat(_surface, format, 0) : SDL_DuplicateSurface(_surface);
+    _prepared_format = format;
+    if (_prepared == nullptr) return _surface;  // out of memory: drawn from the image itself, more slowly
+    SDL_SetSurfaceBlendMode(_prepared, mode);
+    if (!opaque) SDL_SetSurfaceRLE(_prepared, 1);
+    return _prepared;
+}
+
+int Image::width() const { return _surface ? _surface->w : 0; }
+
+int Image::height() const { return _surface ? _surface->h : 0; }
+
+Rgba Image::pixel(int x, int y) const {
+    if (_surface == nullptr || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return {};
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(_surface->pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * _surface->pitch);
+    Rgba out;
+    SDL_GetRGBA(row[x], _surface->format, &out.r, &out.g, &out.b, &out.a);
+    return out;
+}
+
+void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optional<Rect> source, PixelOffset anchor) {
+    SDL_Surface* target = surface.sdl();
+    if (image.sdl() == nullptr || target == nullptr) return;
+    const std::optional<int> x = nearest_pixel(at.x);
+    const std::optional<int> y = nearest_pixel(at.y);
+    if (!x || !y) return;
+    // Where the rectangle's top-left corner goes, in 64 bits so no anchor or rectangle overflows.
+    std::int64_t left = std::int64_t(*x) - anchor.x;
+    std::int64_t top = std::int64_t(*y) - anchor.y;
+    SDL_Rect from{0, 0, image.width(), image.height()};
+    if (source) {
+        // Cut to the image here, so that a rectangle reaching past the image's left or top edge
+        // still keeps its own top-left corner where the anchor puts it.
+        const SDL_Rect whole = from;
+        const SDL_Rect wanted{source->x, source->y, source->width, source->height};
+        if (!SDL_IntersectRect(&wanted, &whole, &from)) return;
+        left += std::int64_t(from.x) - source->x;
+        top += std::int64_t(from.y) - source->y;
+    }
+    constexpr std::int64_t limit = 1 << 30;
+    SDL_Rect to{int(std::clamp(left, -limit, limit)), int(std::clamp(top, -limit, limit)), 0, 0};
+    surface.mark_drawn();
+    // SDL cuts the rectangle to the target's clip rectangle, and never fails on a surface it
+    // made itself and that nobody holds locked; a locked one is left as it is.
+    SDL_BlitSurface(image._prepared_for(target), &from, target, &to);
+}
+
+void draw_sprite(Surface& surface, const Image& image, const Sprite& sprite, ScreenPos at) {
+    draw_image(surface, image, at, sprite.source, sprite.anchor);
+}
+
+}  // namespace gfx

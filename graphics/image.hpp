@@ -1,0 +1,120 @@
+/** @file Images loaded from files (PNG and the other formats SDL_image reads), drawn with their alpha. */
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "tarvelune/graphics/asset_error.hpp"
+#include "tarvelune/graphics/screen_pos.hpp"
+#include "tarvelune/graphics/surface.hpp"
+
+namespace gfx {
+
+/// An axis-aligned rectangle of whole pixels: a part of an image, such as one frame of an atlas.
+struct Rect {
+    int x = 0;       ///< left column
+    int y = 0;       ///< top row
+    int width = 0;   ///< in pixels
+    int height = 0;  ///< in pixels
+
+    /// Same rectangle.
+    friend constexpr bool operator==(Rect, Rect) = default;
+};
+
+/// A point inside an image, counted from its top-left pixel: the pixel that is put on the
+/// position an image is drawn at.
+struct PixelOffset {
+    int x = 0;  ///< to the right
+    int y = 0;  ///< downward
+
+    /// Same offset.
+    friend constexpr bool operator==(PixelOffset, PixelOffset) = default;
+};
+
+/// One picture of an atlas: where it lies in the image, and its anchor inside that rectangle.
+/// A game draws every sprite of a grid cell at the cell's anchor point (the top vertex of its
+/// tile), so an anchor chosen once puts the picture right in every rotation of the view.
+struct Sprite {
+    Rect source;         ///< the picture's rectangle in the image
+    PixelOffset anchor;  ///< counted from the rectangle's top-left corner
+
+    /// Same rectangle and anchor.
+    friend constexpr bool operator==(const Sprite&, const Sprite&) = default;
+};
+
+/// A colour with its opacity, as an image stores it.
+struct Rgba {
+    std::uint8_t r = 0;  ///< red, 0 to 255
+    std::uint8_t g = 0;  ///< green, 0 to 255
+    std::uint8_t b = 0;  ///< blue, 0 to 255
+    std::uint8_t a = 0;  ///< opacity: 0 transparent, 255 opaque
+
+    /// Same four channels.
+    friend constexpr bool operator==(Rgba, Rgba) = default;
+};
+
+/// Pixels with an alpha channel, ready to be drawn on any surface. Converted once, when made, to
+/// 32-bit ARGB; on the first drawing onto a surface it is prepared once more for that surface's
+/// format (an opaque image converted to it, one with alpha run-length encoded for it) and kept so
+/// until it is drawn on a surface of another format. Moves, never copies. Needs no display and no
+/// call to start().
+class Image {
+public:
+    /// Reads the file. Throws AssetError naming the file and the cause when it is missing, a
+    /// directory, unreadable, or not an image SDL_image can decode (a truncated or corrupt PNG).
+    static Image load(const std::filesystem::path& file);
+
+    /// An image of width × height pixels given row by row, top row first. Throws Error when the
+    /// size is not positive or `pixels` does not hold exactly width × height of them.
+    static Image from_pixels(int width, int height, std::span<const Rgba> pixels);
+
+    /// Takes ownership of a surface the graphics layer made (rendered text, say), converting it to
+    /// the images' format when it has another; for the graphics layer's own code. Throws
+    /// AssetError naming `name` when the surface is null or cannot be converted.
+    static Image adopt(SDL_Surface* surface, const std::string& name);
+
+    ///@{
+    /// Takes the other's pixels; the other is left empty.
+    Image(Image&& other) noexcept;
+    Image& operator=(Image&& other) noexcept;
+    ///@}
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image();
+
+    int width() const;   ///< in pixels; 0 for a moved-from image
+    int height() const;  ///< in pixels; 0 for a moved-from image
+
+    /// The pixel at (x, y) as stored; transparent black outside the image.
+    Rgba pixel(int x, int y) const;
+
+    /// The SDL surface underneath; for the graphics layer's own code.
+    SDL_Surface* sdl() const { return _surface; }
+
+private:
+    explicit Image(SDL_Surface* surface) : _surface(surface) {}
+    friend void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optional<Rect> source,
+                           PixelOffset anchor);
+    SDL_Surface* _prepared_for(const SDL_Surface* target) const;
+
+    SDL_Surface* _surface = nullptr;
+    mutable SDL_Surface* _prepared = nullptr;  ///< what is blitted; see _prepared_for()
+    mutable std::uint32_t _prepared_format = 0;
+};
+
+/// Draws the image, or only its `source` rectangle (cut to the image), so that the pixel
+/// `anchor` of that rectangle lands on `at`, rounded to the nearest whole pixel (halves to the
+/// right and down). Each pixel is blended by its alpha: out = src × a + dst × (1 - a), in SDL's
+/// integer arithmetic for the surface's layout. Clipped to the surface's clip rectangle; a
+/// position that is NaN draws nothing.
+void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optional<Rect> source = std::nullopt,
+                PixelOffset anchor = {});
+
+/// Draws one sprite of an atlas with its anchor on `at`; the same as draw_image() with the
+/// sprite's rectangle and anchor.
+void draw_sprite(Surface& surface, const Image& image, const Sprite& sprite, ScreenPos at);
+
+}  // namespace gfx

@@ -1,0 +1,184 @@
+#include "tarvelune/graphics/text.hpp"
+
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include "tarvelune/graphics/image.hpp"
+#include "internal/readable_file.hpp"
+
+namespace gfx {
+namespace {
+
+// Lines kept rendered per font. A screen shows a few dozen at most; this many covers them with
+// room for text that changes now and then, and bounds what text that changes every frame keeps.
+constexpr std::size_t CACHED_LINES = 256;
+
+// SDL_ttf counts its users: every face starts it and stops it once, so it is up exactly while a
+// font exists, wherever the last one is destroyed, and no other part of the program has to.
+struct TtfUser {
+    TtfUser() {
+        if (TTF_Init() != 0) throw Error(std::string("SDL_ttf cannot start: ") + TTF_GetError());
+    }
+    ~TtfUser() { TTF_Quit(); }
+    TtfUser(const TtfUser&) = delete;
+    TtfUser& operator=(const TtfUser&) = delete;
+};
+
+const char* result_text(FcResult result) {
+    switch (result) {
+    case FcResultMatch: return "a match";
+    case FcResultNoMatch: return "no match";
+    case FcResultTypeMismatch: return "a type mismatch";
+    case FcResultNoId: return "no such font id";
+    case FcResultOutOfMemory: return "out of memory";
+    }
+    return "an unknown result";
+}
+
+struct PatternDeleter {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+// The file of the installed font of that family, asked of fontconfig.
+std::filesystem::path find_font_file(const std::string& family) {
+    if (!FcInit()) throw AssetError(family, "fontconfig cannot read its configuration");
+    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str())));
+    if (!pattern) throw AssetError(family, "fontconfig cannot read it as a font name");
+    // The family asked for, before substitution adds fontconfig's fallbacks to the pattern.
+    FcChar8* wanted = nullptr;
+    const bool has_family = FcPatternGetString(pattern.get(), FC_FAMILY, 0, &wanted) == FcResultMatch;
+    const std::string wanted_family = has_family ? reinterpret_cast<const char*>(wanted) : "";
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!match) throw AssetError(family, std::string("fontconfig found no font: ") + result_text(result));
+    // Fontconfig always offers its nearest font; one of another family is not the font asked for.
+    if (has_family) {
+        bool same = false;
+        std::string nearest;
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            if (i == 0) nearest = reinterpret_cast<const char*>(name);
+            if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(wanted_family.c_str())) == 0) same = true;
+        }
+        if (!same) {
+            throw AssetError(family, "fontconfig knows no font of the family \"" + wanted_family + "\"" +
+                                        (nearest.empty() ? "" : " (its nearest is \"" + nearest + "\")"));
+        }
+    }
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+        throw AssetError(family, "fontconfig gave a font without a file");
+    }
+    return reinterpret_cast<const char*>(file);
+}
+
+}  // namespace
+
+struct Font::_Face {
+    TtfUser ttf;
+    std::filesystem::path file;
+    std::map<int, TTF_Font*> sizes;  ///< the face opened at each size asked for
+
+    struct Line {
+        std::string key;
+        Image image;
+    };
+    std::list<Line> lines;  ///< most recently drawn first
+    std::unordered_map<std::string_view, std::list<Line>::iterator> index;  ///< keys point into `lines`
+
+    explicit _Face(std::filesystem::path path) : file(std::move(path)) {}
+    ~_Face() {
+        for (auto& [size, font] : sizes) TTF_CloseFont(font);
+    }
+    _Face(const _Face&) = delete;
+    _Face& operator=(const _Face&) = delete;
+
+    TTF_Font* at_size(int size) {
+        auto found = sizes.find(size);
+        if (found != sizes.end()) return found->second;
+        TTF_Font* font = TTF_OpenFont(file.c_str(), size);
+        if (font == nullptr) throw AssetError(file.string(), TTF_GetError());
+        sizes.emplace(size, font);
+        return font;
+    }
+
+    const Image& rendered(const std::string& text, int size, Color color) {
+        std::string key = std::to_string(size) + ' ' + std::to_string(color.r) + ' ' + std::to_string(color.g) +
+                          ' ' + std::to_string(color.b) + ' ' + text;
+        if (auto found = index.find(key); found != index.end()) {
+            lines.splice(lines.begin(), lines, found->second);
+            return found->second->image;
+        }
+        SDL_Surface* pixels = TTF_RenderUTF8_Blended(at_size(size), text.c_str(), SDL_Color{color.r, color.g, color.b, 255});
+        if (pixels == nullptr) throw Error("cannot render text in " + file.string() + ": " + TTF_GetError());
+        lines.push_front(Line{std::move(key), Image::adopt(pixels, file.string())});
+        index.emplace(lines.front().key, lines.begin());
+        if (lines.size() > CACHED_LINES) {
+            index.erase(lines.back().key);
+            lines.pop_back();
+        }
+        return lines.front().image;
+    }
+};
+
+Font::Font(std::unique_ptr<_Face> face) : _face(std::move(face)) {}
+Font::Font(Font&& other) noexcept = default;
+Font& Font::operator=(Font&& other) noexcept = default;
+Font::~Font() = default;
+
+// The face in `file`, opened once now so that a file that is no font fails here rather than at
+// the first drawing. Errors name `asked` (a family or the path) and say what fontconfig chose.
+std::unique_ptr<Font::_Face> Font::_open_face(const std::filesystem::path& file, const std::string& asked) {
+    const std::string chosen = file.string() == asked ? "" : "fontconfig chose " + file.string() + ", but ";
+    if (const std::string why = internal::why_unreadable(file); !why.empty()) throw AssetError(asked, chosen + why);
+    auto face = std::make_unique<_Face>(file);
+    constexpr int FIRST_SIZE = 16;
+    TTF_Font* font = TTF_OpenFont(file.c_str(), FIRST_SIZE);
+    if (font == nullptr) {
+        throw AssetError(asked, chosen + "it is not a font SDL_ttf can read (" + TTF_GetError() + ")");
+    }
+    face->sizes.emplace(FIRST_SIZE, font);
+    return face;
+}
+
+Font Font::find(std::string_view family) {
+    const std::string name(family);
+    return Font(_open_face(find_font_file(name), name));
+}
+
+Font Font::open(const std::filesystem::path& file) { return Font(_open_face(file, file.string())); }
+
+const std::filesystem::path& Font::file() const {
+    static const std::filesystem::path none;
+    return _face ? _face->file : none;
+}
+
+TextSize Font::measure(std::string_view text, int size) const {
+    if (!_face || size < 1) return {};
+    TTF_Font* font = _face->at_size(size);
+    if (text.empty()) return {0, TTF_FontHeight(font)};
+    int width = 0;
+    int height = 0;
+    if (TTF_SizeUTF8(font, std::string(text).c_str(), &width, &height) != 0) {
+        throw Error("cannot measure text in " + _face->file.string() + ": " + TTF_GetError());
+    }
+    return {width, height};
+}
+
+void draw_text(Surface& surface, const Font& font, std::string_view text, ScreenPos at, Color color, int size) {
+    if (!font._face || size < 1 || text.empty()) return;
+    draw_image(surface, font._face->rendered(std::string(text), size, color), at);
+}
+
+}  // namespace gfx
