@@ -142,8 +142,11 @@ bool covers(const Diamond& p, std::int64_t px, std::int64_t py) {
     return small_whole_numbers(p) ? covers_whole(p, px, py) : covers_real(p, px, py);
 }
 
-// Candidates are the cells within this many cells of the point, in rotated coordinates: enough
-// for the rounding of the tiles' corners, small enough that a pixel well inside a tile has one.
+// Candidates are the cells within this many cells of the point, in rotated coordinates. The
+// rounding of a tile's corners and of the point is a few units in the last place of pixel
+// coordinates (a millionth of a pixel out at 2^31), while this is 1/256 of a tile's half size: a
+// point this far inside one tile is covered by it alone, and any pixel the filler gives a tile
+// is within this of it.
 constexpr double REACH = 1.0 / 256;
 
 }  // namespace
@@ -164,11 +167,22 @@ std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int
     const Cell64 b = rotated(iso.rotation, iso.grid_size, grid_width - 1, grid_height - 1);
     // Bounded in doubles before any conversion, so far-off or NaN points are refused safely.
     // Floors, not casts: a cast rounds negative coordinates the wrong way.
-    const double u_from = std::max(std::floor(u - REACH), double(std::min(a.x, b.x)));
-    const double u_to = std::min(std::floor(u + REACH), double(std::max(a.x, b.x)));
-    const double v_from = std::max(std::floor(v - REACH), double(std::min(a.y, b.y)));
-    const double v_to = std::min(std::floor(v + REACH), double(std::max(a.y, b.y)));
+    const double u_low = std::floor(u - REACH);
+    const double u_high = std::floor(u + REACH);
+    const double v_low = std::floor(v - REACH);
+    const double v_high = std::floor(v + REACH);
+    const double u_from = std::max(u_low, double(std::min(a.x, b.x)));
+    const double u_to = std::min(u_high, double(std::max(a.x, b.x)));
+    const double v_from = std::max(v_low, double(std::min(a.y, b.y)));
+    const double v_to = std::min(v_high, double(std::max(a.y, b.y)));
     if (!(u_from <= u_to && v_from <= v_to)) return std::nullopt;
+
+    // A point farther than REACH from every edge is inside one tile by far more than any
+    // rounding of its corners, so the filler covers it and no other tile does.
+    if (u_low == u_high && v_low == v_high) {
+        const Cell64 c = unrotated(iso.rotation, iso.grid_size, std::int64_t(u_low), std::int64_t(v_low));
+        return GridPos{static_cast<int>(c.x), static_cast<int>(c.y)};
+    }
 
     // Of the tiles covering the pixel, the last drawn: the deepest, then the greatest x, then y.
     std::optional<GridPos> best;
