@@ -56,8 +56,8 @@ void Camera::update() {
 }
 
 void Camera::update(double seconds) {
-    // At 1/60 s the product is exactly `speed` for every speed a game would use: 60 × speed is
-    // exact, and the rounding of 1/60 is lost again in the product's.
+    // At 1/60 s the product is exactly `speed`: 60 × speed is exact, and the rounding of 1/60 is
+    // lost again in the product's (so for every speed to ±100 000 pixels a frame, checked).
     const bool moves = seconds > 0 && std::isfinite(seconds);
     _scroll_by_keys(moves ? pixels_per_second() * seconds : 0.0);
     _after_move();
