@@ -29,14 +29,18 @@ using gfx::Color;
 
 constexpr Color BACKGROUND{0, 0, 0};
 
-// Each cell's tile in its own colour; the blue channel keeps every tile off the background.
+// Each cell's tile in its own colour: the cell's number, from 1, in 24 bits.
+constexpr int COLUMN = 4096;  // cells numbered x * COLUMN + y + 1
+
 Color cell_colour(int x, int y) {
-    return {static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(y + 1), 99};
+    const int n = x * COLUMN + y + 1;
+    return {static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
 }
 
 std::optional<GridPos> cell_of(Color c) {
     if (c == BACKGROUND) return std::nullopt;
-    return GridPos{c.r - 1, c.g - 1};
+    const int n = (c.r << 16 | c.g << 8 | c.b) - 1;
+    return GridPos{n / COLUMN, n % COLUMN};
 }
 
 std::string show(const std::optional<GridPos>& cell) {
@@ -49,7 +53,7 @@ std::string show(const std::optional<GridPos>& cell) {
 struct View {
     std::string title;
     int tile_width, tile_height, grid_size;
-    int grid_width, grid_height;  // at most 254 a side, for the colours
+    int grid_width, grid_height;  // fewer than 4096 a side, for the colours
     ScreenPos scroll;
     int surface_width, surface_height;
 };
@@ -70,7 +74,26 @@ const View VIEWS[] = {
     // crosses row 62, a crossing worked in doubles rounds to the wrong pixel. The filler walks
     // such edges in integers, and so must picking.
     {"giant tiles", 2 * 162006153, 2 * 81003076, 2, 2, 1, {100, 63 - 2 * 81003076}, 200, 120},
+    // Far from the origin: deep inside a large grid, and at its far corner.
+    {"deep in a large grid, tenths", 16, 8, 1024, 1024, 1024, {-640.3, -7500.7}, 320, 200},
+    {"the far corner of a large grid", 64, 32, 1024, 1024, 1024, {160.5, -32700.25}, 320, 200},
 };
+
+// The cells whose tiles can reach the surface, in the order a game lists its ground: x by x,
+// then y by y. The others would draw nothing on it.
+std::vector<engine::DrawItem> tiles_near(const IsoCamera& iso, const Camera& camera, int grid_width,
+                                         int grid_height, const gfx::Surface& surface) {
+    std::vector<engine::DrawItem> items;
+    for (int x = 0; x < grid_width; ++x) {
+        for (int y = 0; y < grid_height; ++y) {
+            const ScreenPos top = camera.apply(iso.to_screen(x, y));
+            if (top.x + iso.tile_width / 2.0 >= -1 && top.x - iso.tile_width / 2.0 <= surface.width() + 1 &&
+                top.y + iso.tile_height >= -1 && top.y <= surface.height() + 1)
+                items.push_back({"tile", x, y, cell_colour(x, y)});
+        }
+    }
+    return items;
+}
 
 // The probe: fills each cell's diamond, as a tile hook does, in the colour its item carries.
 class Picking : public testing::Test {
@@ -90,22 +113,19 @@ protected:
 };
 
 TEST_F(Picking, EveryPixelPicksTheTileDrawnThereInEveryRotation) {
+    long tiled_somewhere = 0;
+    long background_somewhere = 0;
     for (const View& view : VIEWS) {
         iso = {view.tile_width, view.tile_height, view.grid_size};
         Camera camera(view.surface_width, view.surface_height);
         camera.scroll = view.scroll;
         engine::IsoRenderer renderer(camera, iso);
         gfx::Surface surface = gfx::Surface::create(view.surface_width, view.surface_height);
-        // Listed as a game lists its ground, x by x, then y by y.
-        std::vector<engine::DrawItem> items;
-        for (int x = 0; x < view.grid_width; ++x)
-            for (int y = 0; y < view.grid_height; ++y) items.push_back({"tile", x, y, cell_colour(x, y)});
-
         for (int rotation = 0; rotation < 4; ++rotation) {
             SCOPED_TRACE(view.title + ", rotation " + std::to_string(rotation));
             iso.rotation = rotation;
             gfx::fill(surface, BACKGROUND);
-            renderer.render(surface, items);
+            renderer.render(surface, tiles_near(iso, camera, view.grid_width, view.grid_height, surface));
             int wrong = 0;
             int tiled = 0;
             for (int y = 0; y < surface.height(); ++y) {
@@ -120,11 +140,13 @@ TEST_F(Picking, EveryPixelPicksTheTileDrawnThereInEveryRotation) {
                 }
             }
             EXPECT_EQ(wrong, 0);
-            // The map is on the surface but does not fill it: both answers are tried.
-            EXPECT_GT(tiled, 0);
-            EXPECT_LT(tiled, surface.width() * surface.height());
+            EXPECT_GT(tiled, 0) << "the map is on the surface";
+            tiled_somewhere += tiled;
+            background_somewhere += surface.width() * surface.height() - tiled;
         }
     }
+    EXPECT_GT(tiled_somewhere, 0);
+    EXPECT_GT(background_somewhere, 0) << "pixels off the map are tried too";
 }
 
 // Named pixels of the farm at its starting scroll, where the rule matters: corners and edges
@@ -165,9 +187,8 @@ TEST(PickCell, SharedCornersAndEdgesGoToTheTileDrawnLast) {
     }
 }
 
-// Cells of a 1024 x 1024 grid (its border and a fifth of the rest, spread evenly), from the
-// tile centre to the nearest pixel and back, at scrolls that are negative, fractional and far
-// from the origin.
+// Every cell of a 1024 x 1024 grid, from its tile centre to the nearest pixel and back, at
+// scrolls that are negative, fractional and far from the origin.
 TEST(PickCell, RoundTripsOverALargeGridAtAnyScroll) {
     constexpr int SIZE = 1024;
     struct Case {
@@ -187,8 +208,6 @@ TEST(PickCell, RoundTripsOverALargeGridAtAnyScroll) {
             int wrong = 0;
             for (int x = 0; x < SIZE; ++x) {
                 for (int y = 0; y < SIZE; ++y) {
-                    const bool border = x == 0 || y == 0 || x == SIZE - 1 || y == SIZE - 1;
-                    if (!border && (x * SIZE + y) % 5 != 0) continue;
                     const ScreenPos centre = camera.apply(iso.tile_centre(x, y));
                     const auto px = static_cast<int>(std::lround(centre.x));
                     const auto py = static_cast<int>(std::lround(centre.y));
