@@ -1,9 +1,13 @@
-/** @file The scroll camera: an offset added to every projected position, moved by held keys. */
+/** @file The scroll camera: an offset added to every projected position, moved by held keys,
+ * optionally kept over the map and on a followed cell. */
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
+#include "tarvelune/engine/grid_pos.hpp"
+#include "tarvelune/engine/iso_math.hpp"
 #include "tarvelune/graphics/keys.hpp"
 #include "tarvelune/graphics/screen_pos.hpp"
 
@@ -30,7 +34,8 @@ struct Camera {
 
     /// Once a frame: reads which keys are held now (not key events) and moves `scroll`.
     /// Held "left" moves the map right (+x), "right" -x, "up" +y, "down" -y; opposite keys
-    /// cancel. An action missing from `bindings` is never held.
+    /// cancel. An action missing from `bindings` is never held. Then, when set, a followed cell
+    /// and the bounds apply (follow(), keep_in_bounds()); by default neither is.
     void update();
 
     /// Whether a key bound to one of the four actions is held now, so update() may move `scroll`.
@@ -38,6 +43,68 @@ struct Camera {
 
     /// pos + scroll.
     ScreenPos apply(ScreenPos pos) const;
+
+    /// Pixels moved per second by update(double); unset (the default), `speed` × 60: the
+    /// per-frame speed at sixty frames a second.
+    std::optional<double> speed_per_second;
+
+    /// The map's extent, before scrolling, that the view is kept over; none (the default) leaves
+    /// the scroll unbounded. Every update ends by clamping the scroll to it (keep_in_bounds()).
+    std::optional<PixelRect> bounds;
+
+    /// Width, in pixels, of the dead zone: the rectangle centred on view_centre() in which a
+    /// followed cell's tile centre moves without moving the view. 0 (the default) keeps it centred.
+    double dead_zone_width = 0.0;
+    /// Height, in pixels, of the dead zone; 0 (the default) keeps the followed cell centred.
+    double dead_zone_height = 0.0;
+
+    /// Like update(), moving `pixels_per_second()` × `seconds` pixels instead of `speed`, for a
+    /// loop that measures its frames. A step of 1/60 s moves exactly `speed` pixels, as update()
+    /// does. No time, negative time and NaN move nothing (a followed cell and the bounds still
+    /// apply).
+    void update(double seconds);
+
+    /// `speed_per_second` when set, else `speed` × 60.
+    double pixels_per_second() const;
+
+    /// The point of the view that centring aims at: (width ÷ 2, height ÷ 2) rounded down as the
+    /// starting scroll is, the pixel right of and below the middle when a side is even. A tile
+    /// centre on a whole pixel thus gets a whole-number scroll.
+    ScreenPos view_centre() const;
+
+    /// Keeps the view over the tiles of the `grid_width` × `grid_height` cells as `iso` shows them
+    /// now (bounds = map_rect(iso, grid_width, grid_height)), and clamps the scroll at once. Set it
+    /// again after turning `iso` if the map is not square with `grid_size` cells a side.
+    void set_bounds(const IsoCamera& iso, int grid_width, int grid_height);
+
+    /// Clamps `scroll` so that every pixel of the view shows a point of `bounds`: on each axis
+    /// the map's edges stay at or beyond the view's first and last pixel centres. On an axis where
+    /// the map is smaller than the view, the map's middle goes to view_centre() instead. Nothing
+    /// without bounds.
+    void keep_in_bounds();
+
+    /// Puts the tile centre of cell (x, y) on view_centre(), then keeps the view in its bounds
+    /// (near the map's edges the bounds win and the cell is off centre).
+    void centre_on(const IsoCamera& iso, int x, int y);
+
+    /// From now on every update, after the keys have moved the scroll, brings the tile centre of
+    /// `cell` (as `iso` shows it then) back into the dead zone by the least move, then applies
+    /// the bounds. Takes effect at once. Both are kept by reference: they must outlive the
+    /// following, or stop_following() must be called first.
+    void follow(const IsoCamera& iso, const GridPos& cell);
+
+    /// Ends follow(); the scroll stays where it is.
+    void stop_following();
+
+    /// Whether a cell is being followed.
+    bool following() const { return _followed != nullptr; }
+
+private:
+    void _scroll_by_keys(double step);
+    void _after_move();
+
+    const IsoCamera* _follow_iso = nullptr;  // what follow() was given; not owned
+    const GridPos* _followed = nullptr;
 };
 
 }  // namespace engine

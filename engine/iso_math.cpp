@@ -1,5 +1,6 @@
 #include "tarvelune/engine/iso_math.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace engine {
@@ -18,6 +19,28 @@ Rotated rotated(int rotation, int grid_size, int x, int y) {
         case 2: return {n - x, n - y};
         case 3: return {n - y, x};
         default: return {x, y};
+    }
+}
+
+// The inverse turn: rotated (rx, ry) back to the cell it shows.
+Rotated unrotated(int rotation, int grid_size, std::int64_t rx, std::int64_t ry) {
+    const std::int64_t n = std::int64_t{grid_size} - 1;
+    switch (rotation) {
+        case 1: return {n - ry, rx};
+        case 2: return {n - rx, n - ry};
+        case 3: return {ry, n - rx};
+        default: return {rx, ry};
+    }
+}
+
+// A step on the rotated grid turned back into a step on the grid: the inverse turn without the
+// shift by n.
+Rotated unrotated_step(int rotation, std::int64_t dx, std::int64_t dy) {
+    switch (rotation) {
+        case 1: return {-dy, dx};
+        case 2: return {-dx, -dy};
+        case 3: return {dy, -dx};
+        default: return {dx, dy};
     }
 }
 
@@ -46,6 +69,54 @@ ScreenPos IsoCamera::to_screen(int x, int y) const {
 double IsoCamera::depth(int x, int y) const {
     const Rotated r = rotated(rotation, grid_size, x, y);
     return static_cast<double>(r.x + r.y);
+}
+
+GridPos IsoCamera::get_unrotated_coords(int rx, int ry) const {
+    const Rotated r = unrotated(rotation, grid_size, rx, ry);
+    return {static_cast<int>(r.x), static_cast<int>(r.y)};
+}
+
+GridPos IsoCamera::grid_step(ScreenDirection direction) const {
+    // On the rotated grid x runs down-right and y down-left on the screen.
+    Rotated step{0, 0};
+    switch (direction) {
+        case ScreenDirection::up: step = {-1, -1}; break;
+        case ScreenDirection::down: step = {1, 1}; break;
+        case ScreenDirection::left: step = {-1, 1}; break;
+        case ScreenDirection::right: step = {1, -1}; break;
+        case ScreenDirection::up_left: step = {-1, 0}; break;
+        case ScreenDirection::up_right: step = {0, -1}; break;
+        case ScreenDirection::down_left: step = {0, 1}; break;
+        case ScreenDirection::down_right: step = {1, 0}; break;
+    }
+    const Rotated r = unrotated_step(rotation, step.x, step.y);
+    return {static_cast<int>(r.x), static_cast<int>(r.y)};
+}
+
+ScreenPos IsoCamera::tile_centre(int x, int y) const {
+    const ScreenPos anchor = to_screen(x, y);
+    return {anchor.x, anchor.y + tile_height / 2.0};
+}
+
+PixelRect map_rect(const IsoCamera& iso, int grid_width, int grid_height) {
+    if (grid_width <= 0 || grid_height <= 0) return {};
+    // The grid's rotated cells fill a rectangle; its corners' tiles reach furthest.
+    const Rotated a = rotated(iso.rotation, iso.grid_size, 0, 0);
+    const Rotated b = rotated(iso.rotation, iso.grid_size, grid_width - 1, grid_height - 1);
+    const std::int64_t rx0 = std::min(a.x, b.x);
+    const std::int64_t rx1 = std::max(a.x, b.x);
+    const std::int64_t ry0 = std::min(a.y, b.y);
+    const std::int64_t ry1 = std::max(a.y, b.y);
+    const double half_w = iso.tile_width / 2.0;
+    const double half_h = iso.tile_height / 2.0;
+    // Each corner as a tile's vertex is computed (anchor, then the vertex), so the rectangle's
+    // edges are exactly where the tiles' are.
+    const double far_left = static_cast<double>(rx0 - ry1) * half_w - half_w;
+    const double far_right = static_cast<double>(rx1 - ry0) * half_w + half_w;
+    const double far_top = static_cast<double>(rx0 + ry0) * half_h;
+    const double far_bottom = static_cast<double>(rx1 + ry1) * half_h + iso.tile_height;
+    return {std::min(far_left, far_right), std::min(far_top, far_bottom), std::max(far_left, far_right),
+            std::max(far_top, far_bottom)};
 }
 
 }  // namespace engine
