@@ -154,6 +154,22 @@ private:
     std::array<Uint8, 3> _triple{};
 };
 
+// A sink of one pixel: notes whether a filler would write the pixel (x, y), with the clip of a
+// surface that holds that pixel alone.
+struct PixelProbe {
+    PixelProbe(int x, int y) : left(x), top(y), right(x), bottom(y) {}
+
+    void span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+        hit = hit || (y == top && x0 <= left && left <= x1);
+    }
+    void span(std::int64_t y, double x0, double x1) {
+        hit = hit || (y == top && std::ceil(x0) <= double(left) && double(left) <= std::floor(x1));
+    }
+
+    int left, top, right, bottom;
+    bool hit = false;
+};
+
 bool all_finite(std::span<const ScreenPos> points) {
     return std::all_of(points.begin(), points.end(),
                        [](ScreenPos p) { return std::isfinite(p.x) && std::isfinite(p.y); });
@@ -194,7 +210,8 @@ struct RowRange {
 };
 
 // The surface rows a shape spanning [y_min, y_max] can touch (empty when first > last).
-RowRange rows(const Canvas& canvas, double y_min, double y_max) {
+template <typename Sink>
+RowRange rows(const Sink& canvas, double y_min, double y_max) {
     const double first = std::max(std::ceil(y_min), double(canvas.top));
     const double last = std::min(std::floor(y_max), double(canvas.bottom));
     if (first > last) return {1, 0};
@@ -281,8 +298,12 @@ private:
     std::int64_t _dx = 0, _dy = 0, _q_step = 0, _r_step = 0, _floor = 0, _rest = 0;
 };
 
+// The fillers write through a sink: a Canvas on a surface, or a PixelProbe that asks whether one
+// pixel would be written, so that hit-testing a shape runs the very arithmetic that draws it.
+
 // The tiles' case: a convex quadrilateral with whole-number corners, in integers throughout.
-void fill_convex_whole_quad(Canvas& canvas, std::span<const ScreenPos> p) {
+template <typename Sink>
+void fill_convex_whole_quad(Sink& canvas, std::span<const ScreenPos> p) {
     std::array<EdgeWalk, 4> edges{EdgeWalk(p[0], p[1]), EdgeWalk(p[1], p[2]), EdgeWalk(p[2], p[3]), EdgeWalk(p[3], p[0])};
     const auto [y_min, y_max] = std::minmax({p[0].y, p[1].y, p[2].y, p[3].y});
     const std::int64_t first = std::max<std::int64_t>(std::int64_t(y_min), canvas.top);
@@ -311,7 +332,8 @@ void fill_convex_whole_quad(Canvas& canvas, std::span<const ScreenPos> p) {
 // A convex quadrilateral: each row meets it in one closed interval whose ends lie on edges, so
 // the row's span runs from the leftmost to the rightmost edge crossing. No sorting, no
 // allocation.
-void fill_convex_quad(Canvas& canvas, std::span<const ScreenPos> p) {
+template <typename Sink>
+void fill_convex_quad(Sink& canvas, std::span<const ScreenPos> p) {
     if (small_whole_numbers(p)) {
         fill_convex_whole_quad(canvas, p);
         return;
@@ -337,7 +359,8 @@ void fill_convex_quad(Canvas& canvas, std::span<const ScreenPos> p) {
 // Any polygon, by the even-odd rule, with an active edge list. Crossings are counted on edges
 // that are open at their bottom end, so each row's inside comes out in pairs; the boundary
 // pixels that rule leaves out (bottom vertices, level edges) are added from the closed edges.
-void fill_any_polygon(Canvas& canvas, std::span<const ScreenPos> points) {
+template <typename Sink>
+void fill_any_polygon(Sink& canvas, std::span<const ScreenPos> points) {
     std::vector<Edge> edges;
     edges.reserve(points.size());
     double y_min = points[0].y;
@@ -582,6 +605,17 @@ void fill_polygon(Surface& surface, Color color, std::span<const ScreenPos> poin
     } else {
         fill_any_polygon(canvas, points);
     }
+}
+
+bool fill_polygon_covers(std::span<const ScreenPos> points, int x, int y) {
+    if (points.empty() || !all_finite(points)) return false;
+    PixelProbe probe(x, y);
+    if (points.size() == 4 && convex_quad(points)) {
+        fill_convex_quad(probe, points);
+    } else {
+        fill_any_polygon(probe, points);
+    }
+    return probe.hit;
 }
 
 void draw_polygon(Surface& surface, Color color, std::span<const ScreenPos> points, int width) {

@@ -16,6 +16,11 @@ void fill(Surface& surface, Color color);
 /// coordinates) lies inside the polygon or on its boundary.
 void fill_polygon(Surface& surface, Color color, std::span<const ScreenPos> points);
 
+/// Whether fill_polygon() with these points paints the pixel (x, y) of a surface that holds it:
+/// the filler's own arithmetic asked of one pixel, so that "the shape under the pointer" is the
+/// shape drawn there, edges and rounding included.
+bool fill_polygon_covers(std::span<const ScreenPos> points, int x, int y);
+
 /// A closed line through the points, last back to first. Each segment is a Bresenham line
 /// between the rounded vertices, both ends included.
 void draw_polygon(Surface& surface, Color color, std::span<const ScreenPos> points, int width = 1);
