@@ -13,8 +13,10 @@ using Key = std::int32_t;
 /// The keys the engine and its games name. A key not named here still comes with its own
 /// value: the character it types when it types one (`'-'`, `'/'`), else a code of its own.
 namespace keys {
-// The values are the platform's key codes; graphics/keys.cpp checks that they agree. Keys that
-// type a character are that character; the others are their key's place with bit 30 set.
+// The values are the platform's key codes; graphics/platform.cpp checks that they agree. Keys
+// that type a character are that character; the others are their key's place with bit 30 set.
+
+// Escape, six letters and the arrows
 ///@{
 /// The key of that name.
 inline constexpr Key escape = 27;
@@ -30,9 +32,9 @@ inline constexpr Key down = (1 << 30) | 81;
 inline constexpr Key up = (1 << 30) | 82;
 ///@}
 
-/// @name The other letters
-/// The key that types that letter.
+// The other letters
 ///@{
+/// The key that types that letter.
 inline constexpr Key a = 'a';
 inline constexpr Key b = 'b';
 inline constexpr Key c = 'c';
@@ -55,10 +57,10 @@ inline constexpr Key x = 'x';
 inline constexpr Key y = 'y';
 ///@}
 
-/// @name Digits
+// Digits
+///@{
 /// The key that types that digit. On layouts where the digit needs Shift (French AZERTY), the
 /// key in the digits' row types another character unshifted and is that character instead.
-///@{
 inline constexpr Key digit_0 = '0';
 inline constexpr Key digit_1 = '1';
 inline constexpr Key digit_2 = '2';
@@ -71,9 +73,9 @@ inline constexpr Key digit_8 = '8';
 inline constexpr Key digit_9 = '9';
 ///@}
 
-/// @name Editing and moving
-/// The key of that name; `delete_key` is Delete (`delete` is a C++ keyword).
+// Editing and moving
 ///@{
+/// The key of that name; `delete_key` is Delete (`delete` is a C++ keyword).
 inline constexpr Key enter = '\r';
 inline constexpr Key space = ' ';
 inline constexpr Key tab = '\t';
@@ -86,9 +88,9 @@ inline constexpr Key end = (1 << 30) | 77;
 inline constexpr Key page_down = (1 << 30) | 78;
 ///@}
 
-/// @name Function keys
-/// F1 to F12.
+// Function keys
 ///@{
+/// F1 to F12.
 inline constexpr Key f1 = (1 << 30) | 58;
 inline constexpr Key f2 = (1 << 30) | 59;
 inline constexpr Key f3 = (1 << 30) | 60;
@@ -103,10 +105,10 @@ inline constexpr Key f11 = (1 << 30) | 68;
 inline constexpr Key f12 = (1 << 30) | 69;
 ///@}
 
-/// @name The numeric keypad
+// The numeric keypad
+///@{
 /// Its keys are their own, whatever they type: `keypad_1` is not `digit_1`, and with Num Lock
 /// off the keypad's keys may come as the arrows, Home, End and so on instead.
-///@{
 inline constexpr Key keypad_divide = (1 << 30) | 84;
 inline constexpr Key keypad_multiply = (1 << 30) | 85;
 inline constexpr Key keypad_minus = (1 << 30) | 86;
@@ -125,9 +127,9 @@ inline constexpr Key keypad_0 = (1 << 30) | 98;
 inline constexpr Key keypad_period = (1 << 30) | 99;
 ///@}
 
-/// @name Modifier keys
-/// Each side's key of its own; "super" is the key with the system's logo.
+// Modifier keys
 ///@{
+/// Each side's key of its own; "super" is the key with the system's logo.
 inline constexpr Key left_ctrl = (1 << 30) | 224;
 inline constexpr Key left_shift = (1 << 30) | 225;
 inline constexpr Key left_alt = (1 << 30) | 226;
