@@ -44,15 +44,16 @@ struct Event {
     Modifiers modifiers = mods::none;
     MouseButton button = MouseButton::none;  ///< for mouse_press and mouse_release
     /// For mouse_press and mouse_release: 1 for a single click, 2 for a double click, and so on.
-    int clicks = 0;
+    std::uint8_t clicks = 0;
     int x = 0;  ///< for every mouse_ event: the pointer's position, in window pixels
     int y = 0;  ///< for every mouse_ event: the pointer's position, in window pixels
     int dx = 0;  ///< for mouse_motion: how far the pointer moved since the last one, in pixels
     int dy = 0;  ///< for mouse_motion: how far the pointer moved since the last one, in pixels
     /// For mouse_wheel: steps to the right (negative: to the left).
-    int wheel_x = 0;
-    /// For mouse_wheel: steps away from the player, as scrolling up (negative: toward, down).
-    int wheel_y = 0;
+    std::int16_t wheel_x = 0;
+    /// For mouse_wheel: steps up (negative: down), in the sense the player's system gives them,
+    /// natural scrolling included.
+    std::int16_t wheel_y = 0;
     /// For text: the typed text in UTF-8, ended by a NUL; at most 31 bytes, longer text comes as
     /// several events, never cut inside a character.
     char text[32] = {};
@@ -63,5 +64,8 @@ struct Event {
     /// Same event, field for field.
     friend bool operator==(const Event&, const Event&) = default;
 };
+
+// Small enough to copy like a number, as a loop over the frame's events does.
+static_assert(sizeof(Event) <= 64);
 
 }  // namespace gfx

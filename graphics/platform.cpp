@@ -231,7 +231,9 @@ Event button_event(const SDL_MouseButtonEvent& button) {
 }
 
 Event wheel_event(const SDL_MouseWheelEvent& wheel) {
-    Event event{.type = EventType::mouse_wheel, .wheel_x = wheel.x, .wheel_y = wheel.y};
+    // A step is a notch of the wheel: one event never brings more than a few.
+    const auto steps = [](Sint32 n) { return static_cast<std::int16_t>(std::clamp<Sint32>(n, INT16_MIN, INT16_MAX)); };
+    Event event{.type = EventType::mouse_wheel, .wheel_x = steps(wheel.x), .wheel_y = steps(wheel.y)};
 #if SDL_VERSION_ATLEAST(2, 26, 0)
     event.x = wheel.mouseX;
     event.y = wheel.mouseY;

@@ -31,7 +31,7 @@ inline void PrintTo(const Event& e, std::ostream* out) {
     if (e.key != plain.key) *out << " key=" << e.key;
     if (e.modifiers != plain.modifiers) *out << " modifiers=" << e.modifiers;
     if (e.button != plain.button) *out << " button=" << int(e.button);
-    if (e.clicks != plain.clicks) *out << " clicks=" << e.clicks;
+    if (e.clicks != plain.clicks) *out << " clicks=" << int(e.clicks);
     if (e.x != plain.x || e.y != plain.y) *out << " at=" << e.x << ',' << e.y;
     if (e.dx != plain.dx || e.dy != plain.dy) *out << " moved=" << e.dx << ',' << e.dy;
     if (e.wheel_x != plain.wheel_x || e.wheel_y != plain.wheel_y) *out << " wheel=" << e.wheel_x << ',' << e.wheel_y;
