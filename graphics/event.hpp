@@ -13,7 +13,7 @@ namespace gfx {
 enum class EventType {
     close_request,  ///< the window's close button, or the window manager asking the program to quit
     key_press,      ///< a key went down; auto-repeat of a held key never produces one
-    other,          ///< anything else (focus, expose, the pointer leaving the window...)
+    other,          ///< anything else (focus, expose, the pointer leaving, a mouse button past the fifth...)
     key_repeat,     ///< a held key's auto-repeat, after its key_press, for screens that want one
     key_release,    ///< a key went up
     mouse_press,    ///< a mouse button went down over the window

@@ -10,6 +10,7 @@
 // Typed text is asked for from the start. Escape, and the close button, end it with status 0.
 // The window is 1280 x 720 and titled "Tarvelune", as the farm's is, so the tests find it alike.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <tarvelune/graphics/draw.hpp>
@@ -74,6 +75,10 @@ private:
 }  // namespace
 
 int main() {
+    // A click that comes within moments of the window getting the focus is taken as the click
+    // that focused it and swallowed, by SDL's default; the tests focus the window just before
+    // they click, so every click is let through here.
+    setenv("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1", 1);
     std::FILE* out = std::fopen("events.txt", "w");
     if (out == nullptr) return 1;
     int status = 1;
