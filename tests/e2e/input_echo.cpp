@@ -9,6 +9,7 @@
 //   close_request
 // Typed text is asked for from the start. Escape, and the close button, end it with status 0.
 // The window is 1280 x 720 and titled "Tarvelune", as the farm's is, so the tests find it alike.
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,9 +64,12 @@ public:
     bool idle() const override { return true; }
 
 private:
-    template <typename... Args>
-    void write(const char* format, Args... args) {
-        std::fprintf(_out, format, args...);
+    // One line, at once: the test reads the file while the echo runs.
+    [[gnu::format(printf, 2, 3)]] void write(const char* format, ...) {
+        std::va_list args;
+        va_start(args, format);
+        std::vfprintf(_out, format, args);
+        va_end(args);
         std::fflush(_out);
     }
 
