@@ -136,7 +136,7 @@ TEST_F(Input, MovesComeWithTheDistanceSinceTheLast) {
 }
 
 // Presses and releases come apart, with the modifiers held; Shift and the letter's key stay
-// the letter's key.
+// the letter's key. (xdotool may let Shift go before the letter or after it.)
 TEST_F(Input, KeysArePressedAndReleasedWithTheirModifiers) {
     type_keys({"x", "shift+z"});
     EXPECT_TRUE(wait_for_events({key_line("key_press", keys::x, mods::none), key_line("key_release", keys::x, mods::none),
