@@ -1,5 +1,9 @@
-/** @file An input event, as much of it as the program looks at. */
+/** @file An input event: the keyboard, the pointer, typed text and the window's close button. */
 #pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 #include "tarvelune/graphics/keys.hpp"
 
@@ -9,13 +13,59 @@ namespace gfx {
 enum class EventType {
     close_request,  ///< the window's close button, or the window manager asking the program to quit
     key_press,      ///< a key went down; auto-repeat of a held key never produces one
-    other,          ///< anything else (mouse, focus, expose, key release...)
+    other,          ///< anything else (focus, expose, the pointer leaving, a mouse button past the fifth...)
+    key_repeat,     ///< a held key's auto-repeat, after its key_press, for screens that want one
+    key_release,    ///< a key went up
+    mouse_press,    ///< a mouse button went down over the window
+    mouse_release,  ///< a mouse button went up
+    mouse_motion,   ///< the pointer moved over the window
+    mouse_wheel,    ///< the mouse wheel turned, or a touchpad scrolled
+    text,           ///< text was typed; only between start_text_input() and stop_text_input()
 };
 
-/// One input event.
+/// A mouse button.
+enum class MouseButton : std::uint8_t {
+    none,    ///< no button: the event is not a button's
+    left,    ///< the primary button
+    middle,  ///< the middle button, or the wheel pressed
+    right,   ///< the secondary button
+    x1,      ///< the first side button (often "back")
+    x2,      ///< the second side button (often "forward")
+};
+
+/// One input event. `type` says which of the other fields mean something; the rest keep their
+/// defaults. Positions are window pixels from its top-left corner, x to the right, y downward;
+/// the pointer may be outside the window while a button is held.
 struct Event {
     EventType type = EventType::other;  ///< what happened
-    Key key = 0;  ///< the key's symbol, for a key press; 0 otherwise
+    Key key = 0;  ///< the key's symbol, for key_press, key_repeat and key_release; 0 otherwise
+    /// For key_press, key_repeat and key_release: the modifiers down and the locks on as the key
+    /// went down or up (the modifier key itself included once it is down).
+    Modifiers modifiers = mods::none;
+    MouseButton button = MouseButton::none;  ///< for mouse_press and mouse_release
+    /// For mouse_press and mouse_release: 1 for a single click, 2 for a double click, and so on.
+    std::uint8_t clicks = 0;
+    int x = 0;  ///< for every mouse_ event: the pointer's position, in window pixels
+    int y = 0;  ///< for every mouse_ event: the pointer's position, in window pixels
+    int dx = 0;  ///< for mouse_motion: how far the pointer moved since the last one, in pixels
+    int dy = 0;  ///< for mouse_motion: how far the pointer moved since the last one, in pixels
+    /// For mouse_wheel: steps to the right (negative: to the left).
+    std::int16_t wheel_x = 0;
+    /// For mouse_wheel: steps up (negative: down), in the sense the player's system gives them,
+    /// natural scrolling included.
+    std::int16_t wheel_y = 0;
+    /// For text: the typed text in UTF-8, ended by a NUL; at most 31 bytes, longer text comes as
+    /// several events, never cut inside a character.
+    char text[32] = {};
+
+    /// The typed text, for a text event; empty for any other.
+    std::string_view typed() const { return {text, std::find(text, text + sizeof text, '\0')}; }
+
+    /// Same event, field for field.
+    friend bool operator==(const Event&, const Event&) = default;
 };
+
+// Small enough to copy like a number, as a loop over the frame's events does.
+static_assert(sizeof(Event) <= 64);
 
 }  // namespace gfx

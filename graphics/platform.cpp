@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -30,17 +31,94 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 namespace gfx {
 
+// The engine's key names are SDL's key codes, so events and the keyboard state need no table.
 static_assert(keys::escape == SDLK_ESCAPE);
+static_assert(keys::a == SDLK_a);
+static_assert(keys::b == SDLK_b);
+static_assert(keys::c == SDLK_c);
 static_assert(keys::d == SDLK_d);
 static_assert(keys::e == SDLK_e);
+static_assert(keys::f == SDLK_f);
+static_assert(keys::g == SDLK_g);
+static_assert(keys::h == SDLK_h);
+static_assert(keys::i == SDLK_i);
+static_assert(keys::j == SDLK_j);
+static_assert(keys::k == SDLK_k);
+static_assert(keys::l == SDLK_l);
+static_assert(keys::m == SDLK_m);
+static_assert(keys::n == SDLK_n);
+static_assert(keys::o == SDLK_o);
+static_assert(keys::p == SDLK_p);
 static_assert(keys::q == SDLK_q);
 static_assert(keys::r == SDLK_r);
 static_assert(keys::s == SDLK_s);
+static_assert(keys::t == SDLK_t);
+static_assert(keys::u == SDLK_u);
+static_assert(keys::v == SDLK_v);
+static_assert(keys::w == SDLK_w);
+static_assert(keys::x == SDLK_x);
+static_assert(keys::y == SDLK_y);
 static_assert(keys::z == SDLK_z);
+static_assert(keys::digit_0 == SDLK_0);
+static_assert(keys::digit_1 == SDLK_1);
+static_assert(keys::digit_2 == SDLK_2);
+static_assert(keys::digit_3 == SDLK_3);
+static_assert(keys::digit_4 == SDLK_4);
+static_assert(keys::digit_5 == SDLK_5);
+static_assert(keys::digit_6 == SDLK_6);
+static_assert(keys::digit_7 == SDLK_7);
+static_assert(keys::digit_8 == SDLK_8);
+static_assert(keys::digit_9 == SDLK_9);
+static_assert(keys::enter == SDLK_RETURN);
+static_assert(keys::space == SDLK_SPACE);
+static_assert(keys::tab == SDLK_TAB);
+static_assert(keys::backspace == SDLK_BACKSPACE);
+static_assert(keys::delete_key == SDLK_DELETE);
+static_assert(keys::insert == SDLK_INSERT);
+static_assert(keys::home == SDLK_HOME);
+static_assert(keys::page_up == SDLK_PAGEUP);
+static_assert(keys::end == SDLK_END);
+static_assert(keys::page_down == SDLK_PAGEDOWN);
 static_assert(keys::right == SDLK_RIGHT);
 static_assert(keys::left == SDLK_LEFT);
 static_assert(keys::down == SDLK_DOWN);
 static_assert(keys::up == SDLK_UP);
+static_assert(keys::f1 == SDLK_F1);
+static_assert(keys::f2 == SDLK_F2);
+static_assert(keys::f3 == SDLK_F3);
+static_assert(keys::f4 == SDLK_F4);
+static_assert(keys::f5 == SDLK_F5);
+static_assert(keys::f6 == SDLK_F6);
+static_assert(keys::f7 == SDLK_F7);
+static_assert(keys::f8 == SDLK_F8);
+static_assert(keys::f9 == SDLK_F9);
+static_assert(keys::f10 == SDLK_F10);
+static_assert(keys::f11 == SDLK_F11);
+static_assert(keys::f12 == SDLK_F12);
+static_assert(keys::keypad_0 == SDLK_KP_0);
+static_assert(keys::keypad_1 == SDLK_KP_1);
+static_assert(keys::keypad_2 == SDLK_KP_2);
+static_assert(keys::keypad_3 == SDLK_KP_3);
+static_assert(keys::keypad_4 == SDLK_KP_4);
+static_assert(keys::keypad_5 == SDLK_KP_5);
+static_assert(keys::keypad_6 == SDLK_KP_6);
+static_assert(keys::keypad_7 == SDLK_KP_7);
+static_assert(keys::keypad_8 == SDLK_KP_8);
+static_assert(keys::keypad_9 == SDLK_KP_9);
+static_assert(keys::keypad_period == SDLK_KP_PERIOD);
+static_assert(keys::keypad_divide == SDLK_KP_DIVIDE);
+static_assert(keys::keypad_multiply == SDLK_KP_MULTIPLY);
+static_assert(keys::keypad_minus == SDLK_KP_MINUS);
+static_assert(keys::keypad_plus == SDLK_KP_PLUS);
+static_assert(keys::keypad_enter == SDLK_KP_ENTER);
+static_assert(keys::left_shift == SDLK_LSHIFT);
+static_assert(keys::left_ctrl == SDLK_LCTRL);
+static_assert(keys::left_alt == SDLK_LALT);
+static_assert(keys::left_super == SDLK_LGUI);
+static_assert(keys::right_shift == SDLK_RSHIFT);
+static_assert(keys::right_ctrl == SDLK_RCTRL);
+static_assert(keys::right_alt == SDLK_RALT);
+static_assert(keys::right_super == SDLK_RGUI);
 
 namespace {
 
@@ -53,6 +131,7 @@ Surface _window_surface = Surface::borrow(nullptr);
 std::function<bool(Key)> _held_key_query;
 SDL_Surface* _last_window_surface = nullptr;  ///< the SDL surface window_surface() last gave
 bool _present_wanted = false;                 ///< see display_wants_present()
+bool _text_input = false;                     ///< see text_input_started()
 
 [[noreturn]] void fail() { throw Error(SDL_GetError()); }
 
@@ -110,6 +189,72 @@ Surface& window_surface() {
     return _window_surface;
 }
 
+namespace {
+
+Modifiers modifiers_of(Uint16 sdl) {
+    Modifiers held = mods::none;
+    if (sdl & KMOD_SHIFT) held |= mods::shift;
+    if (sdl & KMOD_CTRL) held |= mods::ctrl;
+    if (sdl & KMOD_ALT) held |= mods::alt;
+    if (sdl & KMOD_GUI) held |= mods::super;
+    if (sdl & KMOD_CAPS) held |= mods::caps_lock;
+    if (sdl & KMOD_NUM) held |= mods::num_lock;
+    return held;
+}
+
+Event key_event(const SDL_KeyboardEvent& key) {
+    const EventType type = key.type == SDL_KEYUP ? EventType::key_release
+                           : key.repeat != 0     ? EventType::key_repeat
+                                                 : EventType::key_press;
+    return {.type = type, .key = key.keysym.sym, .modifiers = modifiers_of(key.keysym.mod)};
+}
+
+MouseButton button_of(Uint8 sdl) {
+    switch (sdl) {
+    case SDL_BUTTON_LEFT: return MouseButton::left;
+    case SDL_BUTTON_MIDDLE: return MouseButton::middle;
+    case SDL_BUTTON_RIGHT: return MouseButton::right;
+    case SDL_BUTTON_X1: return MouseButton::x1;
+    case SDL_BUTTON_X2: return MouseButton::x2;
+    default: return MouseButton::none;
+    }
+}
+
+Event button_event(const SDL_MouseButtonEvent& button) {
+    const MouseButton which = button_of(button.button);
+    // Buttons past the fifth have no name a game could ask for.
+    if (which == MouseButton::none) return {};
+    return {.type = button.type == SDL_MOUSEBUTTONDOWN ? EventType::mouse_press : EventType::mouse_release,
+            .button = which,
+            .clicks = button.clicks,
+            .x = button.x,
+            .y = button.y};
+}
+
+Event wheel_event(const SDL_MouseWheelEvent& wheel) {
+    // A step is a notch of the wheel: one event never brings more than a few.
+    const auto steps = [](Sint32 n) { return static_cast<std::int16_t>(std::clamp<Sint32>(n, INT16_MIN, INT16_MAX)); };
+    Event event{.type = EventType::mouse_wheel, .wheel_x = steps(wheel.x), .wheel_y = steps(wheel.y)};
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    event.x = wheel.mouseX;
+    event.y = wheel.mouseY;
+#else
+    // Older SDL does not say where the pointer was; where it is now is the nearest there is.
+    SDL_GetMouseState(&event.x, &event.y);
+#endif
+    return event;
+}
+
+Event text_event(const SDL_TextInputEvent& text) {
+    Event event{.type = EventType::text};
+    static_assert(sizeof event.text >= sizeof text.text);
+    // SDL ends the text with a NUL inside its buffer; the copy keeps the rest of ours zero.
+    std::memcpy(event.text, text.text, ::strnlen(text.text, sizeof text.text - 1));
+    return event;
+}
+
+}  // namespace
+
 void take_events(std::vector<Event>& out) {
     out.clear();
     SDL_Event event;
@@ -117,7 +262,20 @@ void take_events(std::vector<Event>& out) {
         switch (event.type) {
         case SDL_QUIT: out.push_back({EventType::close_request, 0}); break;
         case SDL_KEYDOWN:
-            if (event.key.repeat == 0) out.push_back({EventType::key_press, event.key.keysym.sym});
+        case SDL_KEYUP: out.push_back(key_event(event.key)); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: out.push_back(button_event(event.button)); break;
+        case SDL_MOUSEMOTION:
+            out.push_back({.type = EventType::mouse_motion,
+                           .x = event.motion.x,
+                           .y = event.motion.y,
+                           .dx = event.motion.xrel,
+                           .dy = event.motion.yrel});
+            break;
+        case SDL_MOUSEWHEEL: out.push_back(wheel_event(event.wheel)); break;
+        case SDL_TEXTINPUT:
+            // SDL composes text from the start, unasked; it is handed on only when wanted.
+            out.push_back(_text_input ? text_event(event.text) : Event{});
             break;
         case SDL_WINDOWEVENT:
             // Without a compositor the server keeps no copy of a window's pixels: what was
@@ -138,6 +296,18 @@ void take_events(std::vector<Event>& out) {
     }
 }
 
+void start_text_input() {
+    SDL_StartTextInput();
+    _text_input = true;
+}
+
+void stop_text_input() {
+    SDL_StopTextInput();
+    _text_input = false;
+}
+
+bool text_input_started() { return _text_input; }
+
 bool wait_for_event(std::uint32_t ms) {
     // With no event given, SDL only looks: the event stays queued. On X11 SDL waits on the
     // display's connection, so an event wakes it at once.
@@ -156,6 +326,8 @@ bool key_held(Key key) {
     const SDL_Scancode code = SDL_GetScancodeFromKey(key);
     return state != nullptr && code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0;
 }
+
+Modifiers modifiers_held() { return modifiers_of(static_cast<Uint16>(SDL_GetModState())); }
 
 void set_held_key_query(std::function<bool(Key)> query) { _held_key_query = std::move(query); }
 

@@ -38,10 +38,22 @@ void set_title(std::string_view title);
 /// window changes), so take it anew each frame rather than keeping it.
 Surface& window_surface();
 
-/// Replaces `out` with every event queued since the last call, oldest first. Auto-repeat
-/// presses of a held key are left out. Notes the window events that ask for the picture to be
-/// shown again (see display_wants_present()).
+/// Replaces `out` with every event queued since the last call, oldest first. A held key's
+/// auto-repeat comes as key_repeat, never as key_press, so a screen that looks only at key_press
+/// acts once per press. Notes the window events that ask for the picture to be shown again (see
+/// display_wants_present()).
 void take_events(std::vector<Event>& out);
+
+/// Starts handing typed text to take_events() as `text` events, as the keyboard layout and the
+/// system's input method compose it (a key with Shift, a dead key and a letter, an accented
+/// letter from a compose sequence). The key events still come as before. Off until called.
+void start_text_input();
+
+/// Stops the `text` events start_text_input() began; harmless when they were not started.
+void stop_text_input();
+
+/// Whether `text` events are being handed over (between start_text_input() and stop_text_input()).
+bool text_input_started();
 
 /// Waits at most `ms` milliseconds for an event to be queued, on the display's connection
 /// rather than by sleeping, so it returns as soon as one comes. True when one is waiting; it is
@@ -54,6 +66,9 @@ TimeSource clock_woken_by_input();
 
 /// Whether the key is down now.
 bool key_held(Key key);
+
+/// The modifiers down and the locks on now (a key event carries those of its own moment).
+Modifiers modifiers_held();
 
 /// Replaces the keyboard as the source of key_held(), so a test can hold keys without a
 /// display. An empty function gives the keyboard back.

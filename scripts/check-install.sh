@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What a user of the release build gets, checked from outside the source tree:
 #   1. the engine installed into a scratch prefix, and the example game built out of tree against
-#      that prefix alone, then run headless until it has drawn frames and saved;
+#      that prefix alone, then run headless until it has drawn frames and saved; the installed
+#      headers compiled one by one without SDL, and a small program that uses SDL beside the
+#      engine built against the prefix and run;
 #   2. the Debian package installed on this machine (through sudo unless root), and the installed
 #      game started from another directory under Xvfb: plant, quit, and the save file compared
 #      byte for byte.
@@ -23,6 +25,20 @@ mkdir "$scratch/beacons-run"
 (cd "$scratch/beacons-run" && SDL_VIDEODRIVER=offscreen BEACONS_QUIT_AFTER_FRAMES=30 "$scratch/beacons/beacons")
 expected_beacons=$'{\n    "beacons": [\n        [\n            4,\n            4\n        ]\n    ]\n}'
 printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-run/beacons.json"
+
+echo "== engine package: its headers stand alone and need no SDL; a game may still use SDL beside it"
+# Each header compiled on its own, with the prefix's include path alone: SDL's is not given.
+if grep -rlE '#[[:space:]]*include[[:space:]]*[<"](SDL2/)?SDL' "$scratch/prefix/include"; then
+  echo "an installed header includes SDL" >&2
+  exit 1
+fi
+(cd "$scratch/prefix/include" && find tarvelune -name '*.hpp' -print0) |
+  xargs -0 -P "$(nproc)" -I{} sh -c 'printf "#include <%s>\n" "$1" |
+    ${CXX:-c++} -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$2" -x c++ -' sh {} "$scratch/prefix/include"
+cmake -S "$root/tests/install/sdl_beside_engine" -B "$scratch/sdl_beside_engine" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$scratch/prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+cmake --build "$scratch/sdl_beside_engine" -j "$(nproc)" >/dev/null
+SDL_VIDEODRIVER=offscreen "$scratch/sdl_beside_engine/sdl_beside_engine"
 
 echo "== Debian package: the installed game, started from another directory"
 (cd "$build" && rm -f ./*.deb && cpack >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log" >&2; exit 1; }

@@ -135,6 +135,40 @@ TEST_F(FarmScreen, KeysMoveInGridCoordinatesWhateverTheRotation) {
     EXPECT_EQ(farm.plantes[0].grid_pos, (engine::GridPos{6, 5}));
 }
 
+// Only a key's press acts: its repeats while held and its release do nothing, nor does the
+// pointer, nor typed text; the modifiers held with a press change nothing either.
+TEST_F(FarmScreen, OnlyKeyPressesActWhateverTheModifiers) {
+    app::FarmState& farm = start();
+    using gfx::EventType;
+    for (gfx::Key k : {gfx::keys::e, gfx::keys::z, gfx::keys::r, gfx::keys::escape}) {
+        SCOPED_TRACE(k);
+        for (const gfx::Event& ignored :
+             {gfx::Event{EventType::key_repeat, k}, gfx::Event{EventType::key_release, k},
+              gfx::Event{.type = EventType::key_repeat, .key = k, .modifiers = gfx::mods::shift}}) {
+            stack.handle_event(ignored);
+        }
+    }
+    for (const gfx::Event& ignored :
+         {gfx::Event{.type = EventType::mouse_press, .button = gfx::MouseButton::left, .clicks = 1, .x = 640, .y = 200},
+          gfx::Event{.type = EventType::mouse_release, .button = gfx::MouseButton::left, .clicks = 1, .x = 640, .y = 200},
+          gfx::Event{.type = EventType::mouse_motion, .x = 10, .y = 10, .dx = 5, .dy = 5},
+          gfx::Event{.type = EventType::mouse_wheel, .x = 10, .y = 10, .wheel_y = 1},
+          gfx::Event{.type = EventType::text, .text = "e"}}) {
+        stack.handle_event(ignored);
+    }
+    EXPECT_EQ(farm.player.grid_pos, (engine::GridPos{5, 5}));
+    EXPECT_EQ(farm.iso.rotation, 0);
+    EXPECT_TRUE(farm.plantes.empty());
+    EXPECT_FALSE(stack.quit_requested());
+    EXPECT_FALSE(fs::exists(dir / "data"));
+
+    stack.handle_event({.type = EventType::key_press, .key = gfx::keys::d, .modifiers = gfx::mods::shift | gfx::mods::caps_lock});
+    stack.handle_event({.type = EventType::key_press, .key = gfx::keys::e, .modifiers = gfx::mods::ctrl | gfx::mods::num_lock});
+    EXPECT_EQ(farm.player.grid_pos, (engine::GridPos{6, 5}));
+    ASSERT_EQ(farm.plantes.size(), 1u);
+    EXPECT_TRUE(farm.saver.finish());
+}
+
 struct EcoCase {
     const char* score_text;  // as the save file holds it
     gfx::Color tiles;

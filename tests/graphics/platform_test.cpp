@@ -13,20 +13,7 @@
 #include <vector>
 
 #include "tarvelune/graphics/draw.hpp"
-
-namespace gfx {
-
-// For comparing and printing events here; the program itself looks only at the fields.
-bool operator==(const Event& a, const Event& b) { return a.type == b.type && a.key == b.key; }
-
-std::ostream& operator<<(std::ostream& out, const Event& e) {
-    const char* type = e.type == EventType::close_request ? "close_request"
-                       : e.type == EventType::key_press   ? "key_press"
-                                                          : "other";
-    return out << type << "(" << e.key << ")";
-}
-
-}  // namespace gfx
+#include "tests/graphics/event_printer.hpp"
 
 namespace {
 
@@ -83,7 +70,9 @@ protected:
     }
 };
 
-TEST_F(Events, ComeInOrderWithKeySymbolsAndWithoutRepeats) {
+// A held key's repeats are key_repeat events of their own, so that a screen looking only at
+// key_press acts once per press.
+TEST_F(Events, ComeInOrderWithKeySymbolsAndRepeatsApartFromPresses) {
     // On an AZERTY keyboard Z sits where QWERTY has W, and Q where it has A: the symbol counts.
     push_key(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_W);
     push_key(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_W, 1);
@@ -99,9 +88,10 @@ TEST_F(Events, ComeInOrderWithKeySymbolsAndWithoutRepeats) {
     std::vector<Event> events{{EventType::key_press, keys::r}};  // left from before: replaced
     gfx::take_events(events);
     const std::vector<Event> expected{
-        {EventType::key_press, keys::z},      {EventType::other, 0},        {EventType::key_press, keys::q},
-        {EventType::other, 0},                {EventType::other, 0},        {EventType::close_request, 0},
-        {EventType::key_press, keys::escape}, {EventType::key_press, keys::up},
+        {EventType::key_press, keys::z},     {EventType::key_repeat, keys::z},    {EventType::key_repeat, keys::z},
+        {EventType::key_release, keys::z},   {EventType::key_press, keys::q},     {EventType::other, 0},
+        {EventType::mouse_motion, 0},        {EventType::close_request, 0},       {EventType::key_press, keys::escape},
+        {EventType::key_press, keys::up},
     };
     EXPECT_EQ(events, expected);
 

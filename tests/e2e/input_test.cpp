@@ -1,0 +1,168 @@
+// Input as a player gives it and a screen gets it: a real pointer moved and clicked through
+// XTEST, real keys typed and held, into the window of a small game on the engine alone, whose
+// screen writes down every event it is handed (tests/e2e/input_echo.cpp).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarvelune/graphics/keys.hpp"
+#include "tests/e2e/game_test.hpp"
+#include "tests/e2e/keyboard.hpp"
+#include "tests/e2e/pointer.hpp"
+
+namespace e2e {
+namespace {
+
+namespace keys = gfx::keys;
+namespace mods = gfx::mods;
+
+std::string key_line(const char* type, gfx::Key key, gfx::Modifiers modifiers) {
+    return std::string(type) + ' ' + std::to_string(key) + ' ' + std::to_string(modifiers);
+}
+
+class Input : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        if (IsSkipped()) return;
+        start();
+        ASSERT_TRUE(wait_for_window());
+        pointer = std::make_unique<Pointer>();
+        const Geometry where = x11->geometry(window);
+        origin = {where.x, where.y};
+    }
+
+    void TearDown() override {
+        if (game && !IsSkipped()) {
+            pointer.reset();  // lets go of any button a failed test left down
+            EXPECT_EQ(quit_with_escape(), Ending::exited(0));
+            EXPECT_EQ(game->err(), "");
+        }
+        GameTest::TearDown();
+    }
+
+    // Moves the pointer to this pixel of the window.
+    void point_at(Point in_window) { pointer->move_to({origin.x + in_window.x, origin.y + in_window.y}); }
+
+    std::vector<std::string> lines() {
+        std::vector<std::string> result;
+        std::istringstream text(read_file(dir.work() / "events.txt"));
+        for (std::string line; std::getline(text, line);) result.push_back(line);
+        return result;
+    }
+
+    // Waits until the screen has been given events matching `expected` in that order, other
+    // events allowed in between (the pointer's moves, the typed text).
+    testing::AssertionResult wait_for_events(const std::vector<std::string>& expected) {
+        std::vector<std::string> seen;
+        auto result = wait_until(
+            [&] {
+                seen = lines();
+                auto next = expected.begin();
+                for (const std::string& line : seen) {
+                    if (next != expected.end() && std::regex_match(line, std::regex(*next))) ++next;
+                }
+                return next == expected.end();
+            },
+            "the screen's events");
+        if (result) return result;
+        result << "; wanted, in this order:\n";
+        for (const std::string& line : expected) result << "  " << line << '\n';
+        result << "got:\n";
+        for (const std::string& line : seen) result << "  " << line << '\n';
+        return result;
+    }
+
+    std::unique_ptr<Pointer> pointer;
+    Point origin;  ///< the window's top-left corner on the screen
+};
+
+struct Click {
+    const char* name;
+    int x_button;
+    Point at;
+    std::vector<std::string> expected;
+
+    friend void PrintTo(const Click& c, std::ostream* out) { *out << c.name; }
+};
+
+class Clicks : public Input, public testing::WithParamInterface<Click> {};
+
+// Each button of the mouse, and each step of the wheel, reaches the screen with the place the
+// pointer was at, in window pixels.
+TEST_P(Clicks, ReachTheScreenWithTheButtonAndThePlace) {
+    const Click& c = GetParam();
+    point_at(c.at);
+    pointer->click(c.x_button);
+    EXPECT_TRUE(wait_for_events(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, Clicks,
+    testing::Values(
+        Click{"Left", x_button::LEFT, {300, 200}, {"mouse_press left 300 200 1", "mouse_release left 300 200 1"}},
+        Click{"Middle", x_button::MIDDLE, {0, 0}, {"mouse_press middle 0 0 1", "mouse_release middle 0 0 1"}},
+        Click{"Right", x_button::RIGHT, {1279, 719}, {"mouse_press right 1279 719 1", "mouse_release right 1279 719 1"}},
+        Click{"Back", x_button::BACK, {640, 360}, {"mouse_press x1 640 360 1", "mouse_release x1 640 360 1"}},
+        Click{"Forward", x_button::FORWARD, {641, 361}, {"mouse_press x2 641 361 1", "mouse_release x2 641 361 1"}},
+        Click{"WheelUp", x_button::WHEEL_UP, {20, 30}, {"mouse_wheel 20 30 0 1"}},
+        Click{"WheelDown", x_button::WHEEL_DOWN, {20, 30}, {"mouse_wheel 20 30 0 -1"}},
+        Click{"WheelLeft", x_button::WHEEL_LEFT, {20, 30}, {"mouse_wheel 20 30 -1 0"}},
+        Click{"WheelRight", x_button::WHEEL_RIGHT, {20, 30}, {"mouse_wheel 20 30 1 0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Input, TwoClicksInAPlaceAreADoubleClick) {
+    point_at({500, 400});
+    pointer->click(x_button::LEFT);
+    pointer->click(x_button::LEFT);
+    EXPECT_TRUE(wait_for_events({"mouse_press left 500 400 1", "mouse_release left 500 400 1",
+                                 "mouse_press left 500 400 2", "mouse_release left 500 400 2"}));
+}
+
+// The wait for a window put the pointer at rest on it; each move comes with how far it went.
+TEST_F(Input, MovesComeWithTheDistanceSinceTheLast) {
+    point_at({100, 100});
+    point_at({150, 120});
+    point_at({140, 200});
+    const int rest_x = POINTER_REST.x;
+    const int rest_y = POINTER_REST.y;
+    EXPECT_TRUE(wait_for_events({"mouse_motion 100 100 " + std::to_string(100 - rest_x) + ' ' + std::to_string(100 - rest_y),
+                                 "mouse_motion 150 120 50 20", "mouse_motion 140 200 -10 80"}));
+}
+
+// Presses and releases come apart, with the modifiers held; Shift and the letter's key stay
+// the letter's key. (xdotool may let Shift go before the letter or after it.)
+TEST_F(Input, KeysArePressedAndReleasedWithTheirModifiers) {
+    type_keys({"x", "shift+z"});
+    EXPECT_TRUE(wait_for_events({key_line("key_press", keys::x, mods::none), key_line("key_release", keys::x, mods::none),
+                                 key_line("key_press", keys::left_shift, mods::shift),
+                                 key_line("key_press", keys::z, mods::shift), "key_release " + std::to_string(keys::z) + " [01]"}));
+}
+
+// A held key's auto-repeat comes as repeats, never as a second press: a screen that looks only
+// at presses acts once.
+TEST_F(Input, AHeldKeyRepeatsApartFromItsPress) {
+    {
+        HeldKey held("d");
+        ASSERT_TRUE(wait_for_events({key_line("key_press", keys::d, mods::none), key_line("key_repeat", keys::d, mods::none),
+                                     key_line("key_repeat", keys::d, mods::none)}));
+    }
+    ASSERT_TRUE(wait_for_events({key_line("key_repeat", keys::d, mods::none), key_line("key_release", keys::d, mods::none)}));
+    int presses = 0;
+    for (const std::string& line : lines()) presses += line == key_line("key_press", keys::d, mods::none);
+    EXPECT_EQ(presses, 1);
+}
+
+// What the keys type, as the layout makes it: Shift gives the capital.
+TEST_F(Input, TypedTextComesAsTheLayoutTypesIt) {
+    type_keys({"shift+a", "e", "space", "4"});
+    EXPECT_TRUE(wait_for_events({"text A", "text e", "text  ", "text 4"}));
+}
+
+}  // namespace
+}  // namespace e2e

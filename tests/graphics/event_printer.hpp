@@ -1,0 +1,42 @@
+/** @file Events printed by their fields, for the tests' failure messages. */
+#pragma once
+
+#include <ostream>
+
+#include "tarvelune/graphics/event.hpp"
+
+namespace gfx {
+
+inline const char* name_of(EventType type) {
+    switch (type) {
+    case EventType::close_request: return "close_request";
+    case EventType::key_press: return "key_press";
+    case EventType::other: return "other";
+    case EventType::key_repeat: return "key_repeat";
+    case EventType::key_release: return "key_release";
+    case EventType::mouse_press: return "mouse_press";
+    case EventType::mouse_release: return "mouse_release";
+    case EventType::mouse_motion: return "mouse_motion";
+    case EventType::mouse_wheel: return "mouse_wheel";
+    case EventType::text: return "text";
+    }
+    return "?";
+}
+
+// Found by googletest through the argument's namespace. Only the fields that are not at their
+// default are shown.
+inline void PrintTo(const Event& e, std::ostream* out) {
+    *out << name_of(e.type) << '(';
+    const Event plain;
+    if (e.key != plain.key) *out << " key=" << e.key;
+    if (e.modifiers != plain.modifiers) *out << " modifiers=" << e.modifiers;
+    if (e.button != plain.button) *out << " button=" << int(e.button);
+    if (e.clicks != plain.clicks) *out << " clicks=" << int(e.clicks);
+    if (e.x != plain.x || e.y != plain.y) *out << " at=" << e.x << ',' << e.y;
+    if (e.dx != plain.dx || e.dy != plain.dy) *out << " moved=" << e.dx << ',' << e.dy;
+    if (e.wheel_x != plain.wheel_x || e.wheel_y != plain.wheel_y) *out << " wheel=" << e.wheel_x << ',' << e.wheel_y;
+    if (!e.typed().empty()) *out << " text=\"" << e.typed() << '"';
+    *out << " )";
+}
+
+}  // namespace gfx
