@@ -324,7 +324,9 @@ TEST_F(SaveFile, CodecsAreReplacedAndTheirRefusalsNamed) {
     save.register_codec(
         "plantes", [](const std::any& v) { return Value(static_cast<long long>(std::any_cast<const std::vector<Plante>&>(v).size())); },
         [](const Value& v) -> std::any {
-            return core::to_plant_list(std::vector<Plante>(static_cast<std::size_t>(*v.as_int64()), Plante({1, 1})));
+            core::PlantList plants;
+            for (int i = std::stoi(v.integer_text()); i > 0; --i) plants.emplace_back(core::GridPos{1, 1});
+            return plants;
         });
     data.clear();
     data.emplace_back("plantes", std::vector<Plante>(3, Plante({0, 0})));
