@@ -1,18 +1,15 @@
 #include "tarvelune/core/json_reader.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <csignal>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 // The parser skips whitespace and copies strings 16 bytes at a time from text in memory.
 #if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
@@ -248,11 +245,11 @@ public:
         _released = _text;
         _page = page;
         _guard = {_text, _text + _length, page, 0};
-        guarded = &_guard;
+        _outer = std::exchange(guarded, &_guard);
     }
     ~MappedText() {
         if (_text == nullptr) return;
-        guarded = nullptr;
+        guarded = _outer;
         ::munmap(_text, _length);
     }
     MappedText(const MappedText&) = delete;
@@ -289,6 +286,7 @@ private:
     std::size_t _length = 0;
     std::size_t _page = 4096;
     Guard _guard{};
+    Guard* _outer = nullptr;  ///< the guard this one stands in for while it lives
 };
 
 // Gives each event to the root handler, or, inside a member's value that the root hands on
@@ -495,7 +493,7 @@ inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapid
 
 namespace core::json {
 namespace {
-// What the parser needs checked beforehand, in one pass over the text.
+// What a refused text holds that the parser does not say, in one pass over it.
 struct Scan {
     std::size_t invalid_utf8 = std::string_view::npos;  ///< the first place the text is not UTF-8
     std::size_t nul = std::string_view::npos;  ///< the first NUL, where the parser would think the text ends
