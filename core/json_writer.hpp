@@ -26,9 +26,9 @@ public:
 /// a key and its value, no line end after the last bracket. The caller keeps the calls well
 /// formed (a key before each member's value, containers closed); the writer puts the commas,
 /// line breaks and indentation. It takes the reader's events, so a json::Value is written by
-/// replaying it into a writer (json::replay). Text may be kept by the caller and handed back later in place
-/// of the calls that made it (see continue_array and splice_elements), which is how a list that
-/// only grows is saved without formatting its old elements again.
+/// replaying it into a writer (json::replay). Text may be kept by the caller and handed back
+/// later in place of the calls that made it (see continue_array and splice_elements), which is
+/// how a list that only grows is saved without formatting its old elements again.
 class Writer final : public Handler {
 public:
     /// `level` is the nesting level the value stands at, for a value inside an enclosing one.
