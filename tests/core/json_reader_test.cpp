@@ -200,6 +200,29 @@ TEST(JsonReader, AMemberValueHandedOnGoesWhollyToItsHandlerThenBackToTheRoot) {
     }
 }
 
+// The mapped text ends where the file does, whole pages or not: the parser's last look, at a
+// number or at whitespace, goes no further than the zeros after it.
+TEST(JsonReader, AFileEndingAtAPageEdgeReadsWhole) {
+    core_test::ScratchDir dir;
+    for (const std::size_t size : {4095u, 4096u, 4097u, 8192u}) {
+        for (const bool spaces_last : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (spaces_last ? " with spaces last" : ""));
+            const std::size_t tail = spaces_last ? 20 : 0;
+            const std::string digits = "1" + std::string(size - 4 - tail, '7');  // past the parser's own range
+            const std::string text = "[" + digits + "]" + std::string(tail, ' ');
+            ASSERT_EQ(text.size(), size - 1);
+            const std::string file = text + "\n";
+            core_test::write_file(dir / "v.json", file);
+            const int fd = ::open((dir / "v.json").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            core::json::ValueBuilder builder;
+            EXPECT_NO_THROW(core::json::read_file(fd, builder));
+            ::close(fd);
+            EXPECT_EQ(builder.take(), Value(Array{Value::integer(digits)}));
+        }
+    }
+}
+
 TEST(JsonValue, EqualMeansSavedAsTheSameText) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(Value(nan), Value(-nan));
