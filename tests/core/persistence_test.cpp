@@ -238,12 +238,17 @@ TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
     }
 }
 
-// Found by fuzzing: long numbers, then one with a leading zero. The fault is said where it stands,
-// as for short numbers, not about a number the file does not hold.
-TEST_F(SaveFile, ALeadingZeroInALongNumberIsRefusedWhereItStands) {
+// Found by fuzzing: long numbers, then one with a leading zero, or a point with no digit after
+// it. The fault is said where it stands, as for short numbers, not about a number the file does
+// not hold.
+TEST_F(SaveFile, AFaultInALongNumberIsSaidAsInAShortOne) {
     const auto corpus = [](const char* name) { return read_file(fs::path(TARVELUNE_FUZZ_CORPUS) / name); };
+    const std::string long_number = "1" + std::string(400, '3');
     const Refused cases[] = {
         {"short numbers", R"({"": [1, 0111]})", "line 1, column 11: expected ',' or ']'"},
+        {"a short number and a point", R"({"": [1., 2]})", "line 1, column 9: expected a digit after the decimal point"},
+        {"a long number and a point", "{\"\": [" + long_number + "., 2]}",
+         "line 1, column 409: expected a digit after the decimal point"},
         {"minimal", corpus("load-long-leading-zero-minimal.json"), "line 1, column 318: expected ',' or ']'"},
         {"1", corpus("load-long-leading-zero-1.json"), "line 1, column 621: expected ',' or ']'"},
         {"2", corpus("load-long-leading-zero-2.json"), "line 1, column 1059: expected ',' or ']'"},
