@@ -238,8 +238,8 @@ TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
     }
 }
 
-// Found by fuzzing: long numbers, then one with a leading zero, or a point with no digit after
-// it. The fault is said where it stands, as for short numbers, not about a number the file does
+// Found by fuzzing: long numbers, then one with a leading zero, or a point or an exponent with no
+// digit after it. The fault is said where it stands, as for short numbers, not about a number the file does
 // not hold.
 TEST_F(SaveFile, AFaultInALongNumberIsSaidAsInAShortOne) {
     const auto corpus = [](const char* name) { return read_file(fs::path(TARVELUNE_FUZZ_CORPUS) / name); };
@@ -249,6 +249,9 @@ TEST_F(SaveFile, AFaultInALongNumberIsSaidAsInAShortOne) {
         {"a short number and a point", R"({"": [1., 2]})", "line 1, column 9: expected a digit after the decimal point"},
         {"a long number and a point", "{\"\": [" + long_number + "., 2]}",
          "line 1, column 409: expected a digit after the decimal point"},
+        {"a short number and an e", R"({"": [1e, 2]})", "line 1, column 9: expected a digit in the exponent"},
+        {"a long number and an e", "{\"\": [" + long_number + "e, 2]}", "line 1, column 409: expected a digit in the exponent"},
+        {"a long number and an e+", "{\"\": [" + long_number + "e+]}", "line 1, column 410: expected a digit in the exponent"},
         {"minimal", corpus("load-long-leading-zero-minimal.json"), "line 1, column 318: expected ',' or ']'"},
         {"1", corpus("load-long-leading-zero-1.json"), "line 1, column 621: expected ',' or ']'"},
         {"2", corpus("load-long-leading-zero-2.json"), "line 1, column 1059: expected ',' or ']'"},
