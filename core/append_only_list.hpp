@@ -32,12 +32,6 @@ public:
     /// The list the view is of; the same for every view of one list, never reused by another.
     std::uint64_t list_id() const { return _list == nullptr ? 0 : _list->id(); }
 
-    /// Calls fn on elements [from, size()) in order, a block of contiguous elements at a time.
-    template <typename Fn>
-    void for_each_from(std::size_t from, Fn&& fn) const {
-        if (_list != nullptr) _list->for_each_in(from, _size, fn);
-    }
-
 private:
     friend class AppendOnlyList<T>;
     AppendOnlyView(const AppendOnlyList<T>* list, std::size_t size) : _list(list), _size(size) {}

@@ -1,17 +1,15 @@
 #include "tarvelune/core/json_reader.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 // The parser skips whitespace and copies strings 16 bytes at a time from text in memory.
 #if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
@@ -23,6 +21,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,9 +30,11 @@
 namespace core::json {
 namespace {
 
-// The mapped file as the parser reads it. A type of its own so that it skips whitespace its own
-// way (below): a save is mostly indentation, in runs of 5 to 30 bytes.
-struct MappedStream : rapidjson::StringStream {
+// The text as the parser reads it, with a NUL after its last byte. A type of its own so that it
+// skips whitespace its own way (below): a save is mostly indentation, in runs of 5 to 30 bytes;
+// and so that its numbers are read our own way (further below): exactly, however long, in one
+// pass, where they stand.
+struct TextStream : rapidjson::StringStream {
     using rapidjson::StringStream::StringStream;
 };
 
@@ -69,22 +70,19 @@ inline const char* skip_whitespace(const char* p) {
 }  // namespace core::json
 
 template <>
-inline void rapidjson::SkipWhitespace(core::json::MappedStream& is) {
+inline void rapidjson::SkipWhitespace(core::json::TextStream& is) {
     is.src_ = core::json::skip_whitespace(is.src_);
 }
 
 namespace core::json {
 namespace {
 
-// Numbers reach us as their raw text, so integers keep every digit and reals are rounded once,
-// exactly, by from_chars. The parser recurses (its iterative mode is much slower), but the
-// adapter stops it at MAX_NESTING levels, which runs in well under half a megabyte of stack.
-// The whole-text read parses a copy in place; the streamed one reads the mapped file, and the
-// adapter checks the UTF-8 of its strings (outside strings any byte above ASCII is a syntax
-// error anyway).
+// Numbers reach the adapter as their raw text, so integers keep every digit and reals are
+// rounded once, exactly, by from_chars. The parser recurses (its iterative mode is much slower),
+// but the adapter stops it at MAX_NESTING levels, which runs in well under half a megabyte of
+// stack. The text is not checked as UTF-8 beforehand: outside strings any byte above ASCII is a
+// syntax error anyway, and the adapter checks the strings that hold one.
 constexpr unsigned FLAGS = rapidjson::kParseNanAndInfFlag | rapidjson::kParseNumbersAsStringsFlag;
-constexpr unsigned IN_PLACE = FLAGS | rapidjson::kParseInsituFlag;
-constexpr unsigned STREAMED = FLAGS;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
@@ -124,7 +122,6 @@ std::string_view syntax_cause(rapidjson::ParseErrorCode code) {
         case kParseErrorStringEscapeInvalid: return "invalid escape in a string";  // or a control character
         case kParseErrorStringMissQuotationMark: return "unterminated string";
         case kParseErrorStringInvalidEncoding: return "invalid UTF-8";
-        case kParseErrorNumberTooBig: return "number too big";
         case kParseErrorNumberMissFraction: return "expected a digit after the decimal point";
         case kParseErrorNumberMissExponent: return "expected a digit in the exponent";
         default: return "syntax error";
@@ -142,51 +139,6 @@ std::string syntax_error(std::string_view text, std::size_t& offset, rapidjson::
         while (offset > 0 && offset <= text.size() && in_word(text[offset - 1])) --offset;
     }
     return std::string(syntax_cause(code));
-}
-
-// The end of the JSON number that starts at `pos`, by the JSON grammar.
-std::size_t number_end(std::string_view text, std::size_t pos) {
-    const auto digits = [&] {
-        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
-    };
-    if (pos < text.size() && text[pos] == '-') ++pos;
-    digits();
-    if (pos < text.size() && text[pos] == '.') ++pos, digits();
-    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-        ++pos;
-        if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-        digits();
-    }
-    return pos;
-}
-
-// Numbers the parser would refuse as too big, from `from` (the start of one) to the end: those
-// with an exponent of three digits or more, or a very long integer part. Strings are skipped.
-struct Replaced {
-    std::size_t offset;
-    std::string text;
-};
-
-void find_big_numbers(std::string_view text, std::size_t from, std::vector<Replaced>& found) {
-    std::size_t pos = from;
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (c == '"') {
-            for (++pos; pos < text.size() && text[pos] != '"'; ++pos)
-                if (text[pos] == '\\') ++pos;
-            ++pos;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            const std::size_t end = number_end(text, pos);
-            const std::string_view number = text.substr(pos, end - pos);
-            const std::size_t e = number.find_first_of("eE");
-            const std::size_t exponent_digits =
-                e == std::string_view::npos ? 0 : number.size() - e - 1 - (number.size() > e + 1 && (number[e + 1] == '+' || number[e + 1] == '-'));
-            if (exponent_digits >= 3 || number.size() >= 300) found.push_back({pos, std::string(number)});
-            pos = std::max(end, pos + 1);
-        } else {
-            ++pos;
-        }
-    }
 }
 
 // ±Infinity or ±0.0 for a real from_chars found out of range, by its decimal magnitude.
@@ -215,38 +167,106 @@ double out_of_range(std::string_view t) {
     return negative ? -0.0 : 0.0;
 }
 
+// The SIGBUS guard of a mapped parse. Pages of a file that another program cuts short while it
+// is mapped are taken away, and reading one raises SIGBUS. The handler, installed once, puts
+// zeros in their place instead, from the faulting page to the end of the map, which the parser
+// takes as the end of the text, and notes it; the parse then stops as usual, with no jump
+// across its frames, and the read is refused as a change. A fault anywhere else goes to the
+// handler there was before.
+struct Guard {
+    char* begin;
+    char* end;
+    std::size_t page;
+    volatile sig_atomic_t cut;
+};
+constinit thread_local Guard* guarded = nullptr;
+struct sigaction previous_sigbus {};
+
+void on_sigbus(int signal, siginfo_t* info, void* context) {
+    const int saved_errno = errno;
+    Guard* const guard = guarded;
+    char* const at = static_cast<char*>(info->si_addr);
+    if (guard != nullptr && info->si_code > 0 && at >= guard->begin && at < guard->end) {
+        char* const page = guard->begin + static_cast<std::size_t>(at - guard->begin) / guard->page * guard->page;
+        if (::mmap(page, static_cast<std::size_t>(guard->end - page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                   0) != MAP_FAILED) {
+            guard->cut = 1;
+            errno = saved_errno;
+            return;
+        }
+    }
+    errno = saved_errno;
+    if ((previous_sigbus.sa_flags & SA_SIGINFO) != 0) return previous_sigbus.sa_sigaction(signal, info, context);
+    if (previous_sigbus.sa_handler == SIG_IGN) return;
+    if (previous_sigbus.sa_handler != SIG_DFL) return previous_sigbus.sa_handler(signal);
+    // As if there were no handler: a fault happens again on return, and kills; a sent signal
+    // is raised again, to be delivered once this handler returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGBUS, &fallback, nullptr);
+    if (info->si_code <= 0) ::raise(SIGBUS);
+}
+
+void install_sigbus_guard() {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_sigaction = on_sigbus;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        ::sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, &previous_sigbus) == 0;
+    }();
+    if (!installed) throw std::system_error(errno, std::generic_category());
+}
+
 // The file mapped into memory with a NUL after its last byte, as the parser reads a string.
 // Pages the parser has left behind are given back as it goes, so only a window of the text is
-// ever resident, however large the file.
+// ever resident, however large the file. While it lives, the thread's SIGBUS guard covers it.
 class MappedText {
 public:
-    explicit MappedText(int fd) {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category());
-        if (!S_ISREG(info.st_mode) || info.st_size <= 0) return;  // the whole-text read copes
-        _size = static_cast<std::size_t>(info.st_size);
+    explicit MappedText(int fd) : _fd(fd) {
+        if (::fstat(fd, &_before) != 0) throw std::system_error(errno, std::generic_category());
+        if (!S_ISREG(_before.st_mode)) throw std::system_error(EINVAL, std::generic_category());
+        if (_before.st_size <= 0) return;  // an empty text, with no map
+        _size = static_cast<std::size_t>(_before.st_size);
         const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        install_sigbus_guard();
         // One byte more than the file, rounded to whole pages: zeros past the end of the file.
         _length = (_size + 1 + page - 1) / page * page;
         void* area = ::mmap(nullptr, _length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area == MAP_FAILED) return;
+        if (area == MAP_FAILED) throw std::system_error(errno, std::generic_category());
         if (::mmap(area, _size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+            const int error = errno;
             ::munmap(area, _length);
-            return;
+            throw std::system_error(error, std::generic_category());
         }
         ::madvise(area, _size, MADV_SEQUENTIAL);
         _text = static_cast<char*>(area);
         _released = _text;
         _page = page;
+        _guard = {_text, _text + _length, page, 0};
+        _outer = std::exchange(guarded, &_guard);
     }
     ~MappedText() {
-        if (_text != nullptr) ::munmap(_text, _length);
+        if (_text == nullptr) return;
+        guarded = _outer;
+        ::munmap(_text, _length);
     }
     MappedText(const MappedText&) = delete;
     MappedText& operator=(const MappedText&) = delete;
 
-    const char* text() const { return _text; }  ///< nullptr when it could not be mapped
+    /// The text, NUL-terminated; "" for an empty file.
+    const char* text() const { return _text != nullptr ? _text : ""; }
     std::size_t size() const { return _size; }
+
+    /// Whether the file was cut short, or written to, since it was mapped.
+    bool changed() const {
+        if (_guard.cut != 0) return true;
+        struct stat now {};
+        if (::fstat(_fd, &now) != 0) return true;
+        return now.st_size != _before.st_size || now.st_mtim.tv_sec != _before.st_mtim.tv_sec ||
+               now.st_mtim.tv_nsec != _before.st_mtim.tv_nsec;
+    }
 
     /// Gives back the whole pages before `at`, some megabytes at a time.
     void release_before(const char* at) {
@@ -258,11 +278,15 @@ public:
     }
 
 private:
+    int _fd;
+    struct stat _before {};
     char* _text = nullptr;
     char* _released = nullptr;
     std::size_t _size = 0;
     std::size_t _length = 0;
     std::size_t _page = 4096;
+    Guard _guard{};
+    Guard* _outer = nullptr;  ///< the guard this one stands in for while it lives
 };
 
 // Gives each event to the root handler, or, inside a member's value that the root hands on
@@ -312,34 +336,25 @@ private:
 };
 
 // Turns the parser's events into Handler calls: numbers classified and converted, strings
-// checked for lone surrogates, nesting bounded.
+// checked as UTF-8, nesting bounded, and the text behind the parser let go.
 class Adapter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Adapter> {
 public:
-    Adapter(Handler& handler, const char* base, const std::vector<Replaced>& replaced, bool check_escapes)
-        : _route(handler), _base(base), _replaced(replaced), _check_escapes(check_escapes) {}
-
-    /// Streamed: strings are checked as UTF-8 here, and the text behind the parser is let go.
-    Adapter(Handler& handler, MappedText& text, const rapidjson::StringStream& stream)
-        : _route(handler), _base(nullptr), _replaced(NONE), _check_escapes(true), _mapped(&text), _stream(&stream) {}
+    Adapter(Handler& handler, const TextStream& stream, MappedText* mapped)
+        : _route(handler), _stream(stream), _mapped(mapped) {}
 
     bool Null() { return _route.null(), true; }
     bool Bool(bool b) { return _route.boolean(b), true; }
 
+    // `str` is the number's text where it stands, as the grammar took it (see ParseNumber below).
     bool RawNumber(const char* str, rapidjson::SizeType length, bool /*copy*/) {
-        std::string_view text(str, length);
-        if (!_replaced.empty()) {
-            const std::size_t offset = static_cast<std::size_t>(str - _base);
-            while (_next_replaced < _replaced.size() && _replaced[_next_replaced].offset < offset) ++_next_replaced;
-            if (_next_replaced < _replaced.size() && _replaced[_next_replaced].offset == offset)
-                text = _replaced[_next_replaced].text;
-        }
+        const std::string_view text(str, length);
         const char first = text[text[0] == '-' ? 1 : 0];
         if (first == 'N' || first == 'I') {
             constexpr double inf = std::numeric_limits<double>::infinity();
             if (text == "NaN") return _route.real(std::numeric_limits<double>::quiet_NaN()), true;
             if (text == "Infinity") return _route.real(inf), true;
             if (text == "-Infinity") return _route.real(-inf), true;
-            return fail(_base == nullptr ? 0 : static_cast<std::size_t>(str - _base), not_a_number(text));
+            return fail(offset_of(str), not_a_number(text));
         }
         bool integer = true;
         for (const char c : text) integer &= c != '.' && c != 'e' && c != 'E';
@@ -369,6 +384,8 @@ public:
     std::string error;
 
 private:
+    std::size_t offset_of(const char* at) const { return static_cast<std::size_t>(at - _stream.head_); }
+
     bool enter() {
         if (++_depth <= MAX_NESTING) return true;
         // npos: report where the parser stopped, at this bracket.
@@ -382,14 +399,14 @@ private:
     }
 
     void release() {
-        if (_mapped != nullptr) _mapped->release_before(_stream->src_);
+        if (_mapped != nullptr) _mapped->release_before(_stream.src_);
     }
 
+    // A string with any byte above ASCII must be strict UTF-8, which also refuses the surrogates
+    // a lone \u escape leaves. Raw bytes that are not UTF-8 are found and reported where they
+    // stand once the parse has stopped (see explain), so a refusal here that they do not explain
+    // is an escape's: it is put at the string's opening quote.
     bool check_string(const char* str, std::size_t length) {
-        if (_mapped == nullptr) return check_surrogates(str, length);
-        // Streamed, the raw bytes are unchecked: a string with any byte above ASCII must be
-        // strict UTF-8, which also refuses the surrogates a lone \u escape leaves. Where it is
-        // not, the whole-text read says which it was.
         const auto* bytes = reinterpret_cast<const unsigned char*>(str);
         unsigned char high = 0;
         for (std::size_t i = 0; i < length; ++i) high |= bytes[i];
@@ -397,33 +414,86 @@ private:
         const std::string_view s(str, length);
         char32_t ignored;
         for (std::size_t pos = 0; pos < s.size();)
-            if (!utf8::decode(s, pos, ignored)) return false;
+            if (!utf8::decode(s, pos, ignored)) return fail(opening_quote(), "a \\u escape names a lone UTF-16 surrogate");
         return true;
     }
 
-    // Raw bytes were checked as UTF-8 already, so a surrogate here came from a \u escape.
-    bool check_surrogates(const char* str, std::size_t length) {
-        if (!_check_escapes) return true;
-        const std::string_view s(str, length);
-        for (std::size_t i = s.find('\xED'); i != std::string_view::npos; i = s.find('\xED', i + 1))
-            if (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0)
-                return fail(_base == nullptr ? 0 : static_cast<std::size_t>(str - _base) - 1,
-                            "a \\u escape names a lone UTF-16 surrogate");
-        return true;
+    // The quote that opens the string the parser has just read (it stands just past its closing
+    // quote): the first quote before that one with an even run of backslashes before it.
+    std::size_t opening_quote() const {
+        const char* head = _stream.head_;
+        const char* at = _stream.src_ - 1;
+        while (at > head) {
+            --at;
+            if (*at != '"') continue;
+            const char* b = at;
+            while (b > head && b[-1] == '\\') --b;
+            if ((at - b) % 2 == 0) break;
+        }
+        return offset_of(at);
     }
 
     Router _route;
-    const char* _base;  ///< the text parsed in place, for offsets; nullptr when streamed
-    const std::vector<Replaced>& _replaced;
-    std::size_t _next_replaced = 0;
-    bool _check_escapes;  ///< false when the text has no \u escape at all
-    MappedText* _mapped = nullptr;
-    const rapidjson::StringStream* _stream = nullptr;
+    const TextStream& _stream;
+    MappedText* _mapped;  ///< nullptr for text that is not a mapped file
     int _depth = 0;
-    static inline const std::vector<Replaced> NONE;
 };
 
-// What the parser needs checked beforehand, in one pass over the text.
+}  // namespace
+}  // namespace core::json
+
+// Numbers are read here rather than by the parser, which refuses those beyond its range (an
+// integer of some 310 digits, an exponent past 308) and would need a second pass to take them.
+// The JSON grammar, plus the parser's own words (NaN, Inf, Infinity, which the adapter narrows
+// to NaN, Infinity and -Infinity), with the parser's error codes at the parser's offsets. The
+// number goes to the adapter as the text it is, where it stands.
+template <>
+template <>
+inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, rapidjson::CrtAllocator>::ParseNumber<
+    core::json::FLAGS, core::json::TextStream, core::json::Adapter>(core::json::TextStream& is, core::json::Adapter& handler) {
+    const char* const start = is.src_;
+    const char* p = start;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto word = [&p](const char* w) {
+        for (; *w != '\0'; ++w, ++p)
+            if (*p != *w) return false;
+        return true;
+    };
+    const auto error = [&](ParseErrorCode code, const char* at) {
+        is.src_ = at;
+        SetParseError(code, static_cast<std::size_t>(at - is.head_));
+    };
+    if (*p == '-') ++p;
+    if (*p == '0') {
+        ++p;
+    } else if (*p >= '1' && *p <= '9') {
+        while (digit(*p)) ++p;
+    } else if (*p == 'N') {
+        if (!word("NaN")) return error(kParseErrorValueInvalid, p);
+    } else if (*p == 'I') {
+        if (!word("Inf") || (*p == 'i' && !word("inity"))) return error(kParseErrorValueInvalid, p);
+    } else {
+        return error(kParseErrorValueInvalid, p);
+    }
+    if (*p == '.') {
+        ++p;
+        if (!digit(*p)) return error(kParseErrorNumberMissFraction, p);
+        while (digit(*p)) ++p;
+    }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        if (!digit(*p)) return error(kParseErrorNumberMissExponent, p);
+        while (digit(*p)) ++p;
+    }
+    is.src_ = p;
+    if (!handler.RawNumber(start, static_cast<SizeType>(p - start), false))
+        SetParseError(kParseErrorTermination, static_cast<std::size_t>(start - is.head_));
+}
+
+namespace core::json {
+namespace {
+// What a refused text holds that the parser does not say, in one pass over it.
 struct Scan {
     std::size_t invalid_utf8 = std::string_view::npos;  ///< the first place the text is not UTF-8
     std::size_t nul = std::string_view::npos;  ///< the first NUL, where the parser would think the text ends
@@ -465,32 +535,46 @@ Scan scan(std::string_view text) {
     return found;
 }
 
-class Ignored final : public Handler {
-public:
-    void null() override {}
-    void boolean(bool) override {}
-    void integer(std::string_view) override {}
-    void real(double) override {}
-    void string(std::string_view) override {}
-    void begin_array() override {}
-    void end_array() override {}
-    void begin_object() override {}
-    void key(std::string_view) override {}
-    void end_object() override {}
-};
-
-rapidjson::ParseResult run(char* text, Adapter& adapter) {
-    rapidjson::InsituStringStream stream(text);
-    rapidjson::Reader reader;
-    return reader.Parse<IN_PLACE>(stream, adapter);
-}
-
 [[noreturn]] void fail_at(std::string_view text, std::size_t offset, const std::string& cause) {
     const Position p = position_of(text, offset);
     throw ParseError(p.line, p.column, cause);
 }
 
+// Why the parse of `text` stopped, or what it left unread, said from the same text: raw bytes
+// that are not UTF-8 first, then a NUL (the parser takes one for the end), then the parser's or
+// the adapter's own cause.
+[[noreturn]] void explain(std::string_view text, std::size_t skip, const rapidjson::ParseResult& result, const Adapter& adapter) {
+    const Scan scanned = scan(text);
+    if (scanned.invalid_utf8 != std::string_view::npos) fail_at(text, scanned.invalid_utf8, "invalid UTF-8");
+    if (scanned.nul != std::string_view::npos) fail_at(text, scanned.nul, "NUL character");
+    const std::string_view parsed = text.substr(skip);
+    const std::size_t offset = result.Offset();  // from the start of the parsed text
+    if (result.Code() == rapidjson::kParseErrorTermination && adapter.error_offset) {
+        std::size_t at = *adapter.error_offset;
+        if (at == std::string_view::npos) {  // at the bracket the parser has just taken
+            at = offset;
+            if (at > 0 && (parsed[at - 1] == '[' || parsed[at - 1] == '{')) --at;
+        }
+        fail_at(text, skip + at, adapter.error);
+    }
+    std::size_t at = offset;
+    const std::string cause = syntax_error(parsed, at, result.Code());
+    fail_at(text, skip + at, cause);
+}
+
+// The one way text is read: `text` ends with a NUL, which is not part of it.
+void read_text(std::string_view text, Handler& handler, MappedText* mapped) {
+    const std::size_t skip = text.substr(0, BOM.size()) == BOM ? BOM.size() : 0;
+    TextStream stream(text.data() + skip);
+    Adapter adapter(handler, stream, mapped);
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<FLAGS>(stream, adapter);
+    if (result.IsError() || stream.src_ != text.data() + text.size()) explain(text, skip, result, adapter);
+}
+
 }  // namespace
+
+FileChanged::FileChanged() : std::runtime_error("the file changed while it was read") {}
 
 ParseError::ParseError(std::size_t line_, std::size_t column_, const std::string& cause)
     : std::runtime_error("line " + std::to_string(line_) + ", column " + std::to_string(column_) + ": " + cause),
@@ -564,72 +648,10 @@ void replay(const Value& value, Handler& handler) {
 }
 
 void read(std::string_view text, Handler& handler) {
-    const Scan scanned = scan(text);
-    if (scanned.invalid_utf8 != std::string_view::npos) fail_at(text, scanned.invalid_utf8, "invalid UTF-8");
-    if (scanned.nul != std::string_view::npos) fail_at(text, scanned.nul, "NUL character");
-
-    const std::size_t skip = text.substr(0, BOM.size()) == BOM ? BOM.size() : 0;
-    const bool has_escapes = scanned.u_escape;
-    std::vector<Replaced> replaced;
-    std::string work;
-    // In-place parsing writes into the text, so each pass gets a fresh copy, with the numbers
-    // too big for the parser stood in for by a "0" and spaces of the same length.
-    // The parser reads 16 aligned bytes at a time, up to 15 past the text's end: they must be
-    // the copy's own.
-    work.reserve(text.size() + 64);
-    const auto fresh_copy = [&] {
-        work.assign(text.substr(skip));
-        for (const Replaced& r : replaced) {
-            work[r.offset] = '0';
-            std::fill_n(work.begin() + static_cast<std::ptrdiff_t>(r.offset) + 1, r.text.size() - 1, ' ');
-        }
-    };
-    // Passes without the handler until the text parses, so that it gets its events once.
-    Ignored ignored;
-    for (;;) {
-        fresh_copy();
-        Adapter adapter(ignored, work.data(), replaced, has_escapes);
-        const rapidjson::ParseResult result = run(work.data(), adapter);
-        if (!result.IsError()) {
-            fresh_copy();
-            Adapter feeding(handler, work.data(), replaced, has_escapes);
-            run(work.data(), feeding);
-            return;
-        }
-
-        const std::size_t offset = result.Offset();  // from the start of the parsed text
-        if (result.Code() == rapidjson::kParseErrorNumberTooBig) {
-            // The parser reads an exponent after its own words too ("Infe400"): refuse the word.
-            const std::string_view parsed = text.substr(skip);
-            const std::size_t end = number_end(parsed, offset);
-            if (end == offset || (end == offset + 1 && parsed[offset] == '-')) {
-                std::size_t word = offset + 1;
-                while (word < parsed.size() && std::isalnum(static_cast<unsigned char>(parsed[word]))) ++word;
-                fail_at(text, skip + offset, not_a_number(parsed.substr(offset, word - offset)));
-            }
-        }
-        if (result.Code() == rapidjson::kParseErrorNumberTooBig &&
-            std::none_of(replaced.begin(), replaced.end(), [&](const Replaced& r) { return r.offset == offset; })) {
-            const std::size_t before = replaced.size();
-            find_big_numbers(text.substr(skip), offset, replaced);
-            if (std::none_of(replaced.begin() + static_cast<std::ptrdiff_t>(before), replaced.end(),
-                             [&](const Replaced& r) { return r.offset == offset; }))
-                replaced.push_back({offset, std::string(text.substr(skip + offset, number_end(text.substr(skip), offset) - offset))});
-            std::sort(replaced.begin(), replaced.end(), [](const Replaced& a, const Replaced& b) { return a.offset < b.offset; });
-            continue;
-        }
-        if (result.Code() == rapidjson::kParseErrorTermination && adapter.error_offset) {
-            std::size_t at = *adapter.error_offset;
-            if (at == std::string_view::npos) {  // at the bracket the parser has just taken
-                at = offset;
-                if (at > 0 && (text[skip + at - 1] == '[' || text[skip + at - 1] == '{')) --at;
-            }
-            fail_at(text, skip + at, adapter.error);
-        }
-        std::size_t at = offset;
-        const std::string cause = syntax_error(text.substr(skip), at, result.Code());
-        fail_at(text, skip + at, cause);
-    }
+    // The NUL after the text, and whitespace is looked at 16 bytes at a time: zeros that far.
+    std::string copy(text.size() + 16, '\0');
+    text.copy(copy.data(), text.size());
+    read_text(std::string_view(copy.data(), text.size()), handler, nullptr);
 }
 
 Value parse(std::string_view text) {
@@ -638,15 +660,15 @@ Value parse(std::string_view text) {
     return builder.take();
 }
 
-bool try_read(int fd, Handler& handler) {
+void read_file(int fd, Handler& handler) {
     MappedText mapped(fd);
-    if (mapped.text() == nullptr) return false;
-    const std::string_view text(mapped.text(), mapped.size());
-    MappedStream stream(text.data() + (text.substr(0, BOM.size()) == BOM ? BOM.size() : 0));
-    Adapter adapter(handler, mapped, stream);
-    rapidjson::Reader reader;
-    // A NUL inside the text would look like its end to the parser.
-    return !reader.Parse<STREAMED>(stream, adapter).IsError() && stream.src_ == text.data() + text.size();
+    try {
+        read_text(std::string_view(mapped.text(), mapped.size()), handler, &mapped);
+    } catch (const ParseError&) {
+        if (mapped.changed()) throw FileChanged();
+        throw;
+    }
+    if (mapped.changed()) throw FileChanged();
 }
 
 }  // namespace core::json

@@ -49,6 +49,28 @@ public:
     virtual void value_handled(std::exception_ptr refusal) { (void)refusal; }
 };
 
+/// A handler whose every event goes to default_event(), which does nothing unless overridden:
+/// a handler derived from it writes only the events it wants. `Base` is Handler or a class
+/// derived from it (a codec's ValueReader).
+template <typename Base = Handler>
+class BaseHandler : public Base {
+public:
+    void null() override { default_event(); }
+    void boolean(bool) override { default_event(); }
+    void integer(std::string_view) override { default_event(); }
+    void real(double) override { default_event(); }
+    void string(std::string_view) override { default_event(); }
+    void begin_array() override { default_event(); }
+    void end_array() override { default_event(); }
+    void begin_object() override { default_event(); }
+    void key(std::string_view) override { default_event(); }
+    void end_object() override { default_event(); }
+
+protected:
+    /// Where the events not overridden go.
+    virtual void default_event() {}
+};
+
 /// Builds the json::Value the events describe.
 class ValueBuilder final : public Handler {
 public:
@@ -79,25 +101,33 @@ private:
 };
 
 /// Hands `value` to `handler` as the events reading its text would give, members whose value
-/// the handler hands on included.
+/// the handler hands on included. The one walk of a json::Value: a Writer given it writes it.
 void replay(const Value& value, Handler& handler);
 
 /// Reads one JSON value, the whole of `text` (a UTF-8 byte order mark at the start is skipped),
-/// into `handler`. Besides standard JSON it takes the words NaN, Infinity and -Infinity as
-/// reals. Integers keep all their digits; a real beyond the doubles reads as ±Infinity, one
-/// below them as ±0.0. Throws ParseError for anything else: bad syntax, invalid UTF-8, a NUL
-/// byte, a lone surrogate escape, content after the value, or nesting deeper than MAX_NESTING.
-/// The handler may have had events before the error.
+/// into `handler`, in one pass. Besides standard JSON it takes the words NaN, Infinity and
+/// -Infinity as reals. Integers keep all their digits, however many; a real is rounded once,
+/// exactly, and one beyond the doubles reads as ±Infinity, one below them as ±0.0. Throws
+/// ParseError for anything else: bad syntax, invalid UTF-8, a NUL byte, a lone surrogate escape,
+/// content after the value, or nesting deeper than MAX_NESTING. The handler may have had events
+/// before the error.
 void read(std::string_view text, Handler& handler);
 
 /// read() into a ValueBuilder.
 Value parse(std::string_view text);
 
-/// read() on the whole of the regular file open at `fd`, in one pass over the file mapped into
-/// memory, whose pages are let go as the parser leaves them: no copy of the text is made, and
-/// only a few megabytes of it are resident at a time. False when the text needs more care than
-/// one pass (a refusal, numbers beyond the parser's range) or the file cannot be mapped: read()
-/// on the whole text then says why or copes. Events handed before that are to be thrown away.
-bool try_read(int fd, Handler& handler);
+/// The file changed under read_file(): cut short, or written to, while it was being read.
+class FileChanged : public std::runtime_error {
+public:
+    FileChanged();
+};
+
+/// read() of the whole regular file open at `fd`, mapped into memory rather than copied, with
+/// the pages the parser has left given back as it goes, so only a few megabytes of the text are
+/// resident at a time. Throws ParseError as read() does, FileChanged when another program cut
+/// the file short or wrote to it meanwhile (the parse stops, nothing is read past the cut), and
+/// std::system_error when it cannot be looked at or mapped. Events handed before a throw are to
+/// be thrown away.
+void read_file(int fd, Handler& handler);
 
 }  // namespace core::json

@@ -84,16 +84,9 @@ public:
     Object& as_object();
     ///@}
 
-    /// The integer's value when it fits 64 bits; nothing for a larger one or another kind.
-    std::optional<std::int64_t> as_int64() const noexcept;
-
     /// A number as a double: a real as it is, an integer correctly rounded (±infinity beyond the
     /// doubles). Throws std::logic_error for other kinds.
     double number_as_double() const;
-
-    /// The value of the last member called `key` (the one a reader of the file would keep), or
-    /// nullptr; nullptr too when this is not an object.
-    const Value* find(std::string_view key) const noexcept;
 
     /// Equal when they would be saved as the same text: same kind and content, NaN equal to NaN,
     /// 0.0 and -0.0 different, integers by their digits, members in order.

@@ -154,7 +154,7 @@ void Writer::put_string(std::string_view text) {
         if (!utf8::decode(text, pos, cp)) {
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02x", static_cast<unsigned char>(text[pos]));
-            throw WriteError(std::string("a string is not valid UTF-8 (byte ") + byte + " at offset " +
+            throw UnwritableValue(std::string("a string is not valid UTF-8 (byte ") + byte + " at offset " +
                              std::to_string(pos) + ")");
         }
         if (cp < 0x10000) {
@@ -195,7 +195,7 @@ void Writer::integer(std::int64_t i) {
     _used = static_cast<std::size_t>(std::to_chars(at, at + 24, i).ptr - _out.data());
 }
 
-void Writer::integer_text(std::string_view digits) {
+void Writer::integer(std::string_view digits) {
     before_value();
     put(digits);
 }
@@ -210,11 +210,11 @@ void Writer::string(std::string_view text) {
     put_string(text);
 }
 
-void Writer::open(bool object, char bracket) {
+void Writer::open(char bracket) {
     before_value();
     if (static_cast<std::size_t>(_base_level) + _frames.size() >= static_cast<std::size_t>(MAX_NESTING))
-        throw WriteError("data nested deeper than " + std::to_string(MAX_NESTING) + " levels");
-    _frames.push_back({object, 0});
+        throw UnwritableValue("data nested deeper than " + std::to_string(MAX_NESTING) + " levels");
+    _frames.push_back({0});
     put(bracket);
 }
 
@@ -225,9 +225,9 @@ void Writer::close(char bracket) {
     put(bracket);
 }
 
-void Writer::begin_array() { open(false, '['); }
+void Writer::begin_array() { open('['); }
 void Writer::end_array() { close(']'); }
-void Writer::begin_object() { open(true, '{'); }
+void Writer::begin_object() { open('{'); }
 void Writer::end_object() { close('}'); }
 
 void Writer::key(std::string_view name) {
@@ -236,29 +236,6 @@ void Writer::key(std::string_view name) {
     put_string(name);
     put(": ", 2);
     _after_key = true;
-}
-
-void Writer::value(const Value& v) {
-    switch (v.kind()) {
-        case Kind::null: null(); return;
-        case Kind::boolean: boolean(v.as_bool()); return;
-        case Kind::integer: integer_text(v.integer_text()); return;
-        case Kind::real: real(v.as_real()); return;
-        case Kind::string: string(v.as_string()); return;
-        case Kind::array:
-            begin_array();
-            for (const Value& element : v.as_array()) value(element);
-            end_array();
-            return;
-        case Kind::object:
-            begin_object();
-            for (const Member& member : v.as_object()) {
-                key(member.key);
-                value(member.value);
-            }
-            end_object();
-            return;
-    }
 }
 
 Writer Writer::continue_array(std::size_t written) const {
@@ -294,12 +271,6 @@ std::string Writer::take_text() {
     std::string joined;
     for (const std::string_view piece : take()) joined += piece;
     return joined;
-}
-
-void write(const Value& value, std::string& out, int level) {
-    Writer writer(level);
-    writer.value(value);
-    out += writer.take_text();
 }
 
 }  // namespace core::json

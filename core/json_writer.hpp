@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/json_value.hpp"
 
 namespace core::json {
 
-/// Data the layout cannot hold: a string that is not UTF-8, or nesting deeper than MAX_NESTING.
-class WriteError : public std::invalid_argument {
+/// A value the save file cannot hold, so nothing is written: a string that is not UTF-8, or
+/// nesting deeper than MAX_NESTING.
+class UnwritableValue : public std::invalid_argument {
 public:
     using std::invalid_argument::invalid_argument;
 };
@@ -23,35 +25,37 @@ public:
 /// its own line, 4 spaces per level, "[]" and "{}" for empty containers, ", " never, ": " between
 /// a key and its value, no line end after the last bracket. The caller keeps the calls well
 /// formed (a key before each member's value, containers closed); the writer puts the commas,
-/// line breaks and indentation. Text may be kept by the caller and handed back later in place
-/// of the calls that made it (see continue_array and splice_elements), which is how a list that
-/// only grows is saved without formatting its old elements again.
-class Writer {
+/// line breaks and indentation. It takes the reader's events, so a json::Value is written by
+/// replaying it into a writer (json::replay). Text may be kept by the caller and handed back
+/// later in place of the calls that made it (see continue_array and splice_elements), which is
+/// how a list that only grows is saved without formatting its old elements again.
+class Writer final : public Handler {
 public:
     /// `level` is the nesting level the value stands at, for a value inside an enclosing one.
     explicit Writer(int level = 0);
 
-    void null();                 ///< null
-    void boolean(bool b);        ///< true or false
-    void integer(std::int64_t i);  ///< an integer, in plain decimal
+    void null() override;            ///< null
+    void boolean(bool b) override;   ///< true or false
+    void integer(std::int64_t i);    ///< an integer, in plain decimal
     /// An integer from its decimal text (json::Value keeps every digit); written as it is.
-    void integer_text(std::string_view digits);
+    void integer(std::string_view digits) override;
     /// The shortest form that reads back to the same double, always with a decimal point or an
     /// exponent: 100.0, 0.1, 1e+16, 1e-05, NaN, -Infinity.
-    void real(double d);
-    /// Quoted, every character outside printable ASCII escaped. Throws WriteError when `text` is
-    /// not UTF-8.
-    void string(std::string_view text);
-    void begin_array();   ///< opens an array: the values that follow are its elements
-    void end_array();     ///< closes the innermost array ("[]" when it has no element)
-    void begin_object();  ///< opens an object: key() and a value, for each member
+    void real(double d) override;
+    /// Quoted, every character outside printable ASCII escaped. Throws UnwritableValue when
+    /// `text` is not UTF-8.
+    void string(std::string_view text) override;
+    /// Opens an array: the values that follow are its elements. Throws UnwritableValue past
+    /// MAX_NESTING levels.
+    void begin_array() override;
+    void end_array() override;     ///< closes the innermost array ("[]" when it has no element)
+    /// Opens an object: key() and a value, for each member. Throws UnwritableValue past
+    /// MAX_NESTING levels.
+    void begin_object() override;
     /// The next member's key, in the open object; the next value is its value. Throws
-    /// WriteError when `name` is not UTF-8.
-    void key(std::string_view name);
-    void end_object();    ///< closes the innermost object ("{}" when it has no member)
-
-    /// The whole of `v`, through the calls above.
-    void value(const Value& v);
+    /// UnwritableValue when `name` is not UTF-8.
+    void key(std::string_view name) override;
+    void end_object() override;    ///< closes the innermost object ("{}" when it has no member)
 
     /// A writer whose text continues this one's open array after `written` elements: what it
     /// writes is the text of the next elements, commas and indentation included, as this writer
@@ -74,11 +78,10 @@ public:
 
 private:
     struct Frame {
-        bool object;
-        std::size_t count;
+        std::size_t count;  ///< members or elements written
     };
     void before_value();
-    void open(bool object, char bracket);
+    void open(char bracket);
     void close(char bracket);
     void separator(bool comma, std::size_t level);
     void put_string(std::string_view text);
@@ -109,8 +112,5 @@ private:
     };
     std::vector<Splice> _splices;
 };
-
-/// `value` in the save file's layout, as Writer gives it, appended to `out`. Throws WriteError.
-void write(const Value& value, std::string& out, int level = 0);
 
 }  // namespace core::json

@@ -183,7 +183,7 @@ void SaveManager::register_codec(const std::string& key, Encoder serializer, Dec
 
 void SaveManager::register_codec(const std::string& key, ValueEncoder serializer, ValueDecoder deserializer) {
     register_codec(
-        key, [encode = std::move(serializer)](const std::any& value, json::Writer& out) { out.value(encode(value)); },
+        key, [encode = std::move(serializer)](const std::any& value, json::Writer& out) { json::replay(encode(value), out); },
         [decode = std::make_shared<ValueDecoder>(std::move(deserializer))] {
             return std::make_unique<PlainReader>(decode.get());
         });
@@ -203,17 +203,17 @@ void SaveManager::save(const Mapping& data) {
             out.key(key);
             try {
                 if (plain != nullptr)
-                    out.value(*plain);
+                    json::replay(*plain, out);
                 else
                     encoder->second(value, out);
-            } catch (const json::WriteError&) {
+            } catch (const json::UnwritableValue&) {
                 throw;
             } catch (const std::exception& e) {
                 throw SaveError(filepath, "cannot save \"" + key + "\": " + e.what());
             }
         }
         out.end_object();
-    } catch (const json::WriteError& e) {
+    } catch (const json::UnwritableValue& e) {
         throw SaveError(filepath, std::string("cannot save: ") + e.what());
     }
     const std::vector<std::string_view> pieces = out.take();
@@ -232,7 +232,6 @@ void SaveManager::save(const Mapping& data) {
 Mapping SaveManager::load(const Mapping& defaults) try {
     std::optional<std::vector<std::pair<std::string, std::any>>> from_file;
     {
-        // Read in one pass over the file mapped into memory: no copy of the text is made.
         std::optional<Descriptor> file;
         try {
             file = open_for_reading(filepath, max_file_size);
@@ -240,24 +239,17 @@ Mapping SaveManager::load(const Mapping& defaults) try {
             throw LoadError(filepath, e.what());
         }
         if (!file) return defaults;
-        Members members(_deserializers);
-        if (json::try_read(file->get(), members) && !members.not_an_object()) from_file = members.take(filepath);
-    }
-    if (!from_file) {
-        // A text the single pass would not take is read whole, which says exactly why and
-        // where, or copes with numbers beyond the parser's range.
-        std::optional<std::string> text;
-        try {
-            text = read_whole_file(filepath, max_file_size);
-        } catch (const ReadError& e) {
-            throw LoadError(filepath, e.what());
-        }
-        if (!text) return defaults;  // gone in the meantime
+        // Read in one pass over the file mapped into memory: no copy of the text is made.
         Members members(_deserializers);
         try {
-            json::read(*text, members);
+            json::read_file(file->get(), members);
         } catch (const json::ParseError& e) {
             throw LoadError(filepath, e.what());
+        } catch (const json::FileChanged&) {
+            throw LoadError(filepath, "the file changed while it was read (another program cut it short or wrote to it); "
+                                      "nothing was loaded");
+        } catch (const std::system_error& e) {
+            throw LoadError(filepath, "cannot read: " + e.code().message());
         }
         if (const std::optional<json::Kind> top = members.not_an_object())
             throw LoadError(filepath, "the top level is " + std::string(json::describe(*top)) + ", not an object");

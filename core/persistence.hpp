@@ -25,7 +25,7 @@ namespace core {
 using Mapping = std::vector<std::pair<std::string, std::any>>;
 
 /// Writes a value into the file's text. Throws (any std::exception) on a value it cannot
-/// accept; a json::WriteError from the writer means the data cannot be put in the layout.
+/// accept; a json::UnwritableValue from the writer means the data cannot be put in the layout.
 using Encoder = std::function<void(const std::any& value, json::Writer& out)>;
 
 /// Reads one value as the parser goes: the events of the value's text, then finish().
@@ -101,7 +101,8 @@ public:
     /// key, then the keys only the file has, in file order. No file: a copy of `defaults`, and
     /// nothing is created. Throws LoadError when the file cannot be read, is not a JSON object,
     /// or holds a value its key's decoder refuses, is not a regular file, is larger than
-    /// `max_file_size`, or needs more memory than there is; nothing is written then either.
+    /// `max_file_size`, needs more memory than there is, or is cut short or written to by
+    /// another program while it is read; nothing is written then either.
     Mapping load(const Mapping& defaults);
 
     std::filesystem::path filepath;  ///< the save file

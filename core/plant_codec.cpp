@@ -211,10 +211,4 @@ Decoder plant_decoder() {
     return [] { return std::make_unique<PlantReader>(); };
 }
 
-PlantList to_plant_list(const std::vector<Plante>& plants) {
-    PlantList list;
-    for (const Plante& p : plants) list.push_back(p);
-    return list;
-}
-
 }  // namespace core

@@ -18,7 +18,7 @@ using PlantView = AppendOnlyView<Plante>;
 /// The plant codec's encoder: takes a PlantList, a PlantView, a std::vector<Plante>, or a
 /// std::reference_wrapper to a list or a vector. The text of a list's plants is kept (each
 /// encoder keeps its own), so saving the same list again formats only the plants added since.
-/// Throws std::invalid_argument for a value that holds no plants, json::WriteError for a name
+/// Throws std::invalid_argument for a value that holds no plants, json::UnwritableValue for a name
 /// that is not UTF-8.
 Encoder plant_encoder();
 
@@ -27,8 +27,5 @@ Encoder plant_encoder();
 /// array of objects each with "pos" (at least two integers that fit an int) and "nom" (a
 /// string); further members and elements are ignored, a repeated member counts by its last value.
 Decoder plant_decoder();
-
-/// Plants from a std::vector, for callers that build them so.
-PlantList to_plant_list(const std::vector<Plante>& plants);
 
 }  // namespace core

@@ -78,38 +78,4 @@ std::optional<Descriptor> open_for_reading(const std::filesystem::path& path, st
     return file;
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size) {
-    const std::optional<Descriptor> file = open_for_reading(path, max_size);
-    if (!file) return std::nullopt;
-    struct stat info {};
-    if (::fstat(file->get(), &info) != 0) fail(errno);
-
-    // One byte more than the size, so the read that finds the end needs no larger buffer; a
-    // file that grows meanwhile is read up to one byte past the limit and refused.
-    const std::uint64_t cap = max_size == UINT64_MAX ? max_size : max_size + 1;
-    std::string content;
-    content.resize(static_cast<std::size_t>(
-        info.st_size > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size) + 1, cap)
-                         : std::min<std::uint64_t>(4096, cap)));
-    std::size_t used = 0;
-    for (;;) {
-        if (used == content.size()) {
-            if (used >= cap) {
-                info.st_size = static_cast<off_t>(used);
-                check(info, max_size);
-            }
-            content.resize(static_cast<std::size_t>(std::min<std::uint64_t>(content.size() * 2, cap)));
-        }
-        const ssize_t got = ::read(file->get(), content.data() + used, content.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
-    }
-    content.resize(used);
-    return content;
-}
-
 }  // namespace core

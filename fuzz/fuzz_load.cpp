@@ -1,22 +1,19 @@
 // Whatever the loader accepts must save, load again to the same values and save again to the
-// same bytes; and the text read in one streamed pass must read as it does whole.
+// same bytes; whatever it refuses, it refuses with a LoadError (anything else escaping aborts).
 #include <any>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "tarvelune/core/farming.hpp"
 #include "tarvelune/core/persistence.hpp"
-#include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 
 namespace {
@@ -99,21 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-
-    // A refused file is read whole, to say why; one the streamed pass takes must read whole alike.
-    {
-        const std::string_view text(reinterpret_cast<const char*>(data), size);
-        core::json::ValueBuilder streamed;
-        const int fd = ::open(input.c_str(), O_RDONLY);
-        const bool taken = core::json::try_read(fd, streamed);
-        ::close(fd);
-        try {
-            const core::json::Value whole = core::json::parse(text);
-            if (taken && !(streamed.take() == whole)) broken("the streamed and whole reads differ");
-        } catch (const core::json::ParseError&) {
-            if (taken) broken("the streamed read takes a text the whole read refuses");
-        }
     }
 
     core::SaveManager manager(input);

@@ -3,28 +3,29 @@
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string_view>
 
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 
+#include "tarvelune/core/json_reader.hpp"
+
 /// Does nothing with any event, as whichever kind of handler `Base` is (core::json::Handler,
 /// core::ValueReader): what the reader costs without the work of a codec.
 template <typename Base>
-class Deaf : public Base {
-public:
-    void null() override {}
-    void boolean(bool) override {}
-    void integer(std::string_view) override {}
-    void real(double) override {}
-    void string(std::string_view) override {}
-    void begin_array() override {}
-    void end_array() override {}
-    void begin_object() override {}
-    void key(std::string_view) override {}
-    void end_object() override {}
-};
+using Deaf = core::json::BaseHandler<Base>;
+
+/// Whether the file open at `fd` reads, through the load's reader, into `handler`.
+inline bool reads(int fd, core::json::Handler& handler) {
+    try {
+        core::json::read_file(fd, handler);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 /// The file read by the RapidJSON SAX reader into a handler that does nothing, through its own
 /// FileReadStream, as RapidJSON reads a file; false when it cannot be opened or does not parse.

@@ -3,7 +3,7 @@
 //     core_fresh_process PLANTS [RUNS]
 // writes the save file of PLANTS sunflowers, then runs, in turn, RUNS times each (default 9):
 //   - load: SaveManager::load of the file;
-//   - read: json::try_read of the file into a handler that does nothing: the load's reader alone;
+//   - read: json::read_file of the file into a handler that does nothing: the load's reader alone;
 //   - sax:  the RapidJSON SAX reader with a handler that does nothing, on the same file, read
 //           through its own FileReadStream: what a load is measured against;
 //   - save: the load, one more plant, and a save of the whole farm (no fsync);
@@ -60,7 +60,7 @@ int measure(const std::string& mode, const fs::path& path) {
     } else if (mode == "read") {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         Deaf<core::json::Handler> nothing;
-        const bool ok = fd >= 0 && core::json::try_read(fd, nothing);
+        const bool ok = fd >= 0 && reads(fd, nothing);
         if (fd >= 0) ::close(fd);
         if (!ok) return 1;
     } else if (mode == "build") {

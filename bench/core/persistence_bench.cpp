@@ -7,7 +7,7 @@
 //  - FirstSave: the first save of a freshly loaded farm, every plant formatted (no fsync).
 //  - Load: SaveManager::load of the farm's file, as at start-up: the memory of the farm loaded is
 //    given back to the system between runs, so each builds its farm in fresh memory.
-//  - ReadEvents: json::try_read of the same file into a handler that does nothing: the reader's
+//  - ReadEvents: json::read_file of the same file into a handler that does nothing: the reader's
 //    own share of Load, without the plants built.
 //  - LoadIgnoringPlants: Load with a "plantes" codec that takes its events and builds nothing:
 //    the loader's share of Load between the reader and the plant codec.
@@ -145,7 +145,7 @@ void BM_ReadEvents(benchmark::State& state) {
     for (auto _ : state) {
         const int fd = ::open(farm.file.path().c_str(), O_RDONLY | O_CLOEXEC);
         NoEvents nothing;
-        const bool ok = fd >= 0 && core::json::try_read(fd, nothing);
+        const bool ok = fd >= 0 && reads(fd, nothing);
         if (fd >= 0) ::close(fd);
         if (!ok) state.SkipWithError("the farm's file does not read in one pass");
     }

@@ -1,4 +1,4 @@
-/** @file Reading a whole file in one call, refusing what is not a plain file of a sane size. */
+/** @file Opening a file to read, refusing what is not a plain file of a sane size. */
 #pragma once
 
 #include <cstdint>
@@ -15,13 +15,6 @@ class ReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-/// The whole content of the file at `path` (links followed), or nothing when there is no such
-/// file (nor a file behind a dangling link). Throws ReadError when it exists but cannot be
-/// read: no permission, an I/O error, anything but a regular file (a FIFO, a device, a
-/// directory: none of these is opened in a way that could block or read without end), or more
-/// than `max_size` bytes (checked before anything is allocated, and again while reading).
-std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size);
 
 /// An open file descriptor, closed when this goes.
 class Descriptor {
@@ -43,9 +36,11 @@ private:
     int _fd;
 };
 
-/// The file at `path` opened for reading, with read_whole_file's checks made (a regular file of
-/// at most `max_size` bytes), for a caller that reads it its own way. Nothing when there is no
-/// such file. Throws ReadError as read_whole_file does.
+/// The file at `path` (links followed) opened for reading, for a caller that reads it its own
+/// way, or nothing when there is no such file (nor a file behind a dangling link). Throws
+/// ReadError when it exists but cannot be read: no permission, an I/O error, anything but a
+/// regular file (a FIFO, a device, a directory: none of these is opened in a way that could
+/// block or read without end), or more than `max_size` bytes.
 std::optional<Descriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size);
 
 }  // namespace core

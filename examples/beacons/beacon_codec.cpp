@@ -8,16 +8,11 @@
 namespace beacons {
 namespace {
 
-// Reads [[x, y], ...] as the parser goes: depth 1 is the list, depth 2 a pair.
-class BeaconReader final : public core::ValueReader {
+// Reads [[x, y], ...] as the parser goes: depth 1 is the list, depth 2 a pair. Any event but
+// those below is a value out of place (an object's key and end never come: its start refuses).
+class BeaconReader final : public core::json::BaseHandler<core::ValueReader> {
 public:
-    void null() override { not_an_integer(); }
-    void boolean(bool) override { not_an_integer(); }
-    void real(double) override { not_an_integer(); }
-    void string(std::string_view) override { not_an_integer(); }
-    void key(std::string_view) override { not_a_pair(); }
     void begin_object() override { not_a_pair(); }
-    void end_object() override {}
 
     void integer(std::string_view digits) override {
         if (_depth != 2) not_a_pair();
@@ -46,6 +41,7 @@ public:
     std::any finish() override { return std::move(_cells); }
 
 private:
+    void default_event() override { not_an_integer(); }
     [[noreturn]] void not_a_pair() const { refuse(" is not an [x, y] pair"); }
     void not_an_integer() const {
         if (_depth == 2) not_small();

@@ -85,8 +85,6 @@ TEST(JsonReader, IntegersGiveTheirNearestDouble) {
     }
     EXPECT_EQ(Value::integer("1" + std::string(400, '0')).number_as_double(), inf);
     EXPECT_EQ(Value::integer("-1" + std::string(400, '0')).number_as_double(), -inf);
-    EXPECT_EQ(Value::integer("9223372036854775807").as_int64(), INT64_MAX);
-    EXPECT_FALSE(Value::integer("9223372036854775808").as_int64());
 }
 
 TEST(JsonReader, StringsKeysOrderAndRepeatedKeysAsTheyCame) {
@@ -99,8 +97,7 @@ TEST(JsonReader, StringsKeysOrderAndRepeatedKeysAsTheyCame) {
         {"a", Array{Value(true), Value(false), Value(Object{})}},
         {"z", Value(1)},
     });
-    EXPECT_EQ(v, expected);
-    EXPECT_EQ(*v.find("z"), Value(1));  // a repeated key reads as its last value
+    EXPECT_EQ(v, expected);  // the save manager's load keeps a repeated key's last value
 }
 
 // Writes down the events it is given, one word each.
@@ -151,20 +148,20 @@ private:
     core::json::Handler* _next = nullptr;
 };
 
-// Each way the reader gives events: the whole text, the file read in one pass, a value replayed.
+// Each way the reader gives events: text in memory, a file mapped, a value replayed.
 void read_each_way(const std::string& text, const std::function<void(const std::function<void(core::json::Handler&)>&)>& run) {
     {
-        SCOPED_TRACE("the whole text");
+        SCOPED_TRACE("text in memory");
         run([&](core::json::Handler& handler) { core::json::read(text, handler); });
     }
     {
-        SCOPED_TRACE("the file in one pass");
+        SCOPED_TRACE("a file mapped");
         support::ScratchDir dir;
         support::write_file(dir / "v.json", text);
         run([&](core::json::Handler& handler) {
             const int fd = ::open((dir / "v.json").c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
-            EXPECT_TRUE(core::json::try_read(fd, handler));
+            EXPECT_NO_THROW(core::json::read_file(fd, handler));
             ::close(fd);
         });
     }
@@ -200,6 +197,29 @@ TEST(JsonReader, AMemberValueHandedOnGoesWhollyToItsHandlerThenBackToTheRoot) {
             EXPECT_EQ(root.seen, c.root);
             EXPECT_EQ(inner.seen, c.inner);
         });
+    }
+}
+
+// The mapped text ends where the file does, whole pages or not: the parser's last look, at a
+// number or at whitespace, goes no further than the zeros after it.
+TEST(JsonReader, AFileEndingAtAPageEdgeReadsWhole) {
+    support::ScratchDir dir;
+    for (const std::size_t size : {4095u, 4096u, 4097u, 8192u}) {
+        for (const bool spaces_last : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (spaces_last ? " with spaces last" : ""));
+            const std::size_t tail = spaces_last ? 20 : 0;
+            const std::string digits = "1" + std::string(size - 4 - tail, '7');  // past the parser's own range
+            const std::string text = "[" + digits + "]" + std::string(tail, ' ');
+            ASSERT_EQ(text.size(), size - 1);
+            const std::string file = text + "\n";
+            support::write_file(dir / "v.json", file);
+            const int fd = ::open((dir / "v.json").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            core::json::ValueBuilder builder;
+            EXPECT_NO_THROW(core::json::read_file(fd, builder));
+            ::close(fd);
+            EXPECT_EQ(builder.take(), Value(Array{Value::integer(digits)}));
+        }
     }
 }
 

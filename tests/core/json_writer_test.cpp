@@ -16,10 +16,11 @@ using core::json::Array;
 using core::json::Object;
 using core::json::Value;
 
+// The value replayed into a writer: how a json::Value is saved.
 std::string text_of(const Value& v) {
-    std::string out;
-    core::json::write(v, out);
-    return out;
+    core::json::Writer writer;
+    core::json::replay(v, writer);
+    return writer.take_text();
 }
 
 TEST(JsonWriter, NumbersInTheirShortestFormAndKind) {
@@ -99,8 +100,8 @@ TEST(JsonWriter, StringsComeOutAsPureAscii) {
 
 TEST(JsonWriter, StringsThatAreNotUtf8AreRefused) {
     for (const char* bad : {"\xFF", "ab\xC3", "\xED\xA0\x80", "\xC0\x80", "\xF4\x90\x80\x80", "\x80"}) {
-        EXPECT_THROW(text_of(Value(bad)), std::invalid_argument);
-        EXPECT_THROW(text_of(Value(Object{{bad, Value()}})), std::invalid_argument);  // keys too
+        EXPECT_THROW(text_of(Value(bad)), core::json::UnwritableValue);
+        EXPECT_THROW(text_of(Value(Object{{bad, Value()}})), core::json::UnwritableValue);  // keys too
     }
 }
 
@@ -145,7 +146,7 @@ TEST(JsonWriter, NestingIsBoundedLikeTheReader) {
     };
     const std::string deepest = text_of(nested(core::json::MAX_NESTING));
     EXPECT_EQ(core::json::parse(deepest), nested(core::json::MAX_NESTING));
-    EXPECT_THROW(text_of(nested(core::json::MAX_NESTING + 1)), std::invalid_argument);
+    EXPECT_THROW(text_of(nested(core::json::MAX_NESTING + 1)), core::json::UnwritableValue);
 }
 
 }  // namespace

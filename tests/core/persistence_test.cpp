@@ -1,6 +1,7 @@
 #include "tarvelune/core/persistence.hpp"
 
 #include <any>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +238,114 @@ TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
     }
 }
 
+// Found by fuzzing: long numbers, then one with a leading zero, or a point or an exponent with no
+// digit after it. The fault is said where it stands, as for short numbers, not about a number the file does
+// not hold.
+TEST_F(SaveFile, AFaultInALongNumberIsSaidAsInAShortOne) {
+    const auto corpus = [](const char* name) { return read_file(fs::path(TARVELUNE_FUZZ_CORPUS) / name); };
+    const std::string long_number = "1" + std::string(400, '3');
+    const Refused cases[] = {
+        {"short numbers", R"({"": [1, 0111]})", "line 1, column 11: expected ',' or ']'"},
+        {"a short number and a point", R"({"": [1., 2]})", "line 1, column 9: expected a digit after the decimal point"},
+        {"a long number and a point", "{\"\": [" + long_number + "., 2]}",
+         "line 1, column 409: expected a digit after the decimal point"},
+        {"a short number and an e", R"({"": [1e, 2]})", "line 1, column 9: expected a digit in the exponent"},
+        {"a long number and an e", "{\"\": [" + long_number + "e, 2]}", "line 1, column 409: expected a digit in the exponent"},
+        {"a long number and an e+", "{\"\": [" + long_number + "e+]}", "line 1, column 410: expected a digit in the exponent"},
+        {"minimal", corpus("load-long-leading-zero-minimal.json"), "line 1, column 318: expected ',' or ']'"},
+        {"1", corpus("load-long-leading-zero-1.json"), "line 1, column 621: expected ',' or ']'"},
+        {"2", corpus("load-long-leading-zero-2.json"), "line 1, column 1059: expected ',' or ']'"},
+        // A long number ending in "." comes first there.
+        {"3", corpus("load-long-leading-zero-3.json"), "line 1, column 608: expected a digit after the decimal point"},
+        {"4", corpus("load-long-leading-zero-4.json"), "line 1, column 546: expected ',' or ']'"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.text);
+        EXPECT_EQ(load_error(save), path.string() + ": " + c.cause);
+        EXPECT_EQ(read_file(path), c.text);
+        try {
+            core::json::parse(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const core::json::ParseError& e) {
+            EXPECT_EQ(e.what(), c.cause);
+        }
+    }
+}
+
+// Takes the plants' events and builds nothing, but cuts the save file short once it has seen
+// `after` plants, as an editor writing over the file in place would.
+class CutsTheFileShort final : public core::json::BaseHandler<core::ValueReader> {
+public:
+    CutsTheFileShort(fs::path path, int after, std::uintmax_t size) : _path(std::move(path)), _after(after), _size(size) {}
+    void begin_object() override {
+        if (_seen++ == _after) fs::resize_file(_path, _size);
+    }
+    std::any finish() override { return core::PlantList{}; }
+
+private:
+    fs::path _path;
+    int _after;
+    std::uintmax_t _size;
+    int _seen = 0;
+};
+
+// The file is mapped while it loads: what another program cuts off is gone from under the parser.
+TEST_F(SaveFile, AFileCutShortWhileItLoadsIsRefusedAndLeftAsItWasMade) {
+    core::PlantList plantes;
+    for (int i = 0; i < 100000; ++i) plantes.emplace_back(core::GridPos{i % 12, i / 12 % 12});
+    Mapping data;
+    data.emplace_back("score_eco", Value(100.0));
+    data.emplace_back("plantes", plantes.view());
+    save.write_options.sync = false;
+    save.save(data);
+    const std::string whole = read_file(path);
+    ASSERT_GT(whole.size(), 10u << 20);  // past the point where the parser gives pages back
+    const struct {
+        const char* name;
+        int after;            // plants read before the cut
+        std::uintmax_t size;  // what is left of the file
+    } cases[] = {
+        {"to nothing", 10, 0},
+        {"within a page ahead of the parser", 10, 3 * 4096 + 100},
+        {"ahead of the parser, past given-back pages", 90000, 90000 * 112},
+        {"behind the parser", 90000, 1 << 20},
+        {"after the last plant, its end gone", 99999, whole.size() - 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, whole);
+        core::SaveManager cut(path);
+        cut.register_codec("plantes", core::plant_encoder(),
+                           [&] { return std::make_unique<CutsTheFileShort>(path, c.after, c.size); });
+        EXPECT_EQ(load_error(cut), path.string() +
+                                       ": the file changed while it was read (another program cut it short or wrote to "
+                                       "it); nothing was loaded");
+        EXPECT_EQ(fs::file_size(path), c.size);
+        EXPECT_EQ(read_file(path), whole.substr(0, c.size));
+        EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+    }
+    write_file(path, whole);  // and a whole file still loads
+    EXPECT_EQ(plants_in(save.load(farm_defaults())).size(), plantes.size());
+}
+
+// The guard takes faults in the map a load reads only; any other goes where it went before.
+TEST(SaveFileDeathTest, AFaultOutsideALoadStillEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    support::ScratchDir dir;
+    const fs::path path = dir / "historique.json";
+    write_file(path, NO_PLANTS);
+    write_file(dir / "other", std::string(3 * 4096, 'x'));
+    EXPECT_DEATH(
+        {
+            core::SaveManager(path).load({});  // a load first, so that the guard is in place
+            const int fd = ::open((dir / "other").c_str(), O_RDWR);
+            const auto* mapped = static_cast<const volatile char*>(::mmap(nullptr, 3 * 4096, PROT_READ, MAP_PRIVATE, fd, 0));
+            if (::ftruncate(fd, 0) == 0) std::fprintf(stderr, "%c", mapped[2 * 4096]);
+        },
+        "");
+}
+
 // None of these is read: a FIFO would block the game, a device never ends, a huge file would
 // take all memory. Each is refused at once, and left as it was.
 TEST_F(SaveFile, WhatIsNotAPlainFileOfASaneSizeIsRefusedUntouched) {
@@ -324,7 +435,9 @@ TEST_F(SaveFile, CodecsAreReplacedAndTheirRefusalsNamed) {
     save.register_codec(
         "plantes", [](const std::any& v) { return Value(static_cast<long long>(std::any_cast<const std::vector<Plante>&>(v).size())); },
         [](const Value& v) -> std::any {
-            return core::to_plant_list(std::vector<Plante>(static_cast<std::size_t>(*v.as_int64()), Plante({1, 1})));
+            core::PlantList plants;
+            for (int i = std::stoi(v.integer_text()); i > 0; --i) plants.emplace_back(core::GridPos{1, 1});
+            return plants;
         });
     data.clear();
     data.emplace_back("plantes", std::vector<Plante>(3, Plante({0, 0})));

@@ -130,7 +130,8 @@ TEST(PlantCodec, KeptTextIsTheTextOfTheWholeListAsItGrows) {
     add(1, 1, "Rose");
     expect_same(3);
 
-    core::PlantList other = core::to_plant_list(std::vector<Plante>(3, Plante({9, 9})));
+    core::PlantList other;
+    for (int i = 0; i < 3; ++i) other.push_back(Plante({9, 9}));
     core::Encoder fresh = core::plant_encoder();
     EXPECT_EQ(encoded(kept, std::cref(other), 3),
               encoded(fresh, std::vector<Plante>(3, Plante({9, 9})), 3));
@@ -145,7 +146,7 @@ TEST(PlantCodec, ANameThatIsNotUtf8IsRefusedAndNothingIsKept) {
     Plante bad({0, 0});
     bad.nom.assign(1, static_cast<char>(0xFF));
     list.push_back(bad);
-    EXPECT_THROW(encoded(encode, list.view(), 1), core::json::WriteError);
+    EXPECT_THROW(encoded(encode, list.view(), 1), core::json::UnwritableValue);
     EXPECT_EQ(encoded(encode, first, 1), one);
     EXPECT_THROW(encoded(encode, 3, 1), std::invalid_argument);
     EXPECT_EQ(encoded(encode, core::PlantView(), 1), "[]");

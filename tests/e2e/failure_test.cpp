@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "tests/e2e/farm_view.hpp"
 #include "tests/e2e/game_test.hpp"
 #include "tests/e2e/keyboard.hpp"
 
@@ -49,6 +53,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Corrupt{"ScoreNotANumber", R"({"score_eco": "cent", "plantes": []})"},
                     Corrupt{"NotAnObject", "[1, 2]"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The save is read through a memory map: an editor that cuts it short in place while the game
+// loads it takes pages from under the parser. The game says so and leaves the file as it is.
+TEST_F(GameTest, ASaveCutShortWhileItLoadsIsRefusedWithStatusOne) {
+    std::vector<farm::Cell> plants;
+    for (int i = 0; i < 50000; ++i) plants.push_back({i % 12, i / 12 % 12});
+    write_file(dir.save_file(), farm::save_text("100.0", plants));
+    constexpr std::uintmax_t CUT = 1 << 20;
+    ASSERT_GT(fs::file_size(dir.save_file()), 4 * CUT);
+    GameOptions options;
+    const char* const asan = std::getenv("ASAN_OPTIONS");
+    // Under the sanitizers, the shim comes before their runtime in the game's libraries.
+    options.environment = {std::string("LD_PRELOAD=") + TARVELUNE_CUT_SAVE_ON_MAP, "CUT_SAVE_TO=" + std::to_string(CUT),
+                           std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                               "verify_asan_link_order=0"};
+    start(options);
+    EXPECT_EQ(finish(), Ending::exited(1));
+    EXPECT_EQ(game->err(), "tarvelune: data/historique.json: the file changed while it was read (another program cut it "
+                           "short or wrote to it); nothing was loaded\n");
+    EXPECT_EQ(fs::file_size(dir.save_file()), CUT);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.data_dir()), fs::directory_iterator()), 1)
+        << "the data directory holds more than the save file";
+}
 
 struct NotAFile {
     const char* name;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -100,12 +101,15 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
         if (variable.starts_with("DEBUG=") || variable.starts_with("LSAN_OPTIONS=")) continue;
         if ((options.no_display || options.display) && variable.starts_with("DISPLAY=")) continue;
         if (cookie && variable.starts_with("XAUTHORITY=")) continue;
+        const auto named = [&](const std::string& extra) { return variable.starts_with(extra.substr(0, extra.find('=') + 1)); };
+        if (std::any_of(options.environment.begin(), options.environment.end(), named)) continue;
         environment.emplace_back(variable);
     }
     if (options.debug) environment.push_back("DEBUG=" + *options.debug);
     if (options.display) environment.push_back("DISPLAY=" + *options.display);
     environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0");
     if (cookie) environment.push_back("XAUTHORITY=" + cookie->string());
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
 
     const int out_fd = open_capture(_out);
     int err_fd = -1;

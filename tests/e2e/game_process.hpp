@@ -28,6 +28,9 @@ struct GameOptions {
     bool stderr_to_pipe = false;
     /// DISPLAY for the game, when not the tests' own.
     std::optional<std::string> display{};
+    /// More variables for the game's environment, "NAME=value" each, in place of the tests' own
+    /// of the same names.
+    std::vector<std::string> environment{};
 };
 
 /// How a process ended: its exit status, or the signal that killed it.
