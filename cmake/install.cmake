@@ -10,7 +10,7 @@ set_target_properties(tarvelune_engine PROPERTIES EXPORT_NAME engine)
 target_include_directories(tarvelune_engine PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS tarvelune_engine EXPORT TarveluneTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT engine)
-foreach(part graphics states engine core)
+foreach(part graphics states engine core launch)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${part}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarvelune/${part}
           COMPONENT engine FILES_MATCHING PATTERN "*.hpp")
 endforeach()
