@@ -146,6 +146,8 @@ struct Inherited {
     std::vector<int> ignored;  ///< ignored by the parent
     int sent;
     bool ends;  ///< the signal ends the game, having saved
+
+    friend void PrintTo(const Inherited& i, std::ostream* out) { *out << i.name; }
 };
 
 class InheritedSignals : public GameTest, public testing::WithParamInterface<Inherited> {};
