@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +159,68 @@ INSTANTIATE_TEST_SUITE_P(
                                        "bogus did not take the connection: error: XDG_RUNTIME_DIR is invalid or not "
                                        "set in the environment.\n");
                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SurfaceCase {
+    const char* name;
+    int allocation_limit_mb;  ///< the largest block the allocator hands out
+    bool plays;               ///< the first surface fits: the game plays, then its window grows
+    const char* line;
+    std::optional<std::string> save;
+
+    friend void PrintTo(const SurfaceCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SurfaceOutOfMemory : public GameTest, public testing::WithParamInterface<SurfaceCase> {};
+
+// The window's pixels cannot be had: before the game has loaded anything it just says so; in
+// the middle of the game the farm is saved first. Without MIT-SHM the pixels come from the
+// allocator, whose limit only the sanitizer build can set for one process.
+TEST_P(SurfaceOutOfMemory, IsSaidInOneLineAndTheFarmSavedWhenThereIsOne) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the sanitizer build, whose allocator can be limited";
+#endif
+    OwnXServer server({"-extension", "MIT-SHM"});
+    x11 = std::make_unique<X11Client>(server.display());
+    // The test's own connection goes before the server, however the test ends.
+    const struct Disconnect {
+        std::unique_ptr<X11Client>& client;
+        ~Disconnect() { client.reset(); }
+    } disconnect{x11};
+    const std::string limit = "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=" +
+                              std::to_string(GetParam().allocation_limit_mb);
+    start({.debug = std::nullopt, .display = server.display(), .environment = {limit}});
+    if (GetParam().plays) {
+        ASSERT_TRUE(wait_for_first_frame());
+        type_keys({"e"}, server.display());
+        ASSERT_TRUE(wait_for_save_file(test_examples::ONE_SUNFLOWER_AT_5_5));
+        fs::remove(dir.save_file());
+        x11->resize(window, 1280, 1000);
+    }
+    EXPECT_EQ(finish(), Ending::exited(1));
+    // The sanitizer's allocator warns on its own when it refuses: that line is not the game's.
+    std::string ours;
+    std::istringstream lines(game->err());
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("==")) ours += line + "\n";
+    }
+    EXPECT_EQ(ours, GetParam().line);
+    EXPECT_EQ(game->out(), "");
+    if (GetParam().save) {
+        EXPECT_EQ(read_file(dir.save_file()), *GetParam().save);
+    } else {
+        EXPECT_FALSE(fs::exists(dir.data_dir()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SurfaceOutOfMemory,
+    testing::Values(SurfaceCase{"AtStart", 3, false,
+                                "tarvelune: cannot open the window: cannot make its surface: Out of memory\n",
+                                std::nullopt},
+                    SurfaceCase{"AfterTheWindowGrew", 4, true,
+                                "tarvelune: cannot draw the window: Out of memory; the game was saved\n",
+                                test_examples::ONE_SUNFLOWER_AT_5_5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
