@@ -202,6 +202,25 @@ TEST_F(GameTest, FileSizeLimitFailsTheSaveWithoutEndingTheGame) {
         << "a temporary file was left";
 }
 
+// The folder the game was started in is deleted and made again under it (a checkout switched,
+// say): the game's saves cannot reach the new one, and each failure says why.
+TEST_F(GameTest, DeletedWorkingFolderIsSaidAsSuchAtEverySave) {
+    start();
+    ASSERT_TRUE(wait_for_first_frame());
+    fs::remove_all(dir.work());
+    fs::create_directory(dir.work());
+    fs::create_directory(dir.data_dir());
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_stderr_lines(1));
+    EXPECT_TRUE(game->running());
+    EXPECT_EQ(quit_with_escape(), Ending::exited(1));
+    const std::string line =
+        "tarvelune: data/historique.json: cannot create directory data: the folder the game was started in was "
+        "deleted (a folder made since at its place is another one)\n";
+    EXPECT_EQ(game->err(), line + line);
+    EXPECT_FALSE(fs::exists(dir.save_file()));
+}
+
 // The X server dies under the game: one line of the game's own, the farm saved, status 1. The
 // game gets a server of its own, so that killing it leaves the other tests' display alone.
 TEST_F(GameTest, LostDisplayIsSaidInOneLineAndTheFarmIsSaved) {
