@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a user of the release build gets, checked from outside the source tree:
-#   1. the engine installed into a scratch prefix, and the example game built out of tree against
-#      that prefix alone, then run headless until it has drawn frames and saved;
+#   1. the engine installed into a scratch prefix, and the example games built out of tree against
+#      that prefix alone, beacons then run headless until it has drawn frames and saved;
 #   2. the Debian package installed on this machine (through sudo unless root), and the installed
 #      game started from another directory under Xvfb: plant, quit, and the save file compared
 #      byte for byte.
@@ -23,6 +23,10 @@ mkdir "$scratch/beacons-run"
 (cd "$scratch/beacons-run" && SDL_VIDEODRIVER=offscreen BEACONS_QUIT_AFTER_FRAMES=30 "$scratch/beacons/beacons")
 expected_beacons=$'{\n    "beacons": [\n        [\n            4,\n            4\n        ]\n    ]\n}'
 printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-run/beacons.json"
+# The README's smallest game, built against the same prefix.
+cmake -S "$root/examples/minimal" -B "$scratch/minimal" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$scratch/prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+cmake --build "$scratch/minimal" -j "$(nproc)" >/dev/null
 
 echo "== Debian package: the installed game, started from another directory"
 (cd "$build" && rm -f ./*.deb && cpack >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log" >&2; exit 1; }
