@@ -130,12 +130,12 @@ void close_on_ending_signal() {
     pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
         _pusher = std::thread(push_close_requests, _wake_read);
-    } catch (...) {
+    } catch (const std::system_error& error) {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
         ::close(_wake_read);
         ::close(_wake_write);
         _wake_read = _wake_write = -1;
-        throw;
+        throw std::system_error(error.code(), "cannot start the thread that hands signals to the game");
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     _phase.store(running);

@@ -159,12 +159,15 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
                 say(settings, "lost the connection to the display");
                 last_save();
             });
+            bool signals_handed = false;
             try {
                 gfx::close_on_ending_signal();
-                status = states::run_frame_loop(stack, settings.fps);
+                signals_handed = true;
             } catch (const std::system_error& error) {
-                gfx::ignore_ending_signals();
-                say(settings, std::string("cannot start: ") + error.what());
+                say(settings, error.what());
+            }
+            try {
+                if (signals_handed) status = states::run_frame_loop(stack, settings.fps);
             } catch (const gfx::Error& error) {
                 // The window's surface could not be made: the frame loop cannot go on.
                 gfx::ignore_ending_signals();
