@@ -146,7 +146,8 @@ void ignore_ending_signals() {
     // ends it at once, as there is nothing to save.
     if (_phase.load() == starting) return;
     _phase.store(ending);
-    if (!_pusher.joinable()) return;
+    // Called on the pushing thread itself (a display lost while it pushed): it pushes no more.
+    if (!_pusher.joinable() || _pusher.get_id() == std::this_thread::get_id()) return;
     // After the exchange the handler writes nothing more, so STOP is the last byte read.
     const unsigned char stop = STOP;
     while (::write(_wake_write, &stop, 1) < 0 && errno == EINTR) {

@@ -156,6 +156,9 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
                 return std::string(last_save() ? "; the game was saved" : "; the game could not be saved");
             };
             gfx::on_display_lost([&] {
+                // A signal now must not push a close request: that would reach for the dead
+                // display from another thread and end the process in the middle of this save.
+                gfx::ignore_ending_signals();
                 say(settings, "lost the connection to the display");
                 last_save();
             });
