@@ -1,20 +1,11 @@
 #include "app/main.hpp"
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <optional>
-#include <utility>
 
-#include "app/display_loss.hpp"
 #include "app/draw_hooks.hpp"
 #include "app/eco.hpp"
 #include "app/farm_state.hpp"
-#include "tarvelune/core/persistence.hpp"
-#include "tarvelune/core/save_lock.hpp"
-#include "tarvelune/graphics/platform.hpp"
-#include "tarvelune/states/frame_loop.hpp"
-#include "tarvelune/states/state_manager.hpp"
+#include "tarvelune/launch/run_game.hpp"
 
 namespace app {
 
@@ -25,46 +16,19 @@ void register_game() {
 }
 
 int main() {
-    const std::filesystem::path save_path = "data/historique.json";
-    // Before the window and before any file: a second game in this folder would write over the
-    // first one's farm. The lock is held until the process ends.
-    std::optional<core::SaveLock> lock;
-    try {
-        lock.emplace(save_path);
-    } catch (const core::SaveLockError& error) {
-        std::fprintf(stderr, "tarvelune: %s\n", error.what());
-        return 1;
-    }
-
-    try {
-        gfx::start();
-        gfx::open_window(SCREEN_W, SCREEN_H);
-        gfx::set_title("Tarvelune");
-    } catch (const gfx::Error& error) {
-        std::fprintf(stderr, "tarvelune: cannot open the window: %s\n", error.what());
-        gfx::shut_down();
-        return 1;
-    }
-
-    core::SaveManager save(save_path);
-    states::StateManager stack;
-    FarmState* farm = nullptr;
-    try {
-        auto screen = std::make_unique<FarmState>(stack, save, *_eco_score_ref);
-        farm = screen.get();
-        stack.push(std::move(screen));
-    } catch (const core::LoadError& error) {
-        // The farm is not played over a save it could not read: that would overwrite it.
-        std::fprintf(stderr, "tarvelune: %s\n", error.what());
-        gfx::shut_down();
-        return 1;
-    }
-    const SaveFarmOnDisplayLoss last_save(*farm);
-
-    // Runs until the farm screen quits, having saved.
-    const int status = states::run_frame_loop(stack, FPS);
-    gfx::shut_down();
-    return status;
+    const launch::GameSettings settings{.name = "tarvelune",
+                                        .title = "Tarvelune",
+                                        .width = SCREEN_W,
+                                        .height = SCREEN_H,
+                                        .fps = FPS,
+                                        .save_path = "data/historique.json"};
+    launch::GameHooks hooks;
+    hooks.first_screen = [](states::StateManager& stack, core::SaveManager& save) {
+        return std::make_unique<FarmState>(stack, save, *_eco_score_ref);
+    };
+    // The farm is the only screen there is, so the first screen is the farm.
+    hooks.last_save = [](states::State& farm) { return static_cast<FarmState&>(farm).save_before_exit(); };
+    return launch::run_game(settings, hooks);
 }
 
 }  // namespace app

@@ -14,9 +14,10 @@ inline constexpr int FPS = 60;
 /// Called once by the process entry, before main().
 void register_game();
 
-/// Opens the window and runs the frame loop until the farm screen quits, then closes the window
-/// and returns the farm's exit status: 0 after a good save, 1 when it failed. Returns 1 also
-/// when the window cannot be opened or the save file read, after saying why on stderr.
+/// Runs the farm through launch::run_game(): opens the window and runs the frame loop until the
+/// farm screen quits, then closes the window and returns the farm's exit status: 0 after a good
+/// save, 1 when it failed. Returns 1 also when the window cannot be opened or the save file
+/// read, after saying why on stderr.
 int main();
 
 }  // namespace app

@@ -191,6 +191,15 @@ void create_parent_directories(const fs::path& file) {
                                  ", which does not exist");
         }
     }
+    // A relative path is taken from the working folder, and nothing can be made in a deleted
+    // one: the folder made again at the same place, which the user sees, is another folder.
+    struct stat working {};
+    if (ec.value() == ENOENT && dir.is_relative() && ::stat(".", &working) == 0 && working.st_nlink == 0) {
+        throw WriteError(WriteStep::create_directory, ENOENT,
+                         "cannot create directory " + dir.string() +
+                             ": the folder the game was started in was deleted (a folder made since at its place "
+                             "is another one)");
+    }
     throw WriteError(WriteStep::create_directory, ec.value(),
                      "cannot create directory " + dir.string() + ": " + ec.message());
 }

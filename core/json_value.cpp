@@ -110,6 +110,16 @@ Object& Value::as_object() {
     return std::get<Object>(_data);
 }
 
+std::optional<std::int64_t> Value::as_int64() const noexcept {
+    const auto* integer = std::get_if<Integer>(&_data);
+    if (integer == nullptr) return std::nullopt;
+    const std::string& t = integer->digits;
+    std::int64_t result = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), result);
+    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+    return result;
+}
+
 double Value::number_as_double() const {
     if (is_real()) return std::get<double>(_data);
     const std::string& t = integer_text();

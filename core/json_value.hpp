@@ -84,6 +84,9 @@ public:
     Object& as_object();
     ///@}
 
+    /// The integer's value when it fits 64 bits; nothing for a larger one or another kind.
+    std::optional<std::int64_t> as_int64() const noexcept;
+
     /// A number as a double: a real as it is, an integer correctly rounded (±infinity beyond the
     /// doubles). Throws std::logic_error for other kinds.
     double number_as_double() const;

@@ -1,7 +1,10 @@
 #include "tarvelune/graphics/display_loss.hpp"
 
 #include <X11/Xlib.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -18,14 +21,19 @@ bool _installed = false;
 // display through the same libX11, which is shared by the whole process, so this one handler
 // sees every loss.
 [[noreturn]] int display_lost(Display*) {
-    static bool ending = false;
-    if (!ending) {
-        ending = true;
+    static std::atomic<bool> ending{false};
+    static std::atomic<pthread_t> first{};
+    if (!ending.exchange(true)) {
+        first.store(pthread_self());
         try {
             if (_display_lost_action) _display_lost_action();
         } catch (...) {
             // The process ends all the same: the display cannot come back.
         }
+    } else if (!pthread_equal(first.load(), pthread_self())) {
+        // Another thread found the loss too: the first one ends the process once its action
+        // is done, and must not be cut short.
+        for (;;) ::pause();
     }
     std::fflush(nullptr);
     // No exit handlers or destructors: none of them may reach the dead connection.

@@ -1,12 +1,20 @@
 #include "tarvelune/graphics/platform.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The program has its own main(); SDL must not rename it.
 #define SDL_MAIN_HANDLED
@@ -135,6 +143,104 @@ bool _text_input = false;                     ///< see text_input_started()
 
 [[noreturn]] void fail() { throw Error(SDL_GetError()); }
 
+// Takes what is written on stderr (descriptor 2) while it lives. The display libraries under SDL
+// write their own lines there when a connection fails (the server's refusal, a Wayland
+// complaint); the game says what happened in a line of its own instead. No other thread writes
+// on stderr while the graphics layer starts.
+class StderrCapture {
+public:
+    StderrCapture() {
+        _file = ::memfd_create("stderr", MFD_CLOEXEC);
+        if (_file < 0) return;
+        std::fflush(stderr);
+        _saved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (_saved < 0 || ::dup2(_file, 2) < 0) {
+            if (_saved >= 0) ::close(_saved);
+            ::close(_file);
+            _saved = _file = -1;
+        }
+    }
+    ~StderrCapture() { finish(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    /// Gives stderr back; the lines written meanwhile, blank ones left out, joined by "; ".
+    std::string finish() {
+        if (_file < 0) return {};
+        std::fflush(stderr);
+        ::dup2(_saved, 2);
+        ::close(_saved);
+        std::string text;
+        char buffer[512];
+        ssize_t got = 0;
+        off_t at = 0;
+        while (text.size() < 4096 && (got = ::pread(_file, buffer, sizeof buffer, at)) > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+            at += got;
+        }
+        ::close(_file);
+        _saved = _file = -1;
+        std::string lines;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(start, end - start);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+            if (!line.empty()) lines += (lines.empty() ? "" : "; ") + line;
+            start = end + 1;
+        }
+        return lines;
+    }
+
+private:
+    int _file = -1;
+    int _saved = -1;
+};
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+bool drivers_include(const std::string& drivers, const std::string& driver) {
+    return ("," + drivers + ",").find("," + driver + ",") != std::string::npos;
+}
+
+// Why SDL could not start: said as what happened to the displays it tried.
+std::string why_video_failed(const std::string& drivers, const std::string& captured) {
+    const std::string display = environment("DISPLAY");
+    std::string why;
+    std::string unexplained = captured;
+    if (drivers_include(drivers, "x11")) {
+        if (display.empty()) {
+            why = "DISPLAY is not set";
+        } else {
+            // SDL says only that x11 is "not available": connect once more to hear why.
+            StderrCapture capture;
+            Display* connection = XOpenDisplay(nullptr);
+            const std::string refusal = capture.finish();
+            if (connection != nullptr) {
+                XCloseDisplay(connection);
+            } else {
+                why = refusal.empty() ? "cannot connect to the display " + display
+                                      : "the display " + display + " refused the connection: " + refusal;
+                if (!refusal.empty() && unexplained.starts_with(refusal)) unexplained.erase(0, refusal.size());
+                while (unexplained.starts_with("; ")) unexplained.erase(0, 2);
+            }
+        }
+    }
+    if (drivers_include(drivers, "wayland") && !environment("WAYLAND_DISPLAY").empty()) {
+        const std::string part = "the Wayland display " + environment("WAYLAND_DISPLAY") + " did not take the connection" +
+                                 (unexplained.empty() ? "" : ": " + unexplained);
+        why = why.empty() ? part : why + ", and " + part;
+        unexplained.clear();
+    }
+    if (why.empty()) why = SDL_GetError();
+    if (!unexplained.empty()) why += ": " + unexplained;
+    return why;
+}
+
 }  // namespace
 
 void set_greeting_allowed(bool allowed) { _greeting_allowed = allowed; }
@@ -146,13 +252,14 @@ void start() {
     // driver and run the game where nobody can see or quit it. Wayland is tried only where a
     // compositor is announced, since its library complains on stderr otherwise. Set at default
     // priority, so SDL_VIDEODRIVER in the environment still decides.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11",
-                            SDL_HINT_DEFAULT);
-    if (SDL_Init(SUBSYSTEMS) != 0) {
-        const char* display = std::getenv("DISPLAY");
-        throw Error(std::string(SDL_GetError()) +
-                    (display == nullptr || *display == '\0' ? " (DISPLAY is not set)" : ""));
-    }
+    const char* ours = std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11";
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ours, SDL_HINT_DEFAULT);
+    const std::string asked = environment("SDL_VIDEODRIVER");
+    const std::string drivers = asked.empty() ? ours : asked;
+    StderrCapture capture;
+    const bool started = SDL_Init(SUBSYSTEMS) == 0;
+    const std::string captured = capture.finish();
+    if (!started) throw Error(why_video_failed(drivers, captured));
     _started = true;
     if (_greeting_allowed) {
         SDL_version version;
@@ -172,6 +279,14 @@ void open_window(int width, int height) {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     _window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
     if (_window == nullptr) fail();
+    // Made now, before the game loads anything: a window that cannot be drawn is found while
+    // there is nothing to save yet.
+    if (SDL_GetWindowSurface(_window) == nullptr) {
+        const std::string why = std::string("cannot make its surface: ") + SDL_GetError();
+        SDL_DestroyWindow(_window);
+        _window = nullptr;
+        throw Error(why);
+    }
 }
 
 void set_title(std::string_view title) {

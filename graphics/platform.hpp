@@ -24,11 +24,15 @@ public:
 /// Whether start() may print its one greeting line on stdout. Off unless allowed.
 void set_greeting_allowed(bool allowed);
 
-/// Readies video, input and timing. Call once, before everything below. Throws Error.
+/// Readies video, input and timing. Call once, before everything below. Throws Error, whose
+/// what() says what happened to the display in the program's own words ("the display :0
+/// refused the connection: ...", "DISPLAY is not set"); what the display libraries print on
+/// stderr meanwhile is taken off it. `SDL_VIDEODRIVER`, when set, chooses the video driver.
 void start();
 
 /// Opens the one window, exactly width × height, plain (not resizable, not full screen),
-/// drawn in software. Throws Error.
+/// drawn in software, and makes its surface, so that a window that cannot be drawn is found
+/// here. Throws Error.
 void open_window(int width, int height);
 
 /// Sets the open window's title; nothing when no window is open.

@@ -5,20 +5,61 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
+#include <thread>
+#include <vector>
+
+// The program has its own main(); SDL must not rename it.
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
 
 namespace gfx {
 namespace {
 
-// The thread that runs the event loop: a wait for events there is what SIGTERM must interrupt.
-pthread_t _event_thread;
+enum Phase : int {
+    starting,  ///< nothing played yet: a signal ends the process as by default
+    running,   ///< the first signal becomes a close request
+    closing,   ///< a close request was made: later signals are ignored
+    ending,    ///< the quit has begun: every signal is ignored
+};
 
-// Async-signal-safe: only pthread_kill. Aimed at the event thread rather than the process, so
-// that a signal caught by any other thread still wakes the wait for events at once.
-void hand_on_as_sigterm(int) {
+std::atomic<int> _phase{starting};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the phase");
+
+// The handler's only way out to the event queue: one byte per close request, written here and
+// read by the thread that pushes the request (pushing is not safe in a handler).
+int _wake_read = -1;
+int _wake_write = -1;
+constexpr unsigned char STOP = 0;  ///< tells the pushing thread to end (no signal is 0)
+std::thread _pusher;
+
+bool _handled = false;  ///< prepare_process() installed the handler on some signal
+
+const std::vector<int>& ending_signal_list() {
+    static const std::vector<int> list = [] {
+        std::vector<int> signals = {SIGHUP,  SIGINT,  SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,  SIGVTALRM,
+                                    SIGPROF, SIGIO,   SIGPWR,  SIGXCPU, SIGSTKFLT};
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+        return signals;
+    }();
+    return list;
+}
+
+// Async-signal-safe: atomics, write, signal and raise only.
+void on_ending_signal(int signal_number) {
     const int saved_errno = errno;
-    pthread_kill(_event_thread, SIGTERM);
+    int phase = _phase.load();
+    if (phase == starting) {
+        // Nothing to save yet: end the way the signal would have without us. The signal is
+        // blocked while its handler runs, so it lands the moment the handler returns.
+        ::signal(signal_number, SIG_DFL);
+        ::raise(signal_number);
+    } else if (phase == running && _phase.compare_exchange_strong(phase, closing)) {
+        const auto byte = static_cast<unsigned char>(signal_number);
+        [[maybe_unused]] const ssize_t written = ::write(_wake_write, &byte, 1);
+    }
     errno = saved_errno;
 }
 
@@ -35,23 +76,86 @@ void open_closed_standard_descriptors() {
     }
 }
 
-void route_hangup_to_sigterm() {
-    struct sigaction current {};
-    if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
-    _event_thread = pthread_self();
-    struct sigaction action {};
-    action.sa_handler = hand_on_as_sigterm;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGHUP, &action, nullptr);
+void handle_ending_signals() {
+    for (const int signal_number : ending_signal_list()) {
+        struct sigaction current {};
+        // Ignored by the parent (nohup) or handled already (a profiler's SIGPROF): left so.
+        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = on_ending_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        if (sigaction(signal_number, &action, nullptr) == 0) _handled = true;
+    }
+}
+
+// Reads the handler's bytes and turns each into SDL's quit event, which take_events() gives as
+// a close request; pushing it also wakes a frame loop that waits for events.
+void push_close_requests(int fd) {
+    for (;;) {
+        unsigned char byte = STOP;
+        const ssize_t got = ::read(fd, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != 1 || byte == STOP) return;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
 }
 
 }  // namespace
 
+std::span<const int> ending_signals() { return ending_signal_list(); }
+
 void prepare_process() {
     open_closed_standard_descriptors();
     signal(SIGPIPE, SIG_IGN);
-    route_hangup_to_sigterm();
+    signal(SIGXFSZ, SIG_IGN);
+    handle_ending_signals();
+    // SDL would install its own SIGINT and SIGTERM handlers at start and put back the defaults
+    // at shut-down, so that a signal in the middle of the quit would end the process.
+    if (_handled) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+void close_on_ending_signal() {
+    if (_pusher.joinable() || !_handled) return;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
+    _wake_read = ends[0];
+    _wake_write = ends[1];
+    // Started with every signal blocked, so the signals go to the threads that can act on them.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        _pusher = std::thread(push_close_requests, _wake_read);
+    } catch (const std::system_error& error) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        ::close(_wake_read);
+        ::close(_wake_write);
+        _wake_read = _wake_write = -1;
+        throw std::system_error(error.code(), "cannot start the thread that hands signals to the game");
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    _phase.store(running);
+}
+
+void ignore_ending_signals() {
+    // Only this thread moves the phase on from `starting`; before the game runs a signal still
+    // ends it at once, as there is nothing to save.
+    if (_phase.load() == starting) return;
+    _phase.store(ending);
+    // Called on the pushing thread itself (a display lost while it pushed): it pushes no more.
+    if (!_pusher.joinable() || _pusher.get_id() == std::this_thread::get_id()) return;
+    // After the exchange the handler writes nothing more, so STOP is the last byte read.
+    const unsigned char stop = STOP;
+    while (::write(_wake_write, &stop, 1) < 0 && errno == EINTR) {
+    }
+    _pusher.join();
+    ::close(_wake_read);
+    ::close(_wake_write);
+    _wake_read = _wake_write = -1;
 }
 
 }  // namespace gfx

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What a user of the release build gets, checked from outside the source tree:
-#   1. the engine installed into a scratch prefix, and the example game built out of tree against
-#      that prefix alone, then run headless until it has drawn frames and saved; the installed
-#      headers compiled one by one without SDL, and a small program that uses SDL beside the
-#      engine built against the prefix and run;
+#   1. the engine installed into a scratch prefix, and the example games built out of tree against
+#      that prefix alone, beacons then run headless until it has drawn frames and saved; the
+#      installed headers compiled one by one without SDL, and a small program that uses SDL beside
+#      the engine built against the prefix and run;
 #   2. the Debian package installed on this machine (through sudo unless root), and the installed
 #      game started from another directory under Xvfb: plant, quit, and the save file compared
 #      byte for byte.
@@ -25,6 +25,10 @@ mkdir "$scratch/beacons-run"
 (cd "$scratch/beacons-run" && SDL_VIDEODRIVER=offscreen BEACONS_QUIT_AFTER_FRAMES=30 "$scratch/beacons/beacons")
 expected_beacons=$'{\n    "beacons": [\n        [\n            4,\n            4\n        ]\n    ]\n}'
 printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-run/beacons.json"
+# The README's smallest game, built against the same prefix.
+cmake -S "$root/examples/minimal" -B "$scratch/minimal" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$scratch/prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+cmake --build "$scratch/minimal" -j "$(nproc)" >/dev/null
 
 echo "== engine package: its headers stand alone and need no SDL; a game may still use SDL beside it"
 # Each header compiled on its own, with the prefix's include path alone: SDL's is not given.

@@ -4,14 +4,10 @@
 // The board is kept in beacons.json in the working directory. BEACONS_QUIT_AFTER_FRAMES=N makes
 // it light the cell under the cursor, save and quit by itself after N frames, so it can be run
 // where nobody plays it (SDL_VIDEODRIVER=offscreen needs no display at all).
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include <tarvelune/core/persistence.hpp>
-#include <tarvelune/graphics/platform.hpp>
-#include <tarvelune/states/frame_loop.hpp>
-#include <tarvelune/states/state_manager.hpp>
+#include <tarvelune/launch/run_game.hpp>
 
 #include "beacon_codec.hpp"
 #include "beacon_hooks.hpp"
@@ -21,7 +17,6 @@ namespace {
 
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 480;
-constexpr int FPS = 60;
 
 int quit_after_frames() {
     const char* text = std::getenv("BEACONS_QUIT_AFTER_FRAMES");
@@ -32,29 +27,12 @@ int quit_after_frames() {
 
 int main() {
     beacons::register_beacon_hooks();
-    try {
-        gfx::start();
-        gfx::open_window(WIDTH, HEIGHT);
-        gfx::set_title("Beacons");
-    } catch (const gfx::Error& error) {
-        std::fprintf(stderr, "beacons: cannot open the window: %s\n", error.what());
-        gfx::shut_down();
-        return 1;
-    }
-
-    core::SaveManager save("beacons.json");
-    beacons::register_beacon_codec(save);
-    int status = 1;
-    {
-        states::StateManager stack;
-        try {
-            stack.push(std::make_unique<beacons::BeaconScreen>(stack, save, WIDTH, HEIGHT,
-                                                               quit_after_frames()));
-            status = states::run_frame_loop(stack, FPS);
-        } catch (const core::LoadError& error) {
-            std::fprintf(stderr, "beacons: %s\n", error.what());
-        }
-    }
-    gfx::shut_down();
-    return status;
+    launch::GameHooks hooks;
+    hooks.first_screen = [](states::StateManager& stack, core::SaveManager& save) {
+        beacons::register_beacon_codec(save);
+        return std::make_unique<beacons::BeaconScreen>(stack, save, WIDTH, HEIGHT, quit_after_frames());
+    };
+    return launch::run_game({.name = "beacons", .title = "Beacons", .width = WIDTH, .height = HEIGHT,
+                             .fps = 60, .save_path = "beacons.json"},
+                            hooks);
 }

@@ -85,6 +85,9 @@ TEST(JsonReader, IntegersGiveTheirNearestDouble) {
     }
     EXPECT_EQ(Value::integer("1" + std::string(400, '0')).number_as_double(), inf);
     EXPECT_EQ(Value::integer("-1" + std::string(400, '0')).number_as_double(), -inf);
+    EXPECT_EQ(Value::integer("9223372036854775807").as_int64(), INT64_MAX);
+    EXPECT_FALSE(Value::integer("9223372036854775808").as_int64());
+    EXPECT_FALSE(Value(1.0).as_int64());
 }
 
 TEST(JsonReader, StringsKeysOrderAndRepeatedKeysAsTheyCame) {

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,15 +102,20 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
         if (variable.starts_with("DEBUG=") || variable.starts_with("LSAN_OPTIONS=")) continue;
         if ((options.no_display || options.display) && variable.starts_with("DISPLAY=")) continue;
         if (cookie && variable.starts_with("XAUTHORITY=")) continue;
-        const auto named = [&](const std::string& extra) { return variable.starts_with(extra.substr(0, extra.find('=') + 1)); };
-        if (std::any_of(options.environment.begin(), options.environment.end(), named)) continue;
+        const bool changed = std::any_of(options.environment.begin(), options.environment.end(), [&](const std::string& change) {
+            const std::string name = change.substr(0, change.find('='));
+            return variable.starts_with(name + "=");
+        });
+        if (changed) continue;
         environment.emplace_back(variable);
+    }
+    for (const std::string& change : options.environment) {
+        if (change.find('=') != std::string::npos) environment.push_back(change);
     }
     if (options.debug) environment.push_back("DEBUG=" + *options.debug);
     if (options.display) environment.push_back("DISPLAY=" + *options.display);
     environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0");
     if (cookie) environment.push_back("XAUTHORITY=" + cookie->string());
-    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
 
     const int out_fd = open_capture(_out);
     int err_fd = -1;
@@ -132,6 +138,10 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
     const std::string work = dir.work().string();
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const std::vector<int> closed = options.closed_descriptors;
+    const std::vector<int> ignored = options.ignored_signals;
+    const std::optional<rlimit> size_limit =
+        options.file_size_limit ? std::optional<rlimit>(rlimit{*options.file_size_limit, *options.file_size_limit})
+                                : std::nullopt;
 
     _pid = fork();
     if (_pid < 0) throw std::runtime_error("cannot fork");
@@ -139,8 +149,13 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
         if (dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(126);
         syscall(SYS_close_range, 3U, ~0U, 0U);
         for (const int fd : closed) close(fd);
-        // The game starts as from a shell, whatever the test runner's own signal set-up.
-        for (const int signal_number : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) signal(signal_number, SIG_DFL);
+        // The game starts as from a shell, whatever the test runner's own signal set-up, less
+        // what the test ignores on purpose.
+        for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+            if (signal_number != SIGKILL && signal_number != SIGSTOP) signal(signal_number, SIG_DFL);
+        }
+        for (const int signal_number : ignored) signal(signal_number, SIG_IGN);
+        if (size_limit && setrlimit(RLIMIT_FSIZE, &*size_limit) != 0) _exit(126);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

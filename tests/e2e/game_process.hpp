@@ -28,9 +28,12 @@ struct GameOptions {
     bool stderr_to_pipe = false;
     /// DISPLAY for the game, when not the tests' own.
     std::optional<std::string> display{};
-    /// More variables for the game's environment, "NAME=value" each, in place of the tests' own
-    /// of the same names.
+    /// Signals the game starts with ignored, as under `nohup` or a parent that ignores them.
+    std::vector<int> ignored_signals{};
+    /// Changes to the game's environment: "NAME=value" sets, "NAME" alone unsets.
     std::vector<std::string> environment{};
+    /// The game's limit on the size of the files it writes (RLIMIT_FSIZE), in bytes.
+    std::optional<unsigned long> file_size_limit{};
 };
 
 /// How a process ended: its exit status, or the signal that killed it.

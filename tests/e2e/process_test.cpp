@@ -4,9 +4,12 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/game_test.hpp"
@@ -87,32 +90,137 @@ TEST_F(GameTest, FailureLineToAPipeWithNoReaderDoesNotEndTheGame) {
 }
 
 struct Signal {
-    const char* name;
+    std::string name;
     int number;
 
     friend void PrintTo(const Signal& s, std::ostream* out) { *out << s.name; }
 };
 
+// Every signal whose default is to end the process, short of SIGQUIT and those that report a
+// fault: each one asks the game to end, and none may lose a planting.
+std::vector<Signal> ending_signals() {
+    std::vector<Signal> signals = {{"Hangup", SIGHUP},
+                                   {"Terminate", SIGTERM},
+                                   {"Interrupt", SIGINT},
+                                   {"User1", SIGUSR1},
+                                   {"User2", SIGUSR2},
+                                   {"Alarm", SIGALRM},
+                                   {"VirtualAlarm", SIGVTALRM},
+                                   {"Profiling", SIGPROF},
+                                   {"Io", SIGIO},
+                                   {"Power", SIGPWR},
+                                   {"CpuLimit", SIGXCPU},
+                                   {"StackFault", SIGSTKFLT}};
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        signals.push_back({"RealTime" + std::to_string(number - SIGRTMIN), number});
+    return signals;
+}
+
 class EndingSignal : public RunningGame, public testing::WithParamInterface<Signal> {};
 
-// A closed terminal (SIGHUP), a session ending (SIGTERM) and Ctrl+C (SIGINT) all end the game as
-// its close button does. The save file is removed under the game first, so only the quit's own
-// save can bring the farm back.
+// A closed terminal (SIGHUP), a session ending (SIGTERM), Ctrl+C (SIGINT) and every other ending
+// signal end the game as its close button does. The save file is removed under the game first,
+// so only the quit's own save can bring the farm back. The same signal keeps coming until the
+// game is gone, as from an impatient user or a session that insists: once the quit has begun
+// they change nothing, neither the save nor the status.
 TEST_P(EndingSignal, SavesAndExitsWithStatusZero) {
     type_keys({"e"});
     ASSERT_TRUE(wait_for_save_file(ONE_SUNFLOWER_AT_5_5));
     fs::remove(dir.save_file());
     ASSERT_EQ(kill(game->pid(), GetParam().number), 0);
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (game->running() && std::chrono::steady_clock::now() < deadline) {
+        kill(game->pid(), GetParam().number);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(finish(), Ending::exited(0));
     EXPECT_EQ(read_file(dir.save_file()), ONE_SUNFLOWER_AT_5_5);
     EXPECT_EQ(game->out(), "");
     EXPECT_EQ(game->err(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         testing::Values(Signal{"Hangup", SIGHUP}, Signal{"Terminate", SIGTERM},
-                                         Signal{"Interrupt", SIGINT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(ending_signals()),
+                         [](const auto& info) { return info.param.name; });
+
+struct Inherited {
+    std::string name;
+    std::vector<int> ignored;  ///< ignored by the parent
+    int sent;
+    bool ends;  ///< the signal ends the game, having saved
+
+    friend void PrintTo(const Inherited& i, std::ostream* out) { *out << i.name; }
+};
+
+class InheritedSignals : public GameTest, public testing::WithParamInterface<Inherited> {};
+
+// A signal the parent ignores (`nohup`) stays ignored; the others still reach the quit on their
+// own, whatever the parent did with SIGTERM.
+TEST_P(InheritedSignals, IgnoredStayIgnoredOthersStillSave) {
+    start({.debug = std::nullopt, .ignored_signals = GetParam().ignored});
+    ASSERT_TRUE(wait_for_first_frame());
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_save_file(ONE_SUNFLOWER_AT_5_5));
+    fs::remove(dir.save_file());
+    ASSERT_EQ(kill(game->pid(), GetParam().sent), 0);
+    if (GetParam().ends) {
+        EXPECT_EQ(finish(), Ending::exited(0));
+    } else {
+        // An ignored signal is dropped as it is sent: the game plays on, and quits as usual.
+        type_keys({"d"});
+        EXPECT_TRUE(wait_for_dot_at(farm::anchor({6, 5})));
+        EXPECT_TRUE(game->running());
+        EXPECT_EQ(quit_with_escape(), Ending::exited(0));
+    }
+    EXPECT_EQ(read_file(dir.save_file()), ONE_SUNFLOWER_AT_5_5);
+    EXPECT_EQ(game->err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parents, InheritedSignals,
+    testing::Values(Inherited{"NohupHangup", {SIGHUP}, SIGHUP, false},
+                    Inherited{"IgnoredTerminate", {SIGTERM}, SIGTERM, false},
+                    Inherited{"HangupWhileTerminateIgnored", {SIGTERM}, SIGHUP, true},
+                    Inherited{"InterruptWhileTerminateIgnored", {SIGTERM}, SIGINT, true},
+                    Inherited{"TerminateWhileHangupIgnored", {SIGHUP}, SIGTERM, true}),
+    [](const auto& info) { return info.param.name; });
+
+// SIGXFSZ means a write went past the file-size limit: that write fails with EFBIG and the save
+// says so, like any save that fails. Sent from outside, it changes nothing.
+TEST_F(GameTest, FileSizeLimitFailsTheSaveWithoutEndingTheGame) {
+    write_file(dir.save_file(), OLD_FARM);
+    start({.debug = std::nullopt, .stderr_to_pipe = true, .file_size_limit = OLD_FARM.size() + 20});
+    ASSERT_TRUE(wait_for_first_frame());
+    ASSERT_EQ(kill(game->pid(), SIGXFSZ), 0);
+    type_keys({"e"});
+    const std::string line = game->read_err_line(PATIENCE);
+    EXPECT_TRUE(line.starts_with("tarvelune: data/historique.json: ")) << line;
+    EXPECT_NE(line.find("File too large"), std::string::npos) << line;
+    type_keys({"d"});
+    EXPECT_TRUE(wait_for_dot_at(farm::anchor({6, 5}))) << "the game stopped after the failed save";
+    EXPECT_EQ(quit_with_escape(), Ending::exited(1)) << "the quit's save fails too";
+    EXPECT_EQ(read_file(dir.save_file()), OLD_FARM);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.data_dir()), fs::directory_iterator()), 1)
+        << "a temporary file was left";
+}
+
+// The folder the game was started in is deleted and made again under it (a checkout switched,
+// say): the game's saves cannot reach the new one, and each failure says why.
+TEST_F(GameTest, DeletedWorkingFolderIsSaidAsSuchAtEverySave) {
+    start();
+    ASSERT_TRUE(wait_for_first_frame());
+    fs::remove_all(dir.work());
+    fs::create_directory(dir.work());
+    fs::create_directory(dir.data_dir());
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_stderr_lines(1));
+    EXPECT_TRUE(game->running());
+    EXPECT_EQ(quit_with_escape(), Ending::exited(1));
+    const std::string line =
+        "tarvelune: data/historique.json: cannot create directory data: the folder the game was started in was "
+        "deleted (a folder made since at its place is another one)\n";
+    EXPECT_EQ(game->err(), line + line);
+    EXPECT_FALSE(fs::exists(dir.save_file()));
+}
 
 // The X server dies under the game: one line of the game's own, the farm saved, status 1. The
 // game gets a server of its own, so that killing it leaves the other tests' display alone.

@@ -209,4 +209,9 @@ void X11Client::send_close_request(WindowId window) {
         throw X11Error("cannot send the close request: the window is gone");
 }
 
+void X11Client::resize(WindowId window, int width, int height) {
+    if (!succeeded(_display, [&] { XResizeWindow(_display, window, unsigned(width), unsigned(height)); }))
+        throw X11Error("cannot resize the window: it is gone");
+}
+
 }  // namespace e2e

@@ -66,6 +66,9 @@ public:
     /// The close button, as a window manager sends it: WM_PROTOCOLS / WM_DELETE_WINDOW.
     void send_close_request(WindowId window);
 
+    /// Gives the window a new size, as a window manager may whatever the window asks for.
+    void resize(WindowId window, int width, int height);
+
 private:
     _XDisplay* _display = nullptr;
 };

@@ -33,13 +33,14 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-OwnXServer::OwnXServer() {
+OwnXServer::OwnXServer(const std::vector<std::string>& extra) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     const std::string fd_text = "3";
     std::vector<std::string> arguments = {"Xvfb", "-displayfd", fd_text, "-screen", "0", "1280x720x24", "-nolisten",
                                           "tcp"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -67,6 +68,10 @@ OwnXServer::OwnXServer() {
 }
 
 OwnXServer::~OwnXServer() { kill(); }
+
+void OwnXServer::stop() {
+    if (_pid > 0) ::kill(_pid, SIGSTOP);
+}
 
 void OwnXServer::kill() {
     if (_pid <= 0) return;

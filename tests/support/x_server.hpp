@@ -4,14 +4,16 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace support {
 
 /// An Xvfb of 1280 × 720 × 24 on a display number it picks itself among the free ones.
 class OwnXServer {
 public:
-    /// Starts it and waits until it takes connections. Throws std::runtime_error when it cannot.
-    OwnXServer();
+    /// Starts it, with `arguments` added to its command line, and waits until it takes
+    /// connections. Throws std::runtime_error when it cannot.
+    explicit OwnXServer(const std::vector<std::string>& arguments = {});
     /// Kills it if it still runs.
     ~OwnXServer();
     OwnXServer(const OwnXServer&) = delete;
@@ -22,6 +24,9 @@ public:
 
     /// Ends it at once with SIGKILL, as a crash would, and waits for it.
     void kill();
+
+    /// Stops it with SIGSTOP: it keeps its socket but answers nobody, as a hung server does.
+    void stop();
 
 private:
     pid_t _pid = -1;

@@ -1,0 +1,191 @@
+#include "tarvelune/launch/run_game.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "tarvelune/core/save_lock.hpp"
+#include "tarvelune/graphics/display_loss.hpp"
+#include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/graphics/process.hpp"
+#include "tarvelune/states/frame_loop.hpp"
+
+namespace launch {
+namespace {
+
+void say(const GameSettings& settings, const std::string& what) {
+    std::fprintf(stderr, "%s: %s\n", settings.name.c_str(), what.c_str());
+}
+
+// Ends the process with one line and status 1 if it is not dropped within DISPLAY_TIMEOUT.
+// SDL and Xlib wait for the display without a limit, in places no signal can cut short (Xlib
+// retries a read interrupted by one), so the wait is watched from a thread of its own. Nothing
+// is loaded while it runs, so ending at once loses nothing.
+class DisplayDeadline {
+public:
+    explicit DisplayDeadline(const GameSettings& settings) {
+        const char* display = std::getenv("DISPLAY");
+        const std::string shown = display != nullptr && *display != '\0' ? std::string(" ") + display : "";
+        _line = settings.name + ": cannot open the window: the display" + shown + " did not answer within " +
+                std::to_string(DISPLAY_TIMEOUT.count()) + " seconds\n";
+        // Its own copy of stderr: the graphics layer may point descriptor 2 elsewhere for a
+        // moment while it opens the display.
+        _err = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
+        try {
+            _thread = std::thread([this] { watch(); });
+        } catch (const std::system_error&) {
+            // Without a thread the open is not watched; it may still succeed.
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+
+    ~DisplayDeadline() {
+        {
+            const std::lock_guard lock(_mutex);
+            _done = true;
+        }
+        _changed.notify_one();
+        if (_thread.joinable()) _thread.join();
+        if (_err >= 0) ::close(_err);
+    }
+
+    DisplayDeadline(const DisplayDeadline&) = delete;
+    DisplayDeadline& operator=(const DisplayDeadline&) = delete;
+
+private:
+    void watch() {
+        std::unique_lock lock(_mutex);
+        if (_changed.wait_for(lock, DISPLAY_TIMEOUT, [this] { return _done; })) return;
+        if (_err >= 0) [[maybe_unused]] const ssize_t written = ::write(_err, _line.data(), _line.size());
+        // No exit handlers: they would wait on the display too.
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    std::string _line;
+    int _err = -1;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _done = false;
+    std::thread _thread;
+};
+
+}  // namespace
+
+int run_game(const GameSettings& settings, const GameHooks& hooks) {
+    // Before anything opens a file: a closed standard stream must not be taken by one.
+    try {
+        gfx::prepare_process();
+    } catch (const std::system_error& error) {
+        say(settings, error.what());
+        return EXIT_FAILURE;
+    }
+
+    const char* debug = std::getenv("DEBUG");
+    gfx::set_greeting_allowed(debug != nullptr && *debug != '\0');
+
+    // Before the window and before any file: a second game on this save would write over the
+    // first one's. The lock is held until the process ends.
+    std::optional<core::SaveLock> lock;
+    try {
+        lock.emplace(settings.save_path);
+    } catch (const core::SaveLockError& error) {
+        say(settings, error.what());
+        return EXIT_FAILURE;
+    }
+
+    try {
+        const DisplayDeadline deadline(settings);
+        gfx::start();
+        gfx::open_window(settings.width, settings.height);
+        gfx::set_title(settings.title);
+    } catch (const gfx::Error& error) {
+        say(settings, std::string("cannot open the window: ") + error.what());
+        gfx::shut_down();
+        return EXIT_FAILURE;
+    } catch (const std::bad_alloc&) {
+        say(settings, "cannot open the window: out of memory");
+        gfx::shut_down();
+        return EXIT_FAILURE;
+    }
+
+    int status = EXIT_FAILURE;
+    {
+        core::SaveManager save(settings.save_path);
+        states::StateManager stack;
+        states::State* first = nullptr;
+        try {
+            std::unique_ptr<states::State> screen = hooks.first_screen(stack, save);
+            first = screen.get();
+            stack.push(std::move(screen));
+        } catch (const core::LoadError& error) {
+            // The game is not played over a save it could not read: that would overwrite it.
+            say(settings, error.what());
+        } catch (const std::bad_alloc&) {
+            say(settings, settings.save_path.string() + ": cannot load: out of memory");
+        }
+
+        if (first != nullptr) {
+            // Stale temporaries are removed here, once the game is sure to run.
+
+            const auto last_save = [&] {
+                try {
+                    return hooks.last_save && hooks.last_save(*first);
+                } catch (const std::exception& error) {
+                    say(settings, std::string("the last save failed: ") + error.what());
+                    return false;
+                }
+            };
+            // What the frame loop's end by failure did about the game, for its line.
+            const auto saved_or_not = [&] {
+                if (!hooks.last_save) return std::string();
+                return std::string(last_save() ? "; the game was saved" : "; the game could not be saved");
+            };
+            gfx::on_display_lost([&] {
+                // A signal now must not push a close request: that would reach for the dead
+                // display from another thread and end the process in the middle of this save.
+                gfx::ignore_ending_signals();
+                say(settings, "lost the connection to the display");
+                last_save();
+            });
+            bool signals_handed = false;
+            try {
+                gfx::close_on_ending_signal();
+                signals_handed = true;
+            } catch (const std::system_error& error) {
+                say(settings, error.what());
+            }
+            try {
+                if (signals_handed) status = states::run_frame_loop(stack, settings.fps);
+            } catch (const gfx::Error& error) {
+                // The window's surface could not be made: the frame loop cannot go on.
+                gfx::ignore_ending_signals();
+                say(settings, std::string("cannot draw the window: ") + error.what() + saved_or_not());
+            } catch (const std::bad_alloc&) {
+                gfx::ignore_ending_signals();
+                say(settings, "ran out of memory" + saved_or_not());
+            }
+            // The quit has begun: a signal now would only cut its save or shut-down short.
+            gfx::ignore_ending_signals();
+            gfx::on_display_lost({});
+        }
+    }
+    gfx::shut_down();
+    return status;
+}
+
+}  // namespace launch
