@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "internal/json_input.hpp"
 #include "internal/utf8.hpp"
 
 namespace core::json {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tarvelune/core/plant_codec.hpp"
+#include "internal/json_input.hpp"
 #include "internal/text_file.hpp"
 
 namespace core {

@@ -10,6 +10,7 @@
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 
+#include "core/internal/json_input.hpp"
 #include "tarvelune/core/json_reader.hpp"
 
 /// Does nothing with any event, as whichever kind of handler `Base` is (core::json::Handler,

@@ -34,6 +34,7 @@
 #include "baselines.hpp"
 #include "tarvelune/core/background_saver.hpp"
 #include "tarvelune/core/farming.hpp"
+#include "core/internal/json_input.hpp"
 #include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"

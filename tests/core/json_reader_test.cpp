@@ -1,3 +1,4 @@
+#include "core/internal/json_input.hpp"
 #include "tarvelune/core/json_reader.hpp"
 
 #include <cmath>
