@@ -1,10 +1,70 @@
 # What `cmake --install` puts in the prefix. Two components: "engine" for building other games
-# on the engine (library, headers, package config), "game" for playing the farm (executable,
-# desktop entry, icon).
+# on the engine (library, headers, package config, API reference), "game" for playing the farm
+# (executable, menu entry and its launcher, icon, AppStream metadata, manual page). Each has the
+# licence and the changelog in its own documentation folder, named after its Debian package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(TARVELUNE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tarvelune)
+# Debian's place for a game's executable (the FHS's /usr/games).
+set(TARVELUNE_INSTALL_GAMESDIR games CACHE STRING
+    "Where the game's executable is installed, relative to the prefix")
+set(TARVELUNE_GEN_DIR ${PROJECT_BINARY_DIR}/packaging)
+
+# The changelog's latest entry is the version being released.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog _changelog_top LIMIT_COUNT 1)
+if(NOT _changelog_top MATCHES "^tarvelune \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog does not start with an entry for ${PROJECT_VERSION}: "
+                      "${_changelog_top}")
+endif()
+
+# Debian wants the manual page and the changelog compressed, without a name or a time stamp in
+# the gzip header so the packages are the same from one build to the next.
+find_program(TARVELUNE_GZIP gzip REQUIRED)
+function(tarvelune_gzip source output)
+  get_filename_component(name ${output} NAME_WLE)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${TARVELUNE_GEN_DIR}/${name}
+    COMMAND ${TARVELUNE_GZIP} -n -9 -f ${TARVELUNE_GEN_DIR}/${name}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+# Files that name installed paths absolutely are written at install time, when the prefix is
+# known (see install_with_prefix.cmake), from templates given as pairs of template and output;
+# with ONLY_IF_EXISTS, only when that file of the build tree exists.
+set(_launcher_dir ${CMAKE_INSTALL_LIBEXECDIR}/tarvelune)
+set(_engine_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvelune-dev)
+function(tarvelune_install_with_prefix component)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" ONLY_IF_EXISTS "")
+  # What a previous install wrote goes first, so a skipped file is not installed stale.
+  set(pairs ${arg_UNPARSED_ARGUMENTS})
+  set(outputs "")
+  while(pairs)
+    list(POP_FRONT pairs template output)
+    string(APPEND outputs " \"${output}\"")
+  endwhile()
+  set(code "
+    set(TARVELUNE_CONFIGURE \"${arg_UNPARSED_ARGUMENTS}\")
+    set(TARVELUNE_GAMES_DIR \"${TARVELUNE_INSTALL_GAMESDIR}\")
+    set(TARVELUNE_LAUNCHER_DIR \"${_launcher_dir}\")
+    set(TARVELUNE_API_REFERENCE_DIR \"${_engine_doc}/html\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/install_with_prefix.cmake\")")
+  if(arg_ONLY_IF_EXISTS)
+    set(code "if(EXISTS \"${arg_ONLY_IF_EXISTS}\")${code}\nendif()")
+  endif()
+  install(CODE "file(REMOVE${outputs})\n${code}" COMPONENT ${component})
+endfunction()
+
+tarvelune_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${TARVELUNE_GEN_DIR}/changelog.gz)
+set(_package_files ${TARVELUNE_GEN_DIR}/changelog.gz)
+
+# tarvelune-dev also ships the API reference, whose scripts Doxygen writes under its own licence.
+file(READ ${PROJECT_SOURCE_DIR}/packaging/copyright _copyright)
+file(READ ${PROJECT_SOURCE_DIR}/packaging/copyright-api-reference _copyright_api)
+file(WRITE ${TARVELUNE_GEN_DIR}/copyright-dev.new "${_copyright}${_copyright_api}")
+file(COPY_FILE ${TARVELUNE_GEN_DIR}/copyright-dev.new ${TARVELUNE_GEN_DIR}/copyright-dev ONLY_IF_DIFFERENT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/packaging/copyright
+  ${PROJECT_SOURCE_DIR}/packaging/copyright-api-reference)
 
 set_target_properties(tarvelune_engine PROPERTIES EXPORT_NAME engine)
 target_include_directories(tarvelune_engine PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -25,11 +85,47 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarveluneConfigVersion.cm
 install(FILES ${PROJECT_BINARY_DIR}/TarveluneConfig.cmake ${PROJECT_BINARY_DIR}/TarveluneConfigVersion.cmake
         DESTINATION ${TARVELUNE_CMAKE_DIR} COMPONENT engine)
 
-if(NOT TARGET tarvelune)
-  return()
+install(FILES ${TARVELUNE_GEN_DIR}/changelog.gz DESTINATION ${_engine_doc} COMPONENT engine)
+install(FILES ${TARVELUNE_GEN_DIR}/copyright-dev DESTINATION ${_engine_doc} RENAME copyright
+        COMPONENT engine)
+# The API reference, when the docs target has been built (cpack refuses to make tarvelune-dev
+# without it, see package.cmake).
+if(TARVELUNE_DOCS)
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html DESTINATION ${_engine_doc} COMPONENT engine
+          OPTIONAL)
+  # Registered with doc-base, so documentation browsers list it.
+  tarvelune_install_with_prefix(engine ONLY_IF_EXISTS ${PROJECT_BINARY_DIR}/docs/html/index.html
+    ${PROJECT_SOURCE_DIR}/packaging/tarvelune-dev.doc-base.in ${TARVELUNE_GEN_DIR}/tarvelune-dev.doc-base)
+  install(FILES ${TARVELUNE_GEN_DIR}/tarvelune-dev.doc-base
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base RENAME tarvelune-dev COMPONENT engine
+          OPTIONAL)
 endif()
-install(TARGETS tarvelune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-install(FILES ${PROJECT_SOURCE_DIR}/desktop/tarvelune.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
-install(FILES ${PROJECT_SOURCE_DIR}/desktop/tarvelune.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT game)
+
+if(TARGET tarvelune)
+  set(_game_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvelune)
+  install(TARGETS tarvelune RUNTIME DESTINATION ${TARVELUNE_INSTALL_GAMESDIR} COMPONENT game)
+
+  # Started from the menu, the game runs in its own folder of the user's data directory, through
+  # a small launcher kept out of PATH.
+  tarvelune_install_with_prefix(game
+    ${PROJECT_SOURCE_DIR}/desktop/tarvelune-menu.in ${TARVELUNE_GEN_DIR}/menu/tarvelune-menu
+    ${PROJECT_SOURCE_DIR}/desktop/org.tarvelune.Tarvelune.desktop.in
+    ${TARVELUNE_GEN_DIR}/menu/org.tarvelune.Tarvelune.desktop)
+  install(PROGRAMS ${TARVELUNE_GEN_DIR}/menu/tarvelune-menu DESTINATION ${_launcher_dir}
+          COMPONENT game)
+  install(FILES ${TARVELUNE_GEN_DIR}/menu/org.tarvelune.Tarvelune.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
+  install(FILES ${PROJECT_SOURCE_DIR}/desktop/tarvelune.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT game)
+  install(FILES ${PROJECT_SOURCE_DIR}/desktop/org.tarvelune.Tarvelune.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
+
+  tarvelune_gzip(${PROJECT_SOURCE_DIR}/docs/tarvelune.6 ${TARVELUNE_GEN_DIR}/tarvelune.6.gz)
+  list(APPEND _package_files ${TARVELUNE_GEN_DIR}/tarvelune.6.gz)
+  install(FILES ${TARVELUNE_GEN_DIR}/tarvelune.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
+          COMPONENT game)
+  install(FILES ${TARVELUNE_GEN_DIR}/changelog.gz DESTINATION ${_game_doc} COMPONENT game)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${_game_doc} COMPONENT game)
+endif()
+
+add_custom_target(tarvelune_package_files ALL DEPENDS ${_package_files})
