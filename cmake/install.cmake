@@ -28,30 +28,39 @@ function(tarvelune_gzip source output)
     COMMAND ${TARVELUNE_GZIP} -n -9 -f ${TARVELUNE_GEN_DIR}/${name}
     DEPENDS ${source} VERBATIM)
 endfunction()
-# Files that name installed paths absolutely are written at install time, when the prefix is
-# known (see install_with_prefix.cmake), from templates given as pairs of template and output;
-# with ONLY_IF_EXISTS, only when that file of the build tree exists.
+# Files that name installed paths absolutely are written from their template at install time,
+# when the prefix is known (see install_with_prefix.cmake), then installed like any other:
+#   tarvelune_install_with_prefix(<component> <template> <destination> [RENAME <name>] [PROGRAM]
+#                                 [ONLY_IF_EXISTS <file of the build tree>])
 set(_launcher_dir ${CMAKE_INSTALL_LIBEXECDIR}/tarvelune)
 set(_engine_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvelune-dev)
-function(tarvelune_install_with_prefix component)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" ONLY_IF_EXISTS "")
-  # What a previous install wrote goes first, so a skipped file is not installed stale.
-  set(pairs ${arg_UNPARSED_ARGUMENTS})
-  set(outputs "")
-  while(pairs)
-    list(POP_FRONT pairs template output)
-    string(APPEND outputs " \"${output}\"")
-  endwhile()
+function(tarvelune_install_with_prefix component template destination)
+  cmake_parse_arguments(PARSE_ARGV 3 arg PROGRAM "RENAME;ONLY_IF_EXISTS" "")
+  get_filename_component(name ${template} NAME_WLE)
+  set(output ${TARVELUNE_GEN_DIR}/with-prefix/${name})
+  set(type FILE)
+  if(arg_PROGRAM)
+    set(type PROGRAM)
+  endif()
+  set(rename "")
+  if(arg_RENAME)
+    set(rename "RENAME \"${arg_RENAME}\"")
+  endif()
+  if(NOT IS_ABSOLUTE ${destination})
+    set(destination "\${CMAKE_INSTALL_PREFIX}/${destination}")
+  endif()
   set(code "
-    set(TARVELUNE_CONFIGURE \"${arg_UNPARSED_ARGUMENTS}\")
+    set(TARVELUNE_TEMPLATE \"${template}\")
+    set(TARVELUNE_OUTPUT \"${output}\")
     set(TARVELUNE_GAMES_DIR \"${TARVELUNE_INSTALL_GAMESDIR}\")
     set(TARVELUNE_LAUNCHER_DIR \"${_launcher_dir}\")
     set(TARVELUNE_API_REFERENCE_DIR \"${_engine_doc}/html\")
-    include(\"${PROJECT_SOURCE_DIR}/cmake/install_with_prefix.cmake\")")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/install_with_prefix.cmake\")
+    file(INSTALL DESTINATION \"${destination}\" TYPE ${type} ${rename} FILES \"${output}\")")
   if(arg_ONLY_IF_EXISTS)
     set(code "if(EXISTS \"${arg_ONLY_IF_EXISTS}\")${code}\nendif()")
   endif()
-  install(CODE "file(REMOVE${outputs})\n${code}" COMPONENT ${component})
+  install(CODE "${code}" COMPONENT ${component})
 endfunction()
 
 tarvelune_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${TARVELUNE_GEN_DIR}/changelog.gz)
@@ -94,11 +103,9 @@ if(TARVELUNE_DOCS)
   install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html DESTINATION ${_engine_doc} COMPONENT engine
           OPTIONAL)
   # Registered with doc-base, so documentation browsers list it.
-  tarvelune_install_with_prefix(engine ONLY_IF_EXISTS ${PROJECT_BINARY_DIR}/docs/html/index.html
-    ${PROJECT_SOURCE_DIR}/packaging/tarvelune-dev.doc-base.in ${TARVELUNE_GEN_DIR}/tarvelune-dev.doc-base)
-  install(FILES ${TARVELUNE_GEN_DIR}/tarvelune-dev.doc-base
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base RENAME tarvelune-dev COMPONENT engine
-          OPTIONAL)
+  tarvelune_install_with_prefix(engine ${PROJECT_SOURCE_DIR}/packaging/tarvelune-dev.doc-base.in
+    ${CMAKE_INSTALL_DATAROOTDIR}/doc-base RENAME tarvelune-dev
+    ONLY_IF_EXISTS ${PROJECT_BINARY_DIR}/docs/html/index.html)
 endif()
 
 if(TARGET tarvelune)
@@ -107,14 +114,11 @@ if(TARGET tarvelune)
 
   # Started from the menu, the game runs in its own folder of the user's data directory, through
   # a small launcher kept out of PATH.
+  tarvelune_install_with_prefix(game ${PROJECT_SOURCE_DIR}/desktop/tarvelune-menu.in
+    ${_launcher_dir} PROGRAM)
   tarvelune_install_with_prefix(game
-    ${PROJECT_SOURCE_DIR}/desktop/tarvelune-menu.in ${TARVELUNE_GEN_DIR}/menu/tarvelune-menu
     ${PROJECT_SOURCE_DIR}/desktop/org.tarvelune.Tarvelune.desktop.in
-    ${TARVELUNE_GEN_DIR}/menu/org.tarvelune.Tarvelune.desktop)
-  install(PROGRAMS ${TARVELUNE_GEN_DIR}/menu/tarvelune-menu DESTINATION ${_launcher_dir}
-          COMPONENT game)
-  install(FILES ${TARVELUNE_GEN_DIR}/menu/org.tarvelune.Tarvelune.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
+    ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/desktop/tarvelune.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT game)
   install(FILES ${PROJECT_SOURCE_DIR}/desktop/org.tarvelune.Tarvelune.metainfo.xml

@@ -1,10 +1,10 @@
 # Run at install time (by `cmake --install` and by cpack), when the prefix is known, to write the
 # files that name installed paths absolutely: the desktop entry and the menu's launcher name the
 # game, the documentation registration names the API reference. cpack installs under /usr, and
-# `cmake --install --prefix` anywhere. The files are written into the build tree, from where the
-# ordinary install rules copy them.
-# In: TARVELUNE_CONFIGURE, pairs of template and output file; TARVELUNE_GAMES_DIR,
-# TARVELUNE_LAUNCHER_DIR and TARVELUNE_API_REFERENCE_DIR, relative to the prefix or absolute.
+# `cmake --install --prefix` anywhere. The file is written into the build tree, from where
+# install.cmake's rule installs it.
+# In: TARVELUNE_TEMPLATE and TARVELUNE_OUTPUT; TARVELUNE_GAMES_DIR, TARVELUNE_LAUNCHER_DIR and
+# TARVELUNE_API_REFERENCE_DIR, relative to the prefix or absolute.
 # Included by cmake_install.cmake, so the work is done in a function: no variable may leak into
 # the install script's own scope.
 cmake_policy(PUSH)
@@ -38,11 +38,7 @@ function(tarvelune_configure_with_prefix)
   string(REPLACE "%" "%%" TARVELUNE_MENU_EXEC "${exec}")
   string(REPLACE "\\" "\\\\" TARVELUNE_GAME_EXEC "${game}")
 
-  set(files ${TARVELUNE_CONFIGURE})
-  while(files)
-    list(POP_FRONT files template output)
-    configure_file("${template}" "${output}" @ONLY)
-  endwhile()
+  configure_file("${TARVELUNE_TEMPLATE}" "${TARVELUNE_OUTPUT}" @ONLY)
 endfunction()
 
 tarvelune_configure_with_prefix()
