@@ -63,6 +63,22 @@ function(tarvelune_install_with_prefix component template destination)
   install(CODE "${code}" COMPONENT ${component})
 endfunction()
 
+# A stripped install (cpack, `cmake --install --strip`) strips as Debian's dh_strip does: CMake's
+# own strip step takes no options and leaves the compiler's .comment notes in the game, and does
+# not touch the static library at all.
+function(tarvelune_install_strip component destination file)
+  if(NOT IS_ABSOLUTE ${destination})
+    set(destination "\${CMAKE_INSTALL_PREFIX}/${destination}")
+  endif()
+  list(JOIN ARGN " " options)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" ${options} --remove-section=.comment
+                              --remove-section=.note \"\$ENV{DESTDIR}${destination}/${file}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT ${component})
+endfunction()
+
 tarvelune_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${TARVELUNE_GEN_DIR}/changelog.gz)
 set(_package_files ${TARVELUNE_GEN_DIR}/changelog.gz)
 
@@ -79,6 +95,8 @@ set_target_properties(tarvelune_engine PROPERTIES EXPORT_NAME engine)
 target_include_directories(tarvelune_engine PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 install(TARGETS tarvelune_engine EXPORT TarveluneTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT engine)
+tarvelune_install_strip(engine ${CMAKE_INSTALL_LIBDIR} $<TARGET_FILE_NAME:tarvelune_engine>
+  --strip-debug --enable-deterministic-archives)
 foreach(part graphics states engine core)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${part}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarvelune/${part}
           COMPONENT engine FILES_MATCHING PATTERN "*.hpp")
@@ -111,6 +129,7 @@ endif()
 if(TARGET tarvelune)
   set(_game_doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvelune)
   install(TARGETS tarvelune RUNTIME DESTINATION ${TARVELUNE_INSTALL_GAMESDIR} COMPONENT game)
+  tarvelune_install_strip(game ${TARVELUNE_INSTALL_GAMESDIR} $<TARGET_FILE_NAME:tarvelune>)
 
   # Started from the menu, the game runs in its own folder of the user's data directory, through
   # a small launcher kept out of PATH.

@@ -54,16 +54,17 @@ launcher_home="$scratch/home"
 odd_data="$scratch/odd/-data h'ome"
 mkdir -p "$launcher_home" "$scratch/odd" "$scratch/cwd"
 : >"$scratch/a-file"
-# XDG_DATA_HOME ("unset" for none) | HOME ("unset" for none) | folder the game starts in, or
-# "fails: <words of the one line on stderr>".
-while IFS='|' read -r xdg home expected; do
-  env=(env -u XDG_DATA_HOME -u HOME LC_ALL=C LAUNCHER_CHECK_OUT="$scratch/started-in")
+# One run of the launcher: XDG_DATA_HOME ("unset" for none), HOME ("unset" for none), then the
+# folder the game must start in, or "fails: <words of the one line on stderr>"; the rest of the
+# arguments run it as another user.
+launcher_case() {
+  local xdg=$1 home=$2 expected=$3 status=0 case=" (XDG_DATA_HOME=$1 HOME=$2)"
+  shift 3
+  local env=(env -u XDG_DATA_HOME -u HOME LC_ALL=C LAUNCHER_CHECK_OUT="$scratch/started-in")
   [ "$xdg" = unset ] || env+=(XDG_DATA_HOME="$xdg")
   [ "$home" = unset ] || env+=(HOME="$home")
   rm -f "$scratch/started-in"
-  status=0
-  (cd "$scratch/cwd" && "${env[@]}" "${command[@]}" >"$scratch/out" 2>"$scratch/err") || status=$?
-  case=" (XDG_DATA_HOME=$xdg HOME=$home)"
+  (cd "$scratch/cwd" && "$@" "${env[@]}" "${command[@]}" >"$scratch/out" 2>"$scratch/err") || status=$?
   [ ! -s "$scratch/out" ] || fail "the launcher wrote on stdout$case"
   if [ "${expected#fails: }" != "$expected" ]; then
     [ "$status" -eq 1 ] || fail "the launcher exited with $status, not 1$case"
@@ -78,6 +79,9 @@ while IFS='|' read -r xdg home expected; do
       fail "the game was started in $(cat "$scratch/started-in"), not $expected$case"
   fi
   [ -z "$(ls -A "$scratch/cwd")" ] || fail "the launcher created something in its own folder$case"
+}
+while IFS='|' read -r xdg home expected; do
+  launcher_case "$xdg" "$home" "$expected"
 done <<EOF
 $scratch/data|$launcher_home|$scratch/data/tarvelune
 unset|$launcher_home|$launcher_home/.local/share/tarvelune
@@ -88,6 +92,18 @@ $scratch/a-file/data|$launcher_home|fails: cannot create the farm's folder $scra
 unset|unset|fails: no folder for the farm
 relative/data|relative|fails: no folder for the farm
 EOF
+# Root ignores permissions: the folders a user may not make or enter, as the user nobody.
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$scratch"
+  mkdir -m 700 "$scratch/locked"
+  mkdir -p "$scratch/shut/tarvelune"
+  chmod 0 "$scratch/shut/tarvelune"
+  nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  launcher_case "$scratch/locked/data" "$launcher_home" \
+    "fails: cannot create the farm's folder $scratch/locked/data/tarvelune: Permission denied" "${nobody[@]}"
+  launcher_case "$scratch/shut" "$launcher_home" \
+    "fails: cannot enter the farm's folder $scratch/shut/tarvelune: permission denied" "${nobody[@]}"
+fi
 # The folders it made are the user's own, as the XDG base directory rules ask.
 [ "$(stat -c %a "$scratch/data" "$scratch/data/tarvelune" "$launcher_home/.local")" = $'700\n700\n700' ] ||
   fail "the launcher made folders others may read"
@@ -121,6 +137,15 @@ echo "== the installed game, started from a terminal and from the menu"
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=300 \
   --reinstall "${debs[@]}" >/dev/null
 [ "$(PATH=$PATH:/usr/games command -v tarvelune)" = /usr/games/tarvelune ]
+# The engine as tarvelune-dev installs it (stripped as Debian strips) still builds a game.
+cmake -S "$root/examples/beacons" -B "$scratch/beacons-deb" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+[ "$(grep '^Tarvelune_DIR:' "$scratch/beacons-deb/CMakeCache.txt")" = 'Tarvelune_DIR:PATH=/usr/lib/cmake/Tarvelune' ] ||
+  fail "the example game did not find the engine of tarvelune-dev"
+cmake --build "$scratch/beacons-deb" -j "$(nproc)" >/dev/null
+mkdir "$scratch/beacons-deb-run"
+(cd "$scratch/beacons-deb-run" && SDL_VIDEODRIVER=offscreen BEACONS_QUIT_AFTER_FRAMES=30 "$scratch/beacons-deb/beacons")
+printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-deb-run/beacons.json"
 
 # Runs a command under Xvfb as a player would: waits for the game's window, plants a sunflower
 # and quits. The game must end with status 0 having written nothing on stdout or stderr.
