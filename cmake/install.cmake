@@ -11,12 +11,21 @@ set(TARVELUNE_INSTALL_GAMESDIR games CACHE STRING
     "Where the game's executable is installed, relative to the prefix")
 set(TARVELUNE_GEN_DIR ${PROJECT_BINARY_DIR}/packaging)
 
-# The changelog's latest entry is the version being released.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog _changelog_top LIMIT_COUNT 1)
-if(NOT _changelog_top MATCHES "^tarvelune \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog does not start with an entry for ${PROJECT_VERSION}: "
-                      "${_changelog_top}")
-endif()
+# The version being released is named by the changelog's latest entry, the AppStream metadata's
+# latest release and the manual page's title line: all three must follow a new version.
+foreach(file_and_line
+    "packaging/changelog|^tarvelune \\(([^)]+)\\) "
+    "desktop/org.tarvelune.Tarvelune.metainfo.xml|<release version=\"([^\"]+)\""
+    "docs/tarvelune.6|^\\.TH .* \"Tarvelune ([^\"]+)\"")
+  string(REPLACE "|" ";" file_and_line "${file_and_line}")
+  list(GET file_and_line 0 _file)
+  list(GET file_and_line 1 _regex)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${_file} _line REGEX "${_regex}" LIMIT_COUNT 1)
+  if(NOT _line MATCHES "${_regex}" OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "${_file} does not name version ${PROJECT_VERSION} first: \"${_line}\"")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${_file})
+endforeach()
 
 # Debian wants the manual page and the changelog compressed, without a name or a time stamp in
 # the gzip header so the packages are the same from one build to the next.
@@ -88,8 +97,7 @@ file(READ ${PROJECT_SOURCE_DIR}/packaging/copyright-api-reference _copyright_api
 file(WRITE ${TARVELUNE_GEN_DIR}/copyright-dev.new "${_copyright}${_copyright_api}")
 file(COPY_FILE ${TARVELUNE_GEN_DIR}/copyright-dev.new ${TARVELUNE_GEN_DIR}/copyright-dev ONLY_IF_DIFFERENT)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_SOURCE_DIR}/packaging/copyright
-  ${PROJECT_SOURCE_DIR}/packaging/copyright-api-reference)
+  ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/packaging/copyright-api-reference)
 
 set_target_properties(tarvelune_engine PROPERTIES EXPORT_NAME engine)
 target_include_directories(tarvelune_engine PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
