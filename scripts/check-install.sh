@@ -9,8 +9,9 @@
 #      desktop-file-validate find no error and no warning in them;
 #   4. the packages installed on this machine (through sudo unless root), and the installed game
 #      played under Xvfb twice: started from a terminal in another directory, and started the way
-#      the menu starts it, through the desktop entry's Exec line with a scratch home. Each time:
-#      plant, quit, and the save file compared byte for byte where it must be.
+#      the menu starts it, through the desktop entry's Exec line with a scratch home and data
+#      directory. Each time: plant, quit, and the save file compared byte for byte where it must
+#      be. And the example game built once more, on the engine as tarvelune-dev installs it.
 # Needs the release build done (scripts/test.sh does it first).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -173,11 +174,14 @@ mkdir "$scratch/farm"
 (cd "$scratch/farm" && PATH=$PATH:/usr/games plant_and_quit tarvelune)
 printf '%s' "$expected_farm" | cmp - "$scratch/farm/data/historique.json"
 
+# From the menu: with XDG_DATA_HOME, then with only HOME. The farm must be in the game's own
+# folder of the data directory and nothing anywhere else.
 desktop_exec /usr/share/applications/org.tarvelune.Tarvelune.desktop
-mkdir "$scratch/menu-home" "$scratch/menu-cwd"
+mkdir "$scratch/menu-cwd" "$scratch/menu-home" "$scratch/menu-home-only"
 (cd "$scratch/menu-cwd" && HOME="$scratch/menu-home" XDG_DATA_HOME="$scratch/menu-data" plant_and_quit "${command[@]}")
 printf '%s' "$expected_farm" | cmp - "$scratch/menu-data/tarvelune/data/historique.json"
-for dir in "$scratch/menu-cwd" "$scratch/menu-home"; do
-  [ -z "$(ls -A "$dir")" ] || fail "the game started from the menu wrote in $dir"
-done
+[ -z "$(ls -A "$scratch/menu-home")" ] || fail "the game started from the menu wrote in HOME"
+(cd "$scratch/menu-cwd" && unset XDG_DATA_HOME && HOME="$scratch/menu-home-only" plant_and_quit "${command[@]}")
+printf '%s' "$expected_farm" | cmp - "$scratch/menu-home-only/.local/share/tarvelune/data/historique.json"
+[ -z "$(ls -A "$scratch/menu-cwd")" ] || fail "the game started from the menu wrote in its working folder"
 echo "install checks passed"
