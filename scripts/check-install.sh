@@ -103,7 +103,7 @@ if [ "$(id -u)" -eq 0 ]; then
   launcher_case "$scratch/locked/data" "$launcher_home" \
     "fails: cannot create the farm's folder $scratch/locked/data/tarvelune: Permission denied" "${nobody[@]}"
   launcher_case "$scratch/shut" "$launcher_home" \
-    "fails: cannot enter the farm's folder $scratch/shut/tarvelune: permission denied" "${nobody[@]}"
+    "fails: cannot enter the farm's folder $scratch/shut/tarvelune: Permission denied" "${nobody[@]}"
 fi
 # The folders it made are the user's own, as the XDG base directory rules ask.
 [ "$(stat -c %a "$scratch/data" "$scratch/data/tarvelune" "$launcher_home/.local")" = $'700\n700\n700' ] ||
