@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # What a user of the release build gets, checked from outside the source tree:
-#   1. the engine installed into a scratch prefix, and the example games built out of tree against
-#      that prefix alone, beacons then run headless until it has drawn frames and saved; the
-#      installed headers compiled one by one without SDL, and a small program that uses SDL beside
-#      the engine built against the prefix and run;
-#   2. the Debian package installed on this machine (through sudo unless root), and the installed
-#      game started from another directory under Xvfb: plant, quit, and the save file compared
-#      byte for byte.
+#   1. the engine installed into a scratch prefix (with a space in its name, which the menu entry
+#      must quote), and the example games built out of tree against that prefix alone, beacons
+#      then run headless until it has drawn frames and saved; the installed headers compiled one
+#      by one without SDL, none of them internal, and a small program that uses SDL beside the
+#      engine built against the prefix and run;
+#   2. the menu's launcher from that prefix, with a stand-in for the game: the folder it starts
+#      the game in, for each way XDG_DATA_HOME and HOME can be set, and its failures;
+#   3. the Debian packages, with the API reference built first: lintian, appstreamcli and
+#      desktop-file-validate find no error and no warning in them;
+#   4. the packages installed on this machine (through sudo unless root), and the installed game
+#      played under Xvfb twice: started from a terminal in another directory, and started the way
+#      the menu starts it, through the desktop entry's Exec line with a scratch home and data
+#      directory. Each time: plant, quit, and the save file compared byte for byte where it must
+#      be. And the example game built once more, on the engine as tarvelune-dev installs it.
 # Needs the release build done (scripts/test.sh does it first).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,11 +22,13 @@ scratch=$(mktemp -d /tmp/tarvelune-install-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+fail() { echo "check-install: $*" >&2; exit 1; }
 
 echo "== engine package: the example game built against the installed engine"
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+prefix="$scratch/the prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
 cmake -S "$root/examples/beacons" -B "$scratch/beacons" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$scratch/prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$scratch/beacons" -j "$(nproc)" >/dev/null
 mkdir "$scratch/beacons-run"
 (cd "$scratch/beacons-run" && SDL_VIDEODRIVER=offscreen BEACONS_QUIT_AFTER_FRAMES=30 "$scratch/beacons/beacons")
@@ -27,42 +36,175 @@ expected_beacons=$'{\n    "beacons": [\n        [\n            4,\n            4
 printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-run/beacons.json"
 # The README's smallest game, built against the same prefix.
 cmake -S "$root/examples/minimal" -B "$scratch/minimal" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$scratch/prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$scratch/minimal" -j "$(nproc)" >/dev/null
 
 echo "== engine package: its headers stand alone and need no SDL; a game may still use SDL beside it"
 # Each header compiled on its own, with the prefix's include path alone: SDL's is not given.
-if grep -rlE '#[[:space:]]*include[[:space:]]*[<"](SDL2/)?SDL' "$scratch/prefix/include"; then
-  echo "an installed header includes SDL" >&2
-  exit 1
+if grep -rlE '#[[:space:]]*include[[:space:]]*[<"](SDL2/)?SDL' "$prefix/include"; then
+  fail "an installed header includes SDL"
 fi
-(cd "$scratch/prefix/include" && find tarvelune -name '*.hpp' -print0) |
+(cd "$prefix/include" && find tarvelune -name '*.hpp' -print0) |
   xargs -0 -P "$(nproc)" -I{} sh -c 'printf "#include <%s>\n" "$1" |
-    ${CXX:-c++} -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$2" -x c++ -' sh {} "$scratch/prefix/include"
+    ${CXX:-c++} -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$2" -x c++ -' sh {} "$prefix/include"
+# Nothing of a part's internal/ folder is installed.
+if find "$prefix/include" -path '*/internal/*' | grep -q .; then
+  fail "internal headers are installed: $(find "$prefix/include" -path '*/internal/*' | head -n 3)"
+fi
 cmake -S "$root/tests/install/sdl_beside_engine" -B "$scratch/sdl_beside_engine" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$scratch/prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$scratch/sdl_beside_engine" -j "$(nproc)" >/dev/null
 SDL_VIDEODRIVER=offscreen "$scratch/sdl_beside_engine/sdl_beside_engine"
 
-echo "== Debian package: the installed game, started from another directory"
+# The command of a desktop entry's Exec line, as a launcher runs it, into the array `command`.
+# The entry's quoting is the shell's double quoting once the string escapes (\\) and %% are
+# undone; the entries checked here have no field codes.
+desktop_exec() {
+  local line
+  line=$(grep -m 1 '^Exec=' "$1") || fail "$1 has no Exec line"
+  line=${line#Exec=}
+  line=${line//\\\\/\\}
+  line=${line//%%/%}
+  eval "command=($line)"
+}
+
+echo "== the menu's launcher: the folder it starts the game in"
+desktop_exec "$prefix/share/applications/org.tarvelune.Tarvelune.desktop"
+[ "${command[*]}" = "$prefix/libexec/tarvelune/tarvelune-menu" ] ||
+  fail "the menu entry runs '${command[*]}', not the prefix's launcher"
+# A stand-in for the game says where it was started.
+printf '#!/bin/sh\npwd >"$LAUNCHER_CHECK_OUT"\n' >"$prefix/games/tarvelune"
+launcher_home="$scratch/home"
+odd_data="$scratch/odd/-data h'ome"
+mkdir -p "$launcher_home" "$scratch/odd" "$scratch/cwd"
+: >"$scratch/a-file"
+# One run of the launcher: XDG_DATA_HOME ("unset" for none), HOME ("unset" for none), then the
+# folder the game must start in, or "fails: <words of the one line on stderr>"; the rest of the
+# arguments run it as another user.
+launcher_case() {
+  local xdg=$1 home=$2 expected=$3 status=0 case=" (XDG_DATA_HOME=$1 HOME=$2)"
+  shift 3
+  local env=(env -u XDG_DATA_HOME -u HOME LC_ALL=C LAUNCHER_CHECK_OUT="$scratch/started-in")
+  [ "$xdg" = unset ] || env+=(XDG_DATA_HOME="$xdg")
+  [ "$home" = unset ] || env+=(HOME="$home")
+  rm -f "$scratch/started-in"
+  (cd "$scratch/cwd" && "$@" "${env[@]}" "${command[@]}" >"$scratch/out" 2>"$scratch/err") || status=$?
+  [ ! -s "$scratch/out" ] || fail "the launcher wrote on stdout$case"
+  if [ "${expected#fails: }" != "$expected" ]; then
+    [ "$status" -eq 1 ] || fail "the launcher exited with $status, not 1$case"
+    [ ! -e "$scratch/started-in" ] || fail "the launcher started the game$case"
+    [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "the launcher wrote other than one line$case"
+    grep -qF "tarvelune: ${expected#fails: }" "$scratch/err" ||
+      fail "the launcher said '$(cat "$scratch/err")'$case"
+  else
+    [ "$status" -eq 0 ] && [ ! -s "$scratch/err" ] ||
+      fail "the launcher failed with $status: $(cat "$scratch/err")$case"
+    [ "$(cat "$scratch/started-in")" = "$expected" ] ||
+      fail "the game was started in $(cat "$scratch/started-in"), not $expected$case"
+  fi
+  [ -z "$(ls -A "$scratch/cwd")" ] || fail "the launcher created something in its own folder$case"
+}
+while IFS='|' read -r xdg home expected; do
+  launcher_case "$xdg" "$home" "$expected"
+done <<EOF
+$scratch/data|$launcher_home|$scratch/data/tarvelune
+unset|$launcher_home|$launcher_home/.local/share/tarvelune
+|$launcher_home|$launcher_home/.local/share/tarvelune
+relative/data|$launcher_home|$launcher_home/.local/share/tarvelune
+$odd_data|$launcher_home|$odd_data/tarvelune
+$scratch/a-file/data|$launcher_home|fails: cannot create the farm's folder $scratch/a-file/data/tarvelune: Not a directory
+unset|unset|fails: no folder for the farm
+relative/data|relative|fails: no folder for the farm
+EOF
+# Root ignores permissions: the folders a user may not make or enter, as the user nobody.
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$scratch"
+  mkdir -m 700 "$scratch/locked"
+  mkdir -p "$scratch/shut/tarvelune"
+  chmod 0 "$scratch/shut/tarvelune"
+  nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  launcher_case "$scratch/locked/data" "$launcher_home" \
+    "fails: cannot create the farm's folder $scratch/locked/data/tarvelune: Permission denied" "${nobody[@]}"
+  launcher_case "$scratch/shut" "$launcher_home" \
+    "fails: cannot enter the farm's folder $scratch/shut/tarvelune: Permission denied" "${nobody[@]}"
+fi
+# The folders it made are the user's own, as the XDG base directory rules ask.
+[ "$(stat -c %a "$scratch/data" "$scratch/data/tarvelune" "$launcher_home/.local")" = $'700\n700\n700' ] ||
+  fail "the launcher made folders others may read"
+
+echo "== Debian packages: lintian, appstreamcli and desktop-file-validate"
+cmake --build "$build" --target docs >/dev/null
 (cd "$build" && rm -f ./*.deb && cpack >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log" >&2; exit 1; }
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --reinstall "$build"/tarvelune_*_amd64.deb >/dev/null
-[ "$(command -v tarvelune)" = /usr/bin/tarvelune ]
-desktop-file-validate /usr/share/applications/tarvelune.desktop
-mkdir "$scratch/farm"
-cd "$scratch/farm"
-xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
-  tarvelune & game=$!
-  window=
-  for _ in $(seq 300); do
-    window=$(xdotool search --name "^Tarvelune$" 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "the installed game showed no window" >&2; exit 1; }
-  xdotool windowfocus --sync "$window" key --delay 50 e Escape
-  wait "$game"
-'
+debs=("$build"/tarvelune_*_amd64.deb "$build"/tarvelune-dev_*_amd64.deb)
+# lintian advises against running as root; it only needs to read the packages.
+lintian=(lintian)
+[ "$(id -u)" -ne 0 ] || lintian=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/tmp lintian)
+"${lintian[@]}" --fail-on error,warning --info "${debs[@]}"
+for deb in "${debs[@]}"; do
+  tree="$scratch/tree/$(basename "$deb" .deb)"
+  mkdir -p "$tree"
+  dpkg-deb -x "$deb" "$tree"
+done
+game_tree=$(echo "$scratch"/tree/tarvelune_*)
+# validate-tree also checks the metadata against the desktop entry it names.
+appstreamcli validate-tree --no-net "$game_tree" >"$scratch/appstream.log" ||
+  { cat "$scratch/appstream.log" >&2; fail "appstreamcli found faults in the game's metadata"; }
+! grep -q '^ *[EW]:' "$scratch/appstream.log" ||
+  { cat "$scratch/appstream.log" >&2; fail "appstreamcli warned about the game's metadata"; }
+desktop-file-validate "$game_tree/usr/share/applications/org.tarvelune.Tarvelune.desktop"
+[ "$(lexgrog "$game_tree/usr/share/man/man6/tarvelune.6.gz")" != "" ] || fail "the game has no manual page"
+[ -s "$(echo "$scratch"/tree/tarvelune-dev_*)/usr/share/doc/tarvelune-dev/html/index.html" ] ||
+  fail "tarvelune-dev has no API reference"
+
+echo "== the installed game, started from a terminal and from the menu"
+# Other builds on this machine may be installing packages too: wait for dpkg rather than fail.
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=300 \
+  --reinstall "${debs[@]}" >/dev/null
+[ "$(PATH=$PATH:/usr/games command -v tarvelune)" = /usr/games/tarvelune ]
+# The engine as tarvelune-dev installs it (stripped as Debian strips) still builds a game.
+cmake -S "$root/examples/beacons" -B "$scratch/beacons-deb" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+[ "$(grep '^Tarvelune_DIR:' "$scratch/beacons-deb/CMakeCache.txt")" = 'Tarvelune_DIR:PATH=/usr/lib/cmake/Tarvelune' ] ||
+  fail "the example game did not find the engine of tarvelune-dev"
+cmake --build "$scratch/beacons-deb" -j "$(nproc)" >/dev/null
+mkdir "$scratch/beacons-deb-run"
+(cd "$scratch/beacons-deb-run" && SDL_VIDEODRIVER=offscreen BEACONS_QUIT_AFTER_FRAMES=30 "$scratch/beacons-deb/beacons")
+printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-deb-run/beacons.json"
+
+# Runs a command under Xvfb as a player would: waits for the game's window, plants a sunflower
+# and quits. The game must end with status 0 having written nothing on stdout or stderr.
+plant_and_quit() {
+  xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
+    "$@" >"$GAME_OUT" 2>&1 & game=$!
+    window=
+    for _ in $(seq 300); do
+      # The class is what a desktop matches against StartupWMClass in the menu entry.
+      window=$(xdotool search --classname "^tarvelune$" 2>/dev/null | head -n 1) || true
+      [ -n "$window" ] && [ "$(xdotool getwindowname "$window")" = Tarvelune ] && break
+      window=
+      sleep 0.1
+    done
+    [ -n "$window" ] || { echo "the installed game showed no window of class tarvelune titled Tarvelune" >&2; exit 1; }
+    xdotool windowfocus --sync "$window" key --delay 50 e Escape
+    wait "$game"
+  ' plant_and_quit "$@"
+  [ ! -s "$GAME_OUT" ] || fail "the game wrote: $(cat "$GAME_OUT")"
+}
+export GAME_OUT="$scratch/game-output"
 expected_farm=$'{\n    "score_eco": 100.0,\n    "plantes": [\n        {\n            "pos": [\n                5,\n                5\n            ],\n            "nom": "Tournesol"\n        }\n    ]\n}'
+
+mkdir "$scratch/farm"
+(cd "$scratch/farm" && PATH=$PATH:/usr/games plant_and_quit tarvelune)
 printf '%s' "$expected_farm" | cmp - "$scratch/farm/data/historique.json"
+
+# From the menu: with XDG_DATA_HOME, then with only HOME. The farm must be in the game's own
+# folder of the data directory and nothing anywhere else.
+desktop_exec /usr/share/applications/org.tarvelune.Tarvelune.desktop
+mkdir "$scratch/menu-cwd" "$scratch/menu-home" "$scratch/menu-home-only"
+(cd "$scratch/menu-cwd" && HOME="$scratch/menu-home" XDG_DATA_HOME="$scratch/menu-data" plant_and_quit "${command[@]}")
+printf '%s' "$expected_farm" | cmp - "$scratch/menu-data/tarvelune/data/historique.json"
+[ -z "$(ls -A "$scratch/menu-home")" ] || fail "the game started from the menu wrote in HOME"
+(cd "$scratch/menu-cwd" && unset XDG_DATA_HOME && HOME="$scratch/menu-home-only" plant_and_quit "${command[@]}")
+printf '%s' "$expected_farm" | cmp - "$scratch/menu-home-only/.local/share/tarvelune/data/historique.json"
+[ -z "$(ls -A "$scratch/menu-cwd")" ] || fail "the game started from the menu wrote in its working folder"
 echo "install checks passed"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs every test: the sanitizer build's unit and window
 # tests (under a private Xvfb, so the same command works with or without a display), the release
-# build's tests, the API reference, the installed engine and Debian package, and a short fuzz run
-# of the save-file loader.
+# build's tests, the API reference, the installed engine, the Debian packages (which lintian,
+# appstreamcli and desktop-file-validate must pass without an error or a warning) and the game
+# installed from them, and a short fuzz run of the save-file loader.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -26,7 +27,8 @@ cmake --build --preset release -j "$jobs"
 "${xvfb[@]}" ctest --preset release -j "$jobs"
 # The API reference: any doxygen warning fails the build.
 cmake --build --preset release --target docs
-# The installed engine with the example game built on it, and the installed Debian package.
+# The installed engine with the example game built on it, and the Debian packages: checked, then
+# installed and played from a terminal and from the menu.
 "$root/scripts/check-install.sh"
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
