@@ -30,6 +30,9 @@ FarmState::FarmState(states::StateManager& manager, core::SaveManager& save, cor
       camera(SCREEN_W, SCREEN_H),
       renderer(camera, iso),
       player({5, 5}) {
+    // How far the farm's hooks draw from an anchor: a tile's diamond to its side and bottom
+    // vertices, a stem 20 rows above; the dot and the grey marker lie within.
+    renderer.margin = {TILE_W / 2, 20, TILE_W / 2, TILE_H};
     core::Mapping defaults;
     defaults.emplace_back(SCORE_KEY, core::json::Value(100.0));
     defaults.emplace_back(PLANTS_KEY, core::PlantList{});
