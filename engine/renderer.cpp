@@ -210,6 +210,7 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std
         _draw_visible(surface, items, surface.clip());
         surface.note_changes(surface.clip(), since);
         _shown.reset();
+        _last_work = FrameWork::whole;
         return;
     }
     // Whether the surface still shows the last frame, drawn under what only a scroll changes.
@@ -222,9 +223,12 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std
                            before->grid_size == iso->grid_size && before->margin == margin &&
                            before->hooks == _draw_hooks.size();
     if (same_view) {
+        _last_work = FrameWork::nothing;
         if (before->scroll == camera->scroll) return;  // the surface shows this very frame
+        _last_work = FrameWork::moved;
         if (_move(surface, background, items, since)) return;
     }
+    _last_work = FrameWork::whole;
     _draw_whole(surface, background, items, before, since);
 }
 

@@ -67,6 +67,13 @@ struct Reach {
     friend constexpr bool operator==(Reach, Reach) = default;
 };
 
+/// What a render_frame() call did to the surface.
+enum class FrameWork {
+    nothing,  ///< the surface already showed the frame
+    moved,    ///< the last frame was moved by the scroll's step and the uncovered strips drawn
+    whole,    ///< the frame was drawn whole
+};
+
 /// Draws draw items back to front through the hooks. Refers to a camera and a projection owned
 /// by whoever made it.
 ///
@@ -116,6 +123,9 @@ public:
     /// did (an item added, removed, moved or drawn differently), so that frame is drawn whole.
     void mark_changed() { _changed = true; }
 
+    /// What the last render_frame() did; FrameWork::whole before the first.
+    FrameWork last_frame() const { return _last_work; }
+
 private:
     /// Columns x0..x1 - 1 of rows y0..y1 - 1, in 64 bits: far-off items lie beyond int.
     struct Box {
@@ -149,6 +159,7 @@ private:
     std::vector<std::size_t> _visible;                   // reused from frame to frame
     std::optional<Shown> _shown;
     bool _changed = true;
+    FrameWork _last_work = FrameWork::whole;
 };
 
 }  // namespace engine
