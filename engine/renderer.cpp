@@ -149,8 +149,9 @@ void IsoRenderer::render(gfx::Surface& surface, std::span<const DrawItem> items)
     draw_in_order(surface, *camera, *iso, items, _order);
 }
 
-std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface, std::span<const DrawItem> items,
-                                                           gfx::Rect clip) {
+std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> items,
+                                                     const std::vector<std::size_t>* among, gfx::Rect clip,
+                                                     std::vector<std::size_t>& out) const {
     // One test an item, on its anchor and the margin: never a bound per drawing call.
     const double left = clip.x;
     const double top = clip.y;
@@ -160,9 +161,11 @@ std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface
     double y0 = x0;
     double x1 = -x0;
     double y1 = -x0;
-    _visible.clear();
+    out.clear();
+    const std::size_t n = among ? among->size() : items.size();
     if (!clip.empty()) {
-        for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = among ? (*among)[k] : k;
             const ScreenPos pos = camera->apply(iso->to_screen(items[i].gx, items[i].gy));
             const double from_x = std::floor(pos.x) - margin.left;
             const double to_x = std::ceil(pos.x) + margin.right;
@@ -170,7 +173,7 @@ std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface
             const double to_y = std::ceil(pos.y) + margin.bottom;
             // A NaN anchor fails every test and is offered as render() would; it covers nothing.
             if (to_x < left || from_x > right || to_y < top || from_y > bottom) continue;
-            _visible.push_back(i);
+            out.push_back(i);
             if (std::isnan(pos.x) || std::isnan(pos.y)) continue;
             x0 = std::min(x0, from_x);
             x1 = std::max(x1, to_x);
@@ -178,11 +181,17 @@ std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface
             y1 = std::max(y1, to_y);
         }
     }
-    order_by_depth(*iso, items, &_visible, _order);
-    draw_in_order(surface, *camera, *iso, items, _order);
     if (!(x0 <= x1 && y0 <= y1)) return std::nullopt;
     // Each bound lies within a margin of the clip, so it fits 64 bits.
     return Box{std::int64_t(x0), std::int64_t(y0), std::int64_t(x1) + 1, std::int64_t(y1) + 1};
+}
+
+std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface, std::span<const DrawItem> items,
+                                                           gfx::Rect clip, const std::vector<std::size_t>* among) {
+    const std::optional<Box> reach = _select(items, among, clip, _visible);
+    order_by_depth(*iso, items, &_visible, _order);
+    draw_in_order(surface, *camera, *iso, items, _order);
+    return reach;
 }
 
 namespace {
@@ -279,11 +288,14 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     const gfx::Rect rows = step_y > 0   ? gfx::Rect{0, 0, whole.w, step_y}
                            : step_y < 0 ? gfx::Rect{0, whole.h + step_y, whole.w, -step_y}
                                         : gfx::Rect{};
+    // One pass over all the items for both strips; each strip then looks only at those that
+    // can reach the surface.
+    _select(items, nullptr, whole, _on_surface);
     for (const gfx::Rect strip : {columns, rows}) {
         if (strip.empty()) continue;
         surface.set_clip(strip);
         gfx::fill(surface, background);
-        const std::optional<Box> drawn = _draw_visible(surface, items, strip);
+        const std::optional<Box> drawn = _draw_visible(surface, items, strip, &_on_surface);
         if (drawn && covered) {
             covered = Box{std::min(covered->x0, drawn->x0), std::min(covered->y0, drawn->y0),
                           std::max(covered->x1, drawn->x1), std::max(covered->y1, drawn->y1)};

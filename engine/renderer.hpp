@@ -148,15 +148,21 @@ private:
         std::optional<Box> covered;  ///< where the items can have drawn; none without items
     };
 
-    /// Draws the items whose reach meets `clip`, in depth order; returns where the items drawn
-    /// can have reached, when any was.
-    std::optional<Box> _draw_visible(gfx::Surface& surface, std::span<const DrawItem> items, gfx::Rect clip);
+    /// Lists in `out` those items (of `among`, when given) whose reach meets `clip`; returns where
+    /// they can reach, when any can.
+    std::optional<Box> _select(std::span<const DrawItem> items, const std::vector<std::size_t>* among, gfx::Rect clip,
+                               std::vector<std::size_t>& out) const;
+    /// Draws the items whose reach meets `clip` (of `among`, when given), in depth order; returns
+    /// where the items drawn can have reached, when any was.
+    std::optional<Box> _draw_visible(gfx::Surface& surface, std::span<const DrawItem> items, gfx::Rect clip,
+                                     const std::vector<std::size_t>* among = nullptr);
     void _draw_whole(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
                      const std::optional<Shown>& before, std::uint64_t since);
     bool _move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items, std::uint64_t since);
 
     std::vector<std::pair<double, std::size_t>> _order;  // reused from frame to frame
     std::vector<std::size_t> _visible;                   // reused from frame to frame
+    std::vector<std::size_t> _on_surface;                // reused from frame to frame
     std::optional<Shown> _shown;
     bool _changed = true;
     FrameWork _last_work = FrameWork::whole;
