@@ -269,18 +269,53 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     const int step_x = int(dx);
     const int step_y = int(dy);
 
-    // What the items covered, where it was and where it goes: the rest of the surface shows the
-    // background before and after. The part of it whose source lies off the surface is in the
-    // strips the move uncovers, drawn next.
-    std::optional<Box> covered = _shown->covered;
-    if (covered) {
-        covered->x0 += dx;
-        covered->x1 += dx;
-        covered->y0 += dy;
-        covered->y1 += dy;
+    // One pass over the items. Each one's reach, where it was and where it goes, marks the rows
+    // of the surface's bands it crosses: outside the marks the surface showed the background and
+    // shows it still, so only the marks are moved and presented. Bands follow the shape of the
+    // picture (a diamond of tiles fills half its box), which the display server's copy pays for.
+    constexpr int BAND = 16;
+    const std::size_t bands = std::size_t(whole.h + BAND - 1) / BAND;
+    _bands.assign(bands, {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()});
+    _on_surface.clear();
+    std::optional<Box> covered;
+    const std::int64_t right = whole.w - 1;
+    const std::int64_t bottom = whole.h - 1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ScreenPos pos = camera->apply(iso->to_screen(items[i].gx, items[i].gy));
+        // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
+        const double from_x = pos.x - margin.left;
+        const double to_x = pos.x + margin.right;
+        const double from_y = pos.y - margin.top;
+        const double to_y = pos.y + margin.bottom;
+        const double lo_x = std::min(from_x, from_x - double(dx));
+        const double hi_x = std::max(to_x, to_x - double(dx));
+        const double lo_y = std::min(from_y, from_y - double(dy));
+        const double hi_y = std::max(to_y, to_y - double(dy));
+        if (hi_x < 0 || lo_x > double(right) || hi_y < 0 || lo_y > double(bottom)) continue;
+        if (!(to_x < 0 || from_x > double(right) || to_y < 0 || from_y > double(bottom))) {
+            _on_surface.push_back(i);
+            const Box box{std::int64_t(from_x), std::int64_t(from_y), std::int64_t(to_x) + 1, std::int64_t(to_y) + 1};
+            covered = covered ? Box{std::min(covered->x0, box.x0), std::min(covered->y0, box.y0),
+                                    std::max(covered->x1, box.x1), std::max(covered->y1, box.y1)}
+                              : box;
+        }
+        const auto x0 = std::max<std::int64_t>(std::int64_t(lo_x), 0);
+        const auto x1 = std::min<std::int64_t>(std::int64_t(hi_x), right);
+        const auto first = std::size_t(std::max<std::int64_t>(std::int64_t(lo_y), 0) / BAND);
+        const auto last = std::size_t(std::min<std::int64_t>(std::int64_t(hi_y), bottom) / BAND);
+        for (std::size_t b = first; b <= last; ++b) {
+            _bands[b][0] = std::min(_bands[b][0], x0);
+            _bands[b][1] = std::max(_bands[b][1], x1);
+        }
     }
-    const gfx::Rect moved = gfx::bounding_union(cut(_shown->covered, whole), cut(covered, whole));
-    surface.move_pixels(moved, step_x, step_y);
+
+    // Moved band by band, in the order that reads every source row before it is written over.
+    const auto band_rect = [&](std::size_t b) {
+        if (_bands[b][0] > _bands[b][1]) return gfx::Rect{};
+        const int top = int(b) * BAND;
+        return gfx::Rect{int(_bands[b][0]), top, int(_bands[b][1] - _bands[b][0] + 1), std::min(BAND, whole.h - top)};
+    };
+    for (std::size_t k = 0; k < bands; ++k) surface.move_pixels(band_rect(step_y > 0 ? bands - 1 - k : k), step_x, step_y);
 
     const gfx::Rect columns = step_x > 0   ? gfx::Rect{0, 0, step_x, whole.h}
                               : step_x < 0 ? gfx::Rect{whole.w + step_x, 0, -step_x, whole.h}
@@ -288,27 +323,19 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     const gfx::Rect rows = step_y > 0   ? gfx::Rect{0, 0, whole.w, step_y}
                            : step_y < 0 ? gfx::Rect{0, whole.h + step_y, whole.w, -step_y}
                                         : gfx::Rect{};
-    // One pass over all the items for both strips; each strip then looks only at those that
-    // can reach the surface.
-    _select(items, nullptr, whole, _on_surface);
     for (const gfx::Rect strip : {columns, rows}) {
         if (strip.empty()) continue;
         surface.set_clip(strip);
         gfx::fill(surface, background);
-        const std::optional<Box> drawn = _draw_visible(surface, items, strip, &_on_surface);
-        if (drawn && covered) {
-            covered = Box{std::min(covered->x0, drawn->x0), std::min(covered->y0, drawn->y0),
-                          std::max(covered->x1, drawn->x1), std::max(covered->y1, drawn->y1)};
-        } else if (drawn) {
-            covered = drawn;
-        }
+        _draw_visible(surface, items, strip, &_on_surface);
     }
     surface.clear_clip();
 
-    // Each note after the first continues the chain from where the one before left it.
-    surface.note_changes(moved, since);
-    surface.note_changes(columns, surface.version());
-    surface.note_changes(rows, surface.version());
+    // The marked bands hold every pixel that changed, the strips' included.
+    _notes.clear();
+    for (std::size_t b = 0; b < bands; ++b)
+        if (const gfx::Rect r = band_rect(b); !r.empty()) _notes.push_back(r);
+    surface.note_changes(_notes, since);
     _shown->version = surface.version();
     _shown->scroll = camera->scroll;
     _shown->covered = covered;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -163,6 +164,8 @@ private:
     std::vector<std::pair<double, std::size_t>> _order;  // reused from frame to frame
     std::vector<std::size_t> _visible;                   // reused from frame to frame
     std::vector<std::size_t> _on_surface;                // reused from frame to frame
+    std::vector<std::array<std::int64_t, 2>> _bands;     // reused from frame to frame
+    std::vector<gfx::Rect> _notes;                       // reused from frame to frame
     std::optional<Shown> _shown;
     bool _changed = true;
     FrameWork _last_work = FrameWork::whole;

@@ -119,6 +119,16 @@ void Surface::note_changes(Rect area, std::uint64_t since) {
     _accounted_to = version();
 }
 
+void Surface::note_changes(std::span<const Rect> areas, std::uint64_t since) {
+    if (!_changes_known || since != _accounted_to) {
+        _changes_known = false;
+        return;
+    }
+    for (const Rect area : areas)
+        if (!area.empty()) _changes.push_back(area);
+    _accounted_to = version();
+}
+
 bool Surface::changes_known() const { return _changes_known && _accounted_to == version(); }
 
 void Surface::changes_shown() {

@@ -81,6 +81,9 @@ public:
     /// (possibly none, possibly overlapping); changes_shown() starts a new account at the current
     /// version, once the picture is on the screen.
     void note_changes(Rect area, std::uint64_t since);
+    /// The same for a drawing that changed several areas: everything drawn from `since` up to
+    /// now lies within their union.
+    void note_changes(std::span<const Rect> areas, std::uint64_t since);
     bool changes_known() const;
     std::span<const Rect> changed_areas() const { return _changes; }
     void changes_shown();

@@ -158,9 +158,14 @@ TEST(SurfaceChanges, CountOnlyAsAnUnbrokenChainFromTheLastShown) {
     EXPECT_TRUE(surface.changed_areas().empty());
     draw_noted({1, 1, 2, 2});
     draw_noted({5, 6, 3, 4});
+    const std::uint64_t since = surface.version();
+    gfx::fill_rect(surface, {1, 2, 3}, 0, 9, 1, 1);
+    gfx::fill_rect(surface, {1, 2, 3}, 9, 0, 1, 1);
+    const std::array<Rect, 3> two{{{0, 9, 1, 1}, {}, {9, 0, 1, 1}}};  // the empty one is dropped
+    surface.note_changes(two, since);
     ASSERT_TRUE(surface.changes_known());
     EXPECT_EQ(std::vector<Rect>(surface.changed_areas().begin(), surface.changed_areas().end()),
-              (std::vector<Rect>{{1, 1, 2, 2}, {5, 6, 3, 4}}));
+              (std::vector<Rect>{{1, 1, 2, 2}, {5, 6, 3, 4}, {0, 9, 1, 1}, {9, 0, 1, 1}}));
 
     gfx::fill_rect(surface, {9, 9, 9}, 0, 0, 1, 1);  // drawn, not noted
     EXPECT_FALSE(surface.changes_known());
