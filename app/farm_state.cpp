@@ -30,6 +30,9 @@ FarmState::FarmState(states::StateManager& manager, core::SaveManager& save, cor
       camera(SCREEN_W, SCREEN_H),
       renderer(camera, iso),
       player({5, 5}) {
+    // How far the farm's hooks draw from an anchor: a tile's diamond to its side and bottom
+    // vertices, a stem 20 rows above; the dot and the grey marker lie within.
+    renderer.margin = {TILE_W / 2, 20, TILE_W / 2, TILE_H};
     core::Mapping defaults;
     defaults.emplace_back(SCORE_KEY, core::json::Value(100.0));
     defaults.emplace_back(PLANTS_KEY, core::PlantList{});
@@ -86,8 +89,12 @@ void FarmState::draw(gfx::Surface& surface) {
     // Most frames show what the last one did; when nothing has drawn on the surface since,
     // it already holds this very picture.
     if (frame == _last_frame) return;
+    // The renderer moves the last picture when only the scroll changed; anything else the
+    // items show is ours to tell it.
+    if (!_last_frame || _last_frame->eco_value != eco_value || _last_frame->rotation != iso.rotation ||
+        _last_frame->player != player.grid_pos || _last_frame->plant_count != plantes.size())
+        renderer.mark_changed();
 
-    gfx::fill(surface, {30, 30, 30});
     _note_new_plants();
     _items.clear();
     _items.reserve(GRID_SIZE * GRID_SIZE + _cell_plants.size() + 1);
@@ -98,7 +105,7 @@ void FarmState::draw(gfx::Surface& surface) {
         _items.push_back({"plante", plante.grid_pos.x, plante.grid_pos.y, &plante});
     }
     _items.push_back({"player", player.grid_pos.x, player.grid_pos.y, &player});
-    renderer.render(surface, _items);
+    renderer.render_frame(surface, {30, 30, 30}, _items);
 
     frame.surface_version = surface.version();
     _last_frame = frame;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -55,24 +57,27 @@ void draw_marker(gfx::Surface& surface, ScreenPos pos) {
     if (x && y) gfx::fill_circle(surface, MARKER_COLOR, *x, *y, MARKER_RADIUS);
 }
 
-// Fills `order` with the items' (depth, index) pairs, smallest depth first and list order among
-// equals. A cell's depth is a whole number and a map's items span only a few of them, so a
-// counting sort does it in linear time, stable by construction, with its counts on the stack;
-// items scattered far off the map fall back to sorting the pairs. Ties on depth then fall to the
-// index, which makes std::sort stable here; std::stable_sort would allocate every frame.
-void order_by_depth(const IsoCamera& iso, std::span<const DrawItem> items,
+// Fills `order` with the (depth, index) pairs of the items listed in `subset` (ascending
+// indices), or of every item when there is no subset: smallest depth first and list order
+// among equals. A cell's depth is a whole number and a map's items span only a few of them, so
+// a counting sort does it in linear time, stable by construction, with its counts on the
+// stack; items scattered far off the map fall back to sorting the pairs. Ties on depth then
+// fall to the index, which makes std::sort stable here; std::stable_sort would allocate every
+// frame.
+void order_by_depth(const IsoCamera& iso, std::span<const DrawItem> items, const std::vector<std::size_t>* subset,
                     std::vector<std::pair<double, std::size_t>>& order) {
     using Entry = std::pair<double, std::size_t>;
-    const std::size_t n = items.size();
+    const std::size_t n = subset ? subset->size() : items.size();
     order.clear();
     if (n == 0) return;
     // The front half takes the pairs in list order, the back half the sorted result.
     order.resize(2 * n);
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = subset ? (*subset)[k] : k;
         const double d = iso.depth(items[i].gx, items[i].gy);
-        order[i] = {d, i};
+        order[k] = {d, i};
         lowest = std::min(lowest, d);
         highest = std::max(highest, d);
     }
@@ -90,6 +95,32 @@ void order_by_depth(const IsoCamera& iso, std::span<const DrawItem> items,
         order.resize(n);
         std::sort(order.begin(), order.end());
     }
+}
+
+// Draws the items of `order` in turn.
+void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera& iso, std::span<const DrawItem> items,
+                   const std::vector<std::pair<double, std::size_t>>& order) {
+    // Depth order visits the list out of its order; with many items most visits miss the
+    // cache, so the item a few steps ahead is fetched early.
+    constexpr std::size_t AHEAD = 16;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + AHEAD < order.size()) {
+            const DrawItem* next = &items[order[k + AHEAD].second];
+            __builtin_prefetch(next);
+            __builtin_prefetch(reinterpret_cast<const char*>(next + 1) - 1);  // it may straddle two lines
+        }
+        const DrawItem& item = items[order[k].second];
+        const ScreenPos pos = camera.apply(iso.to_screen(item.gx, item.gy));
+        if (!ask_hooks(surface, item, pos)) draw_marker(surface, pos);
+    }
+}
+
+// A scroll that can be moved exactly: whole pixels, and small enough that every anchor near the
+// surface is a small whole number, for which the drawing code is exact integer arithmetic.
+bool whole_pixels(ScreenPos scroll) {
+    constexpr double LIMIT = 1 << 28;
+    const auto whole = [](double v) { return std::abs(v) <= LIMIT && v == std::floor(v); };
+    return whole(scroll.x) && whole(scroll.y);
 }
 
 }  // namespace
@@ -114,21 +145,201 @@ void Renderable::draw(gfx::Surface& /*surface*/, ScreenPos /*pos*/,
 void IsoRenderer::render(gfx::Surface& surface, std::span<const DrawItem> items) {
     // The items are ordered through (depth, index) pairs, never moved: the caller's list stays
     // as it was and the buffer's capacity is kept, so a warm frame allocates nothing.
-    order_by_depth(*iso, items, _order);
+    order_by_depth(*iso, items, nullptr, _order);
+    draw_in_order(surface, *camera, *iso, items, _order);
+}
 
-    // Depth order visits the list out of its order; with many items most visits miss the
-    // cache, so the item a few steps ahead is fetched early.
-    constexpr std::size_t AHEAD = 16;
-    for (std::size_t k = 0; k < _order.size(); ++k) {
-        if (k + AHEAD < _order.size()) {
-            const DrawItem* next = &items[_order[k + AHEAD].second];
-            __builtin_prefetch(next);
-            __builtin_prefetch(reinterpret_cast<const char*>(next + 1) - 1);  // it may straddle two lines
+std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> items,
+                                                     const std::vector<std::size_t>* among, gfx::Rect clip,
+                                                     std::vector<std::size_t>& out) const {
+    // One test an item, on its anchor and the margin: never a bound per drawing call.
+    const double left = clip.x;
+    const double top = clip.y;
+    const double right = double(clip.x) + clip.w - 1;
+    const double bottom = double(clip.y) + clip.h - 1;
+    double x0 = std::numeric_limits<double>::infinity();
+    double y0 = x0;
+    double x1 = -x0;
+    double y1 = -x0;
+    out.clear();
+    const std::size_t n = among ? among->size() : items.size();
+    if (!clip.empty()) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = among ? (*among)[k] : k;
+            const ScreenPos pos = camera->apply(iso->to_screen(items[i].gx, items[i].gy));
+            const double from_x = std::floor(pos.x) - margin.left;
+            const double to_x = std::ceil(pos.x) + margin.right;
+            const double from_y = std::floor(pos.y) - margin.top;
+            const double to_y = std::ceil(pos.y) + margin.bottom;
+            // A NaN anchor fails every test and is offered as render() would; it covers nothing.
+            if (to_x < left || from_x > right || to_y < top || from_y > bottom) continue;
+            out.push_back(i);
+            if (std::isnan(pos.x) || std::isnan(pos.y)) continue;
+            x0 = std::min(x0, from_x);
+            x1 = std::max(x1, to_x);
+            y0 = std::min(y0, from_y);
+            y1 = std::max(y1, to_y);
         }
-        const DrawItem& item = items[_order[k].second];
-        const ScreenPos pos = camera->apply(iso->to_screen(item.gx, item.gy));
-        if (!ask_hooks(surface, item, pos)) draw_marker(surface, pos);
     }
+    if (!(x0 <= x1 && y0 <= y1)) return std::nullopt;
+    // Each bound lies within a margin of the clip, so it fits 64 bits.
+    return Box{std::int64_t(x0), std::int64_t(y0), std::int64_t(x1) + 1, std::int64_t(y1) + 1};
+}
+
+std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface, std::span<const DrawItem> items,
+                                                           gfx::Rect clip, const std::vector<std::size_t>* among) {
+    const std::optional<Box> reach = _select(items, among, clip, _visible);
+    order_by_depth(*iso, items, &_visible, _order);
+    draw_in_order(surface, *camera, *iso, items, _order);
+    return reach;
+}
+
+namespace {
+
+// The box's part on `to`. A template, so the renderer's private box type is deduced, not named.
+template <typename Box>
+gfx::Rect cut(const std::optional<Box>& box, gfx::Rect to) {
+    if (!box) return {};
+    const std::int64_t x0 = std::max<std::int64_t>(box->x0, to.x);
+    const std::int64_t y0 = std::max<std::int64_t>(box->y0, to.y);
+    const std::int64_t x1 = std::min<std::int64_t>(box->x1, std::int64_t(to.x) + to.w);
+    const std::int64_t y1 = std::min<std::int64_t>(box->y1, std::int64_t(to.y) + to.h);
+    if (x0 >= x1 || y0 >= y1) return {};
+    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+}  // namespace
+
+void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items) {
+    const std::uint64_t since = surface.version();
+    const gfx::Rect whole = surface.bounds();
+    if (surface.clip() != whole) {
+        // Part of a picture: drawn, not remembered.
+        gfx::fill(surface, background);
+        _draw_visible(surface, items, surface.clip());
+        surface.note_changes(surface.clip(), since);
+        _shown.reset();
+        _last_work = FrameWork::whole;
+        return;
+    }
+    // Whether the surface still shows the last frame, drawn under what only a scroll changes.
+    std::optional<Shown> before;
+    if (_shown && since != 0 && _shown->version == since && _shown->width == whole.w && _shown->height == whole.h &&
+        _shown->background == background)
+        before = _shown;
+    const bool same_view = before && !_changed && before->rotation == iso->rotation &&
+                           before->tile_width == iso->tile_width && before->tile_height == iso->tile_height &&
+                           before->grid_size == iso->grid_size && before->margin == margin &&
+                           before->hooks == _draw_hooks.size();
+    if (same_view) {
+        _last_work = FrameWork::nothing;
+        if (before->scroll == camera->scroll) return;  // the surface shows this very frame
+        _last_work = FrameWork::moved;
+        if (_move(surface, background, items, since)) return;
+    }
+    _last_work = FrameWork::whole;
+    _draw_whole(surface, background, items, before, since);
+}
+
+void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
+                              const std::optional<Shown>& before, std::uint64_t since) {
+    const gfx::Rect whole = surface.bounds();
+    gfx::fill(surface, background);
+    const std::optional<Box> covered = _draw_visible(surface, items, whole);
+    // Outside what the items covered, before and now, the surface showed the background and
+    // shows it still.
+    surface.note_changes(before ? gfx::bounding_union(cut(before->covered, whole), cut(covered, whole)) : whole, since);
+    _shown = Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
+                   iso->grid_size,    margin,         whole.w,       whole.h,         background,
+                   _draw_hooks.size(), covered};
+    _changed = false;
+}
+
+bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
+                        std::uint64_t since) {
+    // Anchors on whole pixels before and after, so every hook's pixels move exactly with them:
+    // an odd tile size puts anchors on half pixels, where cutting toward zero does not commute
+    // with the move.
+    if (iso->tile_width % 2 != 0 || iso->tile_height % 2 != 0) return false;
+    if (!whole_pixels(_shown->scroll) || !whole_pixels(camera->scroll)) return false;
+    const gfx::Rect whole = surface.bounds();
+    const auto dx = static_cast<std::int64_t>(camera->scroll.x - _shown->scroll.x);
+    const auto dy = static_cast<std::int64_t>(camera->scroll.y - _shown->scroll.y);
+    if (std::abs(dx) >= whole.w || std::abs(dy) >= whole.h) return false;
+    const int step_x = int(dx);
+    const int step_y = int(dy);
+
+    // One pass over the items. Each one's reach, where it was and where it goes, marks the rows
+    // of the surface's bands it crosses: outside the marks the surface showed the background and
+    // shows it still, so only the marks are moved and presented. Bands follow the shape of the
+    // picture (a diamond of tiles fills half its box), which the display server's copy pays for.
+    constexpr int BAND = 16;
+    const std::size_t bands = std::size_t(whole.h + BAND - 1) / BAND;
+    _bands.assign(bands, {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()});
+    _on_surface.clear();
+    std::optional<Box> covered;
+    const std::int64_t right = whole.w - 1;
+    const std::int64_t bottom = whole.h - 1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ScreenPos pos = camera->apply(iso->to_screen(items[i].gx, items[i].gy));
+        // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
+        const double from_x = pos.x - margin.left;
+        const double to_x = pos.x + margin.right;
+        const double from_y = pos.y - margin.top;
+        const double to_y = pos.y + margin.bottom;
+        const double lo_x = std::min(from_x, from_x - double(dx));
+        const double hi_x = std::max(to_x, to_x - double(dx));
+        const double lo_y = std::min(from_y, from_y - double(dy));
+        const double hi_y = std::max(to_y, to_y - double(dy));
+        if (hi_x < 0 || lo_x > double(right) || hi_y < 0 || lo_y > double(bottom)) continue;
+        if (!(to_x < 0 || from_x > double(right) || to_y < 0 || from_y > double(bottom))) {
+            _on_surface.push_back(i);
+            const Box box{std::int64_t(from_x), std::int64_t(from_y), std::int64_t(to_x) + 1, std::int64_t(to_y) + 1};
+            covered = covered ? Box{std::min(covered->x0, box.x0), std::min(covered->y0, box.y0),
+                                    std::max(covered->x1, box.x1), std::max(covered->y1, box.y1)}
+                              : box;
+        }
+        const auto x0 = std::max<std::int64_t>(std::int64_t(lo_x), 0);
+        const auto x1 = std::min<std::int64_t>(std::int64_t(hi_x), right);
+        const auto first = std::size_t(std::max<std::int64_t>(std::int64_t(lo_y), 0) / BAND);
+        const auto last = std::size_t(std::min<std::int64_t>(std::int64_t(hi_y), bottom) / BAND);
+        for (std::size_t b = first; b <= last; ++b) {
+            _bands[b][0] = std::min(_bands[b][0], x0);
+            _bands[b][1] = std::max(_bands[b][1], x1);
+        }
+    }
+
+    // Moved band by band, in the order that reads every source row before it is written over.
+    const auto band_rect = [&](std::size_t b) {
+        if (_bands[b][0] > _bands[b][1]) return gfx::Rect{};
+        const int top = int(b) * BAND;
+        return gfx::Rect{int(_bands[b][0]), top, int(_bands[b][1] - _bands[b][0] + 1), std::min(BAND, whole.h - top)};
+    };
+    for (std::size_t k = 0; k < bands; ++k) surface.move_pixels(band_rect(step_y > 0 ? bands - 1 - k : k), step_x, step_y);
+
+    const gfx::Rect columns = step_x > 0   ? gfx::Rect{0, 0, step_x, whole.h}
+                              : step_x < 0 ? gfx::Rect{whole.w + step_x, 0, -step_x, whole.h}
+                                           : gfx::Rect{};
+    const gfx::Rect rows = step_y > 0   ? gfx::Rect{0, 0, whole.w, step_y}
+                           : step_y < 0 ? gfx::Rect{0, whole.h + step_y, whole.w, -step_y}
+                                        : gfx::Rect{};
+    for (const gfx::Rect strip : {columns, rows}) {
+        if (strip.empty()) continue;
+        surface.set_clip(strip);
+        gfx::fill(surface, background);
+        _draw_visible(surface, items, strip, &_on_surface);
+    }
+    surface.clear_clip();
+
+    // The marked bands hold every pixel that changed, the strips' included.
+    _notes.clear();
+    for (std::size_t b = 0; b < bands; ++b)
+        if (const gfx::Rect r = band_rect(b); !r.empty()) _notes.push_back(r);
+    surface.note_changes(_notes, since);
+    _shown->version = surface.version();
+    _shown->scroll = camera->scroll;
+    _shown->covered = covered;
+    return true;
 }
 
 }  // namespace engine

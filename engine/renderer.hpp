@@ -2,7 +2,10 @@
 #pragma once
 
 #include <any>
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +14,8 @@
 
 #include "tarvelune/engine/camera.hpp"
 #include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/graphics/color.hpp"
+#include "tarvelune/graphics/rect.hpp"
 #include "tarvelune/graphics/surface.hpp"
 
 namespace engine {
@@ -50,8 +55,34 @@ public:
                       const std::vector<std::pair<std::string, std::any>>& extras = {});
 };
 
+/// How far the hooks' drawing of an item may reach from its anchor point, in whole pixels on
+/// each side (the anchor's own pixel not counted). The default holds a 64 × 32 tile hanging
+/// from its anchor, with room for a sprite up to 64 pixels above it.
+struct Reach {
+    int left = 64;    ///< columns to the left of the anchor
+    int top = 64;     ///< rows above the anchor
+    int right = 64;   ///< columns to the right of the anchor
+    int bottom = 64;  ///< rows below the anchor
+
+    /// Same reach.
+    friend constexpr bool operator==(Reach, Reach) = default;
+};
+
+/// What a render_frame() call did to the surface.
+enum class FrameWork {
+    nothing,  ///< the surface already showed the frame
+    moved,    ///< the last frame was moved by the scroll's step and the uncovered strips drawn
+    whole,    ///< the frame was drawn whole
+};
+
 /// Draws draw items back to front through the hooks. Refers to a camera and a projection owned
 /// by whoever made it.
+///
+/// A screen draws its whole picture with render_frame(), which keeps the last picture it drew in
+/// mind: when the surface still holds it and only the camera's scroll moved, by whole pixels,
+/// the picture is moved and only the strips the move uncovers are drawn; when nothing moved,
+/// nothing is drawn at all. Whatever else changes what the items show is the screen's to say,
+/// through mark_changed().
 class IsoRenderer {
 public:
     /// Draws through `camera`'s scroll and `iso`'s projection, both kept by the caller.
@@ -66,8 +97,78 @@ public:
     /// drawn and clipped.
     void render(gfx::Surface& surface, std::span<const DrawItem> items);
 
+    /// How far the hooks draw from an anchor. render_frame() skips the items whose reach lies
+    /// wholly off the surface (or off the strip being drawn) and presents only the area the
+    /// items can cover, so a hook that draws beyond it may be cut or left stale. Set it before
+    /// the frame; a change redraws the next frame whole.
+    Reach margin;
+
+    /// Draws the whole picture: the surface filled with `background`, then the items as
+    /// render() draws them, skipping those that cannot reach the surface (see margin).
+    ///
+    /// When the surface is still at the version this renderer's last frame left it at, and
+    /// neither mark_changed() nor anything but the camera's scroll changed since (rotation, tile
+    /// size, background, margin, surface size, the hook list), the frame is not drawn anew:
+    /// with the same scroll nothing is drawn; with a scroll that moved by whole pixels (both
+    /// scrolls and every anchor on whole pixels: an even tile size) the picture is moved
+    /// (gfx::Surface::move_pixels) and only the uncovered strips are drawn, clipped to them.
+    /// The pixels are those of a whole redraw either way, for hooks that draw relative to the
+    /// anchor and within `margin`.
+    ///
+    /// Says what it changed through gfx::Surface::note_changes (the area the items covered
+    /// before and after), so the frame loop presents only that. Draws under a clip the caller
+    /// set, if any, but remembers nothing then.
+    void render_frame(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items);
+
+    /// Says that the items of the next render_frame() show something else than the last ones
+    /// did (an item added, removed, moved or drawn differently), so that frame is drawn whole.
+    void mark_changed() { _changed = true; }
+
+    /// What the last render_frame() did; FrameWork::whole before the first.
+    FrameWork last_frame() const { return _last_work; }
+
 private:
+    /// Columns x0..x1 - 1 of rows y0..y1 - 1, in 64 bits: far-off items lie beyond int.
+    struct Box {
+        std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+
+    /// What the last render_frame() drew, as far as a move depends on it.
+    struct Shown {
+        std::uint64_t version = 0;  ///< the surface's version once drawn
+        ScreenPos scroll;
+        int rotation = 0;
+        int tile_width = 0;
+        int tile_height = 0;
+        int grid_size = 0;
+        Reach margin;
+        int width = 0;
+        int height = 0;
+        gfx::Color background;
+        std::size_t hooks = 0;
+        std::optional<Box> covered;  ///< where the items can have drawn; none without items
+    };
+
+    /// Lists in `out` those items (of `among`, when given) whose reach meets `clip`; returns where
+    /// they can reach, when any can.
+    std::optional<Box> _select(std::span<const DrawItem> items, const std::vector<std::size_t>* among, gfx::Rect clip,
+                               std::vector<std::size_t>& out) const;
+    /// Draws the items whose reach meets `clip` (of `among`, when given), in depth order; returns
+    /// where the items drawn can have reached, when any was.
+    std::optional<Box> _draw_visible(gfx::Surface& surface, std::span<const DrawItem> items, gfx::Rect clip,
+                                     const std::vector<std::size_t>* among = nullptr);
+    void _draw_whole(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
+                     const std::optional<Shown>& before, std::uint64_t since);
+    bool _move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items, std::uint64_t since);
+
     std::vector<std::pair<double, std::size_t>> _order;  // reused from frame to frame
+    std::vector<std::size_t> _visible;                   // reused from frame to frame
+    std::vector<std::size_t> _on_surface;                // reused from frame to frame
+    std::vector<std::array<std::int64_t, 2>> _bands;     // reused from frame to frame
+    std::vector<gfx::Rect> _notes;                       // reused from frame to frame
+    std::optional<Shown> _shown;
+    bool _changed = true;
+    FrameWork _last_work = FrameWork::whole;
 };
 
 }  // namespace engine

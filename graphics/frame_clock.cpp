@@ -35,4 +35,12 @@ void FrameClock::rest(std::uint32_t max_ms) {
     _deadline = _source.now() + _period;
 }
 
+double FrameClock::seconds() const {
+    return static_cast<double>(_source.now()) / static_cast<double>(std::max<std::uint64_t>(_source.frequency, 1));
+}
+
+double FrameClock::period_seconds() const {
+    return static_cast<double>(_period) / static_cast<double>(std::max<std::uint64_t>(_source.frequency, 1));
+}
+
 }  // namespace gfx

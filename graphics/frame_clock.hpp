@@ -35,6 +35,12 @@ public:
     /// then starts a new grid whose first frame is the one that follows at once.
     void rest(std::uint32_t max_ms);
 
+    /// The source's time, in seconds since its fixed moment.
+    double seconds() const;
+
+    /// The length of one frame, 1 / rate, in seconds (as the source's ticks round it).
+    double period_seconds() const;
+
 private:
     TimeSource _source;
     std::uint64_t _period = 0;    ///< in ticks

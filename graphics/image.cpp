@@ -228,7 +228,7 @@ void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optiona
         // Cut to the image here, so that a rectangle reaching past the image's left or top edge
         // still keeps its own top-left corner where the anchor puts it.
         const SDL_Rect whole = from;
-        const SDL_Rect wanted{source->x, source->y, source->width, source->height};
+        const SDL_Rect wanted{source->x, source->y, source->w, source->h};
         if (!SDL_IntersectRect(&wanted, &whole, &from)) return;
         left += std::int64_t(from.x) - source->x;
         top += std::int64_t(from.y) - source->y;

@@ -8,21 +8,11 @@
 #include <string>
 
 #include "tarvelune/graphics/asset_error.hpp"
+#include "tarvelune/graphics/rect.hpp"
 #include "tarvelune/graphics/screen_pos.hpp"
 #include "tarvelune/graphics/surface.hpp"
 
 namespace gfx {
-
-/// An axis-aligned rectangle of whole pixels: a part of an image, such as one frame of an atlas.
-struct Rect {
-    int x = 0;       ///< left column
-    int y = 0;       ///< top row
-    int width = 0;   ///< in pixels
-    int height = 0;  ///< in pixels
-
-    /// Same rectangle.
-    friend constexpr bool operator==(Rect, Rect) = default;
-};
 
 /// A point inside an image, counted from its top-left pixel: the pixel that is put on the
 /// position an image is drawn at.

@@ -298,9 +298,13 @@ Surface& window_surface() {
     SDL_Surface* surface = _window != nullptr ? SDL_GetWindowSurface(_window) : nullptr;
     if (surface == nullptr) throw Error(_window != nullptr ? SDL_GetError() : "no window is open");
     // A new surface holds none of what was shown; whatever is drawn on it must be shown anew.
-    if (surface != _last_window_surface) _present_wanted = true;
+    // The same surface keeps its wrapper, and with it the account of what changed since the
+    // last present (Surface::note_changes).
+    if (surface != _last_window_surface || _window_surface.sdl() != surface) {
+        _present_wanted = true;
+        _window_surface = Surface::borrow(surface);
+    }
     _last_window_surface = surface;
-    _window_surface = Surface::borrow(surface);
     return _window_surface;
 }
 
@@ -456,6 +460,27 @@ void present() {
     // A failure here means SDL has just replaced the surface; the next frame takes the new one,
     // and shows it whether or not anything is drawn on it.
     _present_wanted = SDL_UpdateWindowSurface(_window) != 0;
+}
+
+void present(std::span<const Rect> areas) {
+    if (_window == nullptr || _present_wanted) {
+        present();
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(_window);
+    if (surface == nullptr) {
+        _present_wanted = true;
+        return;
+    }
+    const Rect whole{0, 0, surface->w, surface->h};
+    static std::vector<SDL_Rect> rects;  // kept, so a frame allocates nothing
+    rects.clear();
+    for (const Rect area : areas) {
+        const Rect cut = intersection(area, whole);
+        if (!cut.empty()) rects.push_back({cut.x, cut.y, cut.w, cut.h});
+    }
+    if (rects.empty()) return;
+    _present_wanted = SDL_UpdateWindowSurfaceRects(_window, rects.data(), int(rects.size())) != 0;
 }
 
 void shut_down() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "tarvelune/graphics/event.hpp"
 #include "tarvelune/graphics/frame_clock.hpp"
 #include "tarvelune/graphics/keys.hpp"
+#include "tarvelune/graphics/rect.hpp"
 #include "tarvelune/graphics/surface.hpp"
 
 namespace gfx {
@@ -85,6 +87,11 @@ bool display_wants_present();
 
 /// Shows the window surface's content on the screen.
 void present();
+
+/// Shows only these parts of the window surface (cut to it); the rest of the screen keeps what
+/// it showed. Shows the whole surface while display_wants_present() says so, and nothing for an
+/// empty list.
+void present(std::span<const Rect> areas);
 
 /// Closes the window and releases SDL. Harmless when nothing was started, and when called twice.
 void shut_down();

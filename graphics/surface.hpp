@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "tarvelune/graphics/color.hpp"
+#include "tarvelune/graphics/rect.hpp"
 
 struct SDL_Surface;
 
@@ -50,6 +53,42 @@ public:
     /// Gives the surface a new version; the drawing code calls it before touching pixels.
     void mark_drawn();
 
+    /// The whole surface: (0, 0, width, height).
+    Rect bounds() const { return {0, 0, width(), height()}; }
+
+    /// Limits every drawing operation to `area` (cut to the surface) until the clip is set again;
+    /// fill() then fills only the clip.
+    void set_clip(Rect area);
+    /// Lets drawing reach the whole surface again.
+    void clear_clip();
+    /// Where drawing may reach now; the whole surface unless set_clip() said otherwise.
+    Rect clip() const;
+
+    /// Moves the picture within `area` by (dx, dy): each pixel of `area` (cut to the surface)
+    /// whose source, dx columns to the left and dy rows up, lies on the surface takes the colour
+    /// the source had before the call; the others keep theirs. Gives the surface a new version.
+    /// The clip does not apply.
+    void move_pixels(Rect area, int dx, int dy);
+
+    ///@{
+    /// What was drawn since the picture was last shown, for showing only that.
+    ///
+    /// Whoever draws may say where: note_changes(area, since) says that everything drawn from
+    /// version `since` up to now lies within `area`. Notes count only as an unbroken chain from
+    /// the version last shown, so a drawing nobody noted (or noted from another version) makes
+    /// the changes unknown, and the whole surface is shown. changes_known() says whether the
+    /// notes account for everything drawn up to the current version; changed_areas() lists them
+    /// (possibly none, possibly overlapping); changes_shown() starts a new account at the current
+    /// version, once the picture is on the screen.
+    void note_changes(Rect area, std::uint64_t since);
+    /// The same for a drawing that changed several areas: everything drawn from `since` up to
+    /// now lies within their union.
+    void note_changes(std::span<const Rect> areas, std::uint64_t since);
+    bool changes_known() const;
+    std::span<const Rect> changed_areas() const { return _changes; }
+    void changes_shown();
+    ///@}
+
     /// The SDL surface underneath; for the graphics layer's own code.
     SDL_Surface* sdl() const { return _surface; }
 
@@ -58,6 +97,9 @@ private:
 
     SDL_Surface* _surface = nullptr;
     bool _owned = false;
+    std::vector<Rect> _changes;          ///< see note_changes()
+    std::uint64_t _accounted_to = 0;     ///< the version the notes reach
+    bool _changes_known = false;         ///< false until an account is started and while unbroken
 };
 
 }  // namespace gfx

@@ -18,6 +18,7 @@ public:
     gfx::Surface& surface() override { return gfx::window_surface(); }
     bool display_wants_present() override { return gfx::display_wants_present(); }
     void present() override { gfx::present(); }
+    void present_areas(std::span<const gfx::Rect> areas) override { gfx::present(areas); }
 };
 
 }  // namespace
@@ -36,8 +37,14 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
 
     std::optional<std::uint64_t> shown;  // the surface version last presented
     clock.wait_for_frame();              // starts the grid at this first frame
+    double last_update = clock.seconds();
+    bool first_since_rest = true;  // the first update, or the first after a rest, is one frame on
     for (;;) {
         if (handle_waiting_events()) break;
+        const double now = clock.seconds();
+        stack.set_frame_seconds(first_since_rest ? clock.period_seconds() : now - last_update);
+        last_update = now;
+        first_since_rest = false;
         stack.update();
         if (stack.quit_requested()) break;
         gfx::Surface& surface = platform.surface();
@@ -46,12 +53,18 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
         // A still picture is not sent to the display again: presenting costs the display
         // server as much as the program, sixty times a second.
         if (shown != surface.version() || platform.display_wants_present()) {
-            platform.present();
+            // Only what changed goes to the display, when the drawing said what that was.
+            if (surface.changes_known() && !platform.display_wants_present())
+                platform.present_areas(surface.changed_areas());
+            else
+                platform.present();
+            surface.changes_shown();
             shown = surface.version();
         } else if (stack.idle()) {
             // Nothing will change before something comes: sleep until it does, then run a
             // frame at once. The last present was at least a frame ago, so none comes early.
             clock.rest(IDLE_WAKE_MS);
+            first_since_rest = true;
             continue;
         }
         while (!clock.wait_for_frame()) {

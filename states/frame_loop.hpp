@@ -1,10 +1,12 @@
 /** @file The frame loop: events, update, drawing and presenting, paced by a frame clock, until a screen quits. */
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "tarvelune/graphics/event.hpp"
 #include "tarvelune/graphics/frame_clock.hpp"
+#include "tarvelune/graphics/rect.hpp"
 #include "tarvelune/graphics/surface.hpp"
 #include "tarvelune/states/state_manager.hpp"
 
@@ -24,13 +26,21 @@ public:
     virtual bool display_wants_present() = 0;
     /// Shows the surface on the screen.
     virtual void present() = 0;
+    /// Shows only these parts of the surface, the rest of the screen keeping what it showed.
+    /// The base version shows the whole surface, which is always right.
+    virtual void present_areas(std::span<const gfx::Rect> areas) {
+        (void)areas;
+        present();
+    }
 };
 
 /// Runs frames until a screen calls `stack.quit()`, then returns the status it gave.
 ///
 /// A frame hands every waiting event to the stack, oldest first, then updates it, draws it on
 /// the platform's surface and presents the surface, but only when the drawing changed it or the
-/// display asks for it: an idle game shows nothing again. Then the loop waits on `clock` for the
+/// display asks for it: an idle game shows nothing again. When whoever drew said where
+/// (gfx::Surface::note_changes), only those areas are presented. Before each update the loop
+/// tells the stack the time since the last one (StateManager::frame_seconds). Then the loop waits on `clock` for the
 /// next frame's deadline, handing each event to the stack as it comes, so a key is handled when
 /// it arrives while update, drawing and presenting keep to the clock's grid. The loop returns as
 /// soon as the handler that called quit() returns: the rest of that frame does not happen.

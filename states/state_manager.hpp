@@ -46,6 +46,15 @@ public:
     /// Draws every screen, bottom first, so a screen on top paints over the ones it covers.
     void draw(gfx::Surface& surface);
 
+    /// The time, in seconds, from the previous update to the one running now, as the frame loop
+    /// measured it: a screen's update may move things by speed × frame_seconds(). A stretch in
+    /// which the loop rested (every screen idle) counts as one frame's time, since nothing
+    /// moved then. 1/60 until a frame loop sets it.
+    double frame_seconds() const { return _frame_seconds; }
+
+    /// Sets what frame_seconds() gives; the frame loop calls it before each update.
+    void set_frame_seconds(double seconds) { _frame_seconds = seconds; }
+
     /// Asks for the program to end with `status`: the frame loop returns it as soon as the
     /// handler that asked has returned, before anything else of the frame (the events after
     /// this one, the update, the drawing) happens. A later request does not replace the first.
@@ -68,6 +77,7 @@ private:
     std::vector<std::unique_ptr<State>> _retired;  ///< taken off while a handler was running
     int _running = 0;                              ///< handlers running now
     std::optional<int> _exit_status;               ///< set by the first quit()
+    double _frame_seconds = 1.0 / 60;              ///< see frame_seconds()
 };
 
 }  // namespace states

@@ -45,21 +45,23 @@ void BeaconScreen::handle_event(const gfx::Event& event) {
         case gfx::keys::right: step(1, -1); break;
         case gfx::keys::r: _iso.rotate(1); break;
         case SPACE: _toggle(); break;
-        case gfx::keys::escape: _save_and_quit(); break;
-        default: break;
+        case gfx::keys::escape: _save_and_quit(); return;
+        default: return;
     }
+    // The cursor, the beacons or the view changed: the next frame is drawn anew.
+    _renderer.mark_changed();
 }
 
 void BeaconScreen::update() {}
 
 void BeaconScreen::draw(gfx::Surface& surface) {
-    gfx::fill(surface, NIGHT);
     _items.clear();
     for (int x = 0; x < BOARD_SIZE; ++x)
         for (int y = 0; y < BOARD_SIZE; ++y) _items.push_back({"stone", x, y, {}});
     for (const engine::GridPos cell : _lit) _items.push_back({"beacon", cell.x, cell.y, {}});
     _items.push_back({"cursor", _cursor.x, _cursor.y, {}});
-    _renderer.render(surface, _items);
+    // Draws nothing when nothing changed since the last frame, so an idle board costs nothing.
+    _renderer.render_frame(surface, NIGHT, _items);
 
     if (_quit_after > 0 && ++_frames == _quit_after) {
         _toggle();
@@ -72,6 +74,7 @@ void BeaconScreen::on_enter() {}
 void BeaconScreen::on_exit() {}
 
 void BeaconScreen::_toggle() {
+    _renderer.mark_changed();
     const auto lit = std::find(_lit.begin(), _lit.end(), _cursor);
     if (lit == _lit.end())
         _lit.push_back(_cursor);

@@ -28,6 +28,9 @@ public:
 
     void handle_event(const gfx::Event& event) override;
     void update() override;
+    /// Only events change the board, so between them the game rests; a counted run (quit_after)
+    /// wakes for every frame it counts.
+    bool idle() const override { return _quit_after == 0; }
     void draw(gfx::Surface& surface) override;
     void on_enter() override;
     void on_exit() override;

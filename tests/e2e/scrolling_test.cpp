@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -85,6 +86,51 @@ TEST_P(Scrolling, HoldingAnArrowPansTheViewByWholeStepsOfTen) {
     const Point bottom{640 + moved.x, 372 + moved.y};
     EXPECT_EQ(frame.at(centre.x, centre.y), farm::DEFAULT_TILE) << "inside the start tile, at " << centre;
     EXPECT_EQ(frame.at(bottom.x, bottom.y), farm::OUTLINE) << "the start tile's bottom vertex, at " << bottom;
+}
+
+// The view scrolled two ways, then let be: the whole window is the first picture moved by the
+// dot's shift, with the background where nothing was. The game moves its last picture and sends
+// only what changed to the X server, so a part it failed to draw or to send shows here.
+class ScrolledPicture : public RunningGame {};
+
+TEST_F(ScrolledPicture, IsTheFirstPictureMoved) {
+    const Image first = screen();
+    const auto before = first.find(farm::PLAYER);
+    ASSERT_TRUE(before);
+    for (const char* arrow : {"Right", "Up", "Left"}) {
+        const auto start = find(farm::PLAYER);
+        ASSERT_TRUE(start);
+        HeldKey held(arrow);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const auto now = find(farm::PLAYER);
+                return now && std::abs(now->min.x - start->min.x) + std::abs(now->min.y - start->min.y) >= 30;
+            },
+            std::string("the view to move with ") + arrow));
+    }
+    // Settled: the same picture over several frames.
+    Image last = screen();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            Image now = screen();
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        },
+        "the view to settle"));
+    const auto after = last.find(farm::PLAYER);
+    ASSERT_TRUE(after);
+    const Point moved{after->min.x - before->min.x, after->min.y - before->min.y};
+    int wrong = 0;
+    for (int y = 0; y < farm::HEIGHT; ++y)
+        for (int x = 0; x < farm::WIDTH; ++x) {
+            const int sx = x - moved.x;
+            const int sy = y - moved.y;
+            const bool kept = sx >= 0 && sx < farm::WIDTH && sy >= 0 && sy < farm::HEIGHT;
+            wrong += last.at(x, y) != (kept ? first.at(sx, sy) : farm::BACKGROUND);
+        }
+    EXPECT_EQ(wrong, 0) << "moved by " << moved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrows, Scrolling,

@@ -241,8 +241,8 @@ TEST_P(ImagePlacing, LandsByItsAnchorCutToTheSourceAndTheSurface) {
             for (int x = 0; x < SW; ++x) {
                 const int ix = c.left == NONE ? -1 : x - c.left;
                 const int iy = c.left == NONE ? -1 : y - c.top;
-                const bool shown = c.left != NONE && ix >= c.shown.x && ix < c.shown.x + c.shown.width &&
-                                   iy >= c.shown.y && iy < c.shown.y + c.shown.height;
+                const bool shown = c.left != NONE && ix >= c.shown.x && ix < c.shown.x + c.shown.w &&
+                                   iy >= c.shown.y && iy < c.shown.y + c.shown.h;
                 const Color want = shown ? as_stored(surface, image_colour(ix, iy)) : BACKGROUND;
                 ASSERT_EQ(surface.pixel(x, y), want) << c.name << " at (" << x << ", " << y << ")";
             }

@@ -9,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,13 @@ public:
     bool display_wants_present() override { return display_asks; }
     void present() override {
         log.push_back("present" + at());
+        display_asks = false;
+    }
+    void present_areas(std::span<const gfx::Rect> areas) override {
+        std::ostringstream text;
+        text << "present";
+        for (const gfx::Rect a : areas) text << ' ' << a.x << ',' << a.y << ',' << a.w << ',' << a.h;
+        log.push_back(text.str() + at());
         display_asks = false;
     }
 
@@ -199,6 +208,50 @@ TEST_F(FrameLoop, EventsThatCameDuringASlowFrameComeBeforeTheNextUpdate) {
     EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "present@0",  //
                                           "update@10000", "draw@10000",       //
                                           "z@35000", "q@35000", "close@35000"));
+}
+
+// A drawing that says where it drew is presented there only; the whole surface goes when the
+// display asks, when something drew without saying where, and on the first frame.
+TEST_F(FrameLoop, PresentsOnlyTheAreasTheDrawingNoted) {
+    Screen& screen = start();
+    screen.on_draw = [&] {
+        gfx::Surface& surface = world.surface();
+        const std::uint64_t since = surface.version();
+        surface.mark_drawn();
+        surface.note_changes({1, 1, 2, 2}, since);
+        surface.note_changes({0, 3, 4, 1}, surface.version());
+    };
+    world.arrivals = {{15000, {}, true}, {25000, key(gfx::keys::z)}, {45000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "present@0",                          //
+                                          "update@10000", "draw@10000", "present 1,1,2,2 0,3,4,1@10000",  //
+                                          "other@15000",                                                //
+                                          "update@20000", "draw@20000", "present@20000",                //
+                                          "z@25000",                                                    //
+                                          "update@30000", "draw@30000", "present@30000",  // the key's drawing
+                                          "update@40000", "draw@40000", "present 1,1,2,2 0,3,4,1@40000",  //
+                                          "close@45000"));
+}
+
+// Each update is told the time since the one before; a slow frame shows in the next, and the
+// frame after a rest is one frame's time, since nothing moved while the loop rested.
+TEST_F(FrameLoop, UpdateIsToldTheTimeSinceTheLastOne) {
+    Screen& screen = start();
+    std::vector<double> seconds;
+    int frames = 0;
+    screen.on_update = [&] { seconds.push_back(stack.frame_seconds()); };
+    screen.on_draw = [&] {
+        if (++frames == 2) world.now += 25000;  // the second frame's drawing takes 25 ms
+        if (frames == 3) screen.resting = true;
+    };
+    world.arrivals = {{400000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    // Updates at 0 ms, 10, 35 (after the slow frame), then at 285, woken by the rest's limit.
+    ASSERT_EQ(seconds.size(), 4u);
+    EXPECT_DOUBLE_EQ(seconds[0], 0.01);
+    EXPECT_DOUBLE_EQ(seconds[1], 0.01);
+    EXPECT_NEAR(seconds[2], 0.025, 1e-9);
+    EXPECT_DOUBLE_EQ(seconds[3], 0.01);
 }
 
 // A screen quits from any of its handlers: nothing more of the frame happens (no later event,

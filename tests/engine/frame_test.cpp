@@ -1,0 +1,215 @@
+// Whole frames through IsoRenderer::render_frame: items beyond the surface skipped, the last
+// picture moved by a scroll, nothing drawn for an unchanged one; always the pixels of a plain
+// fill and render() of every item, with hooks that draw right up to the stated margin.
+#include "tarvelune/engine/renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tarvelune/engine/tile_shape.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/surface.hpp"
+
+namespace {
+
+using engine::DrawItem;
+using engine::FrameWork;
+using engine::Reach;
+using engine::ScreenPos;
+
+constexpr gfx::Color BACKGROUND{30, 30, 30};
+constexpr Reach REACH{40, 50, 30, 45};
+constexpr int W = 320;
+constexpr int H = 200;
+
+// A tile's diamond and outline, and for a "tall" item a frame of one pixel around the whole
+// reach: its corners are the farthest pixels the margin allows.
+bool draw_tile(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any&) {
+    if (kind != "tile") return false;
+    const auto diamond = engine::tile_diamond(pos, 20, 10);
+    gfx::fill_polygon(surface, {100, 100, 50}, diamond);
+    gfx::draw_polygon(surface, {20, 20, 20}, diamond);
+    return true;
+}
+
+bool draw_tall(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any& data) {
+    if (kind != "tall") return false;
+    const auto x = gfx::whole_pixel(pos.x);
+    const auto y = gfx::whole_pixel(pos.y);
+    if (!x || !y) return true;
+    const int shade = std::any_cast<int>(data);
+    const gfx::Color color{std::uint8_t(shade), 200, std::uint8_t(255 - shade)};
+    const int left = *x - REACH.left;
+    const int top = *y - REACH.top;
+    const int width = REACH.left + REACH.right + 1;
+    const int height = REACH.top + REACH.bottom + 1;
+    gfx::fill_rect(surface, color, left, top, width, 1);
+    gfx::fill_rect(surface, color, left, top + height - 1, width, 1);
+    gfx::fill_rect(surface, color, left, top, 1, height);
+    gfx::fill_rect(surface, color, left + width - 1, top, 1, height);
+    gfx::fill_circle(surface, color, *x, *y, 6);
+    return true;
+}
+
+int first_differing_row(const gfx::Surface& a, const gfx::Surface& b) {
+    const SDL_Surface* x = a.sdl();
+    const SDL_Surface* y = b.sdl();
+    const std::size_t bytes = std::size_t(x->w) * x->format->BytesPerPixel;
+    for (int row = 0; row < x->h; ++row)
+        if (std::memcmp(static_cast<const char*>(x->pixels) + row * x->pitch,
+                        static_cast<const char*>(y->pixels) + row * y->pitch, bytes) != 0)
+            return row;
+    return -1;
+}
+
+class Frames : public testing::TestWithParam<gfx::PixelLayout> {
+protected:
+    void SetUp() override {
+        engine::_draw_hooks.clear();
+        engine::on_draw(draw_tile);
+        engine::on_draw(draw_tall);
+        renderer.margin = REACH;
+        // A 10 × 10 map, a few tall items on it and one off it, one item no hook takes.
+        for (int x = 0; x < 10; ++x)
+            for (int y = 0; y < 10; ++y) items.push_back({"tile", x, y, {}});
+        for (int k = 0; k < 12; ++k) items.push_back({"tall", (k * 7) % 10, (k * 3) % 10, k * 20});
+        items.push_back({"tall", 14, -3, 77});
+        items.push_back({"unknown", 2, 8, {}});
+    }
+    void TearDown() override { engine::_draw_hooks = saved; }
+
+    // The reference: the whole surface filled, every item offered.
+    const gfx::Surface& whole_redraw() {
+        gfx::fill(expected, BACKGROUND);
+        reference.render(expected, items);
+        return expected;
+    }
+
+    std::vector<engine::DrawHook> saved = engine::_draw_hooks;
+    gfx::Surface surface = gfx::Surface::create(W, H, GetParam());
+    gfx::Surface expected = gfx::Surface::create(W, H, GetParam());
+    engine::IsoCamera iso{20, 10, 10};
+    engine::Camera camera{W, H};
+    engine::IsoRenderer renderer{camera, iso};
+    engine::IsoRenderer reference{camera, iso};
+    std::vector<DrawItem> items;
+};
+
+// Items whose reach misses the surface are skipped; the picture is the same as with every item
+// offered, in every rotation, whatever part of the map the scroll brings in.
+TEST_P(Frames, SkippingItemsOffTheSurfaceChangesNoPixel) {
+    const std::array<ScreenPos, 9> scrolls{{{160, 50}, {0, 0}, {-60, 100}, {360, -40}, {160, 250},
+                                            {200, -150}, {-130, -70}, {160.5, 49.25}, {-101, 233}}};
+    for (int rotation = 0; rotation < 4; ++rotation)
+        for (const ScreenPos scroll : scrolls) {
+            iso.rotation = rotation;
+            camera.scroll = scroll;
+            surface.mark_drawn();  // not the renderer's picture: drawn whole
+            renderer.render_frame(surface, BACKGROUND, items);
+            EXPECT_EQ(renderer.last_frame(), FrameWork::whole);
+            EXPECT_EQ(first_differing_row(surface, whole_redraw()), -1)
+                << "rotation " << rotation << ", scroll (" << scroll.x << ", " << scroll.y << ")";
+        }
+}
+
+// Random steps, turns and changes: moved where the step is whole pixels on an even tile,
+// drawn whole otherwise, the same pixels either way; an unchanged frame draws nothing.
+TEST_P(Frames, MovedFramesAreWholeRedraws) {
+    struct Case {
+        int tile_w, tile_h;
+        bool fractional;  // steps of a fraction of a pixel
+        bool moves;       // whether most frames are moved
+    };
+    for (const Case c : {Case{20, 10, false, true}, Case{21, 10, false, false}, Case{20, 11, false, false},
+                         Case{20, 10, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.tile_w) + " x " + std::to_string(c.tile_h) + (c.fractional ? ", fractional" : ""));
+        iso.tile_width = c.tile_w;
+        iso.tile_height = c.tile_h;
+        iso.rotation = 0;
+        camera.scroll = {160, 50};
+        renderer.mark_changed();
+        std::mt19937 random(7);
+        int moved = 0;
+        ScreenPos last_scroll = camera.scroll;
+        const auto whole = [](ScreenPos p) { return p.x == std::floor(p.x) && p.y == std::floor(p.y); };
+        for (int frame = 0; frame < 300; ++frame) {
+            const int pick = int(random() % 100);
+            if (pick < 80) {
+                const auto step = [&] { return int(random() % 61) - 30; };
+                camera.scroll.x += step() + (c.fractional && random() % 2 ? 0.25 : 0.0);
+                camera.scroll.y += step();
+            } else if (pick < 84) {
+                camera.scroll.x += (random() % 2 ? 1 : -1) * double(W + random() % 400);  // out of sight
+            } else if (pick < 88) {
+                camera.scroll = {160, 50};
+            } else if (pick < 92) {
+                iso.rotate(1);
+            } else if (pick < 96) {
+                items[100].gx = int(random() % 10);  // a tall item walks
+                renderer.mark_changed();
+            }  // else nothing changes
+            const std::uint64_t before = surface.version();
+            renderer.render_frame(surface, BACKGROUND, items);
+            if (renderer.last_frame() == FrameWork::nothing) {
+                EXPECT_EQ(surface.version(), before);
+            }
+            if (renderer.last_frame() == FrameWork::moved) {
+                ++moved;
+                EXPECT_TRUE(c.tile_w % 2 == 0 && c.tile_h % 2 == 0 && whole(last_scroll) && whole(camera.scroll)) << "frame " << frame;
+            }
+            last_scroll = camera.scroll;
+            ASSERT_EQ(first_differing_row(surface, whole_redraw()), -1) << "frame " << frame;
+        }
+        if (c.moves) {
+            EXPECT_GT(moved, 150);
+        }
+    }
+}
+
+// Anything drawn on the surface since, a new background or a changed margin, and the frame is
+// drawn whole, never moved over a picture that is not the renderer's.
+TEST_P(Frames, ASurfaceNotAsTheRendererLeftItIsDrawnWhole) {
+    camera.scroll = {160, 50};
+    renderer.render_frame(surface, BACKGROUND, items);
+    renderer.render_frame(surface, BACKGROUND, items);
+    EXPECT_EQ(renderer.last_frame(), FrameWork::nothing);
+
+    const auto step_then = [&](auto&& change) {
+        camera.scroll.x += 10;
+        change();
+        renderer.render_frame(surface, BACKGROUND, items);
+        return renderer.last_frame();
+    };
+    EXPECT_EQ(step_then([] {}), FrameWork::moved);
+    EXPECT_EQ(step_then([&] { gfx::fill_rect(surface, {1, 2, 3}, 5, 5, 3, 3); }), FrameWork::whole);
+    EXPECT_EQ(step_then([&] { renderer.margin.left += 1; }), FrameWork::whole);
+    EXPECT_EQ(step_then([&] { renderer.mark_changed(); }), FrameWork::whole);
+    EXPECT_EQ(step_then([&] { engine::on_draw([](gfx::Surface&, std::string_view, ScreenPos, const std::any&) {
+                  return false;
+              }); }),
+              FrameWork::whole);
+    EXPECT_EQ(first_differing_row(surface, whole_redraw()), -1);
+    EXPECT_EQ(step_then([] {}), FrameWork::moved);
+
+    gfx::Surface other = gfx::Surface::create(W, H, GetParam());
+    renderer.render_frame(other, BACKGROUND, items);
+    EXPECT_EQ(renderer.last_frame(), FrameWork::whole);
+    renderer.render_frame(surface, {0, 0, 0}, items);
+    EXPECT_EQ(renderer.last_frame(), FrameWork::whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Frames, testing::Values(gfx::PixelLayout::rgb888, gfx::PixelLayout::rgb565),
+                         [](const testing::TestParamInfo<gfx::PixelLayout>& info) {
+                             return info.param == gfx::PixelLayout::rgb888 ? std::string("rgb888")
+                                                                           : std::string("rgb565");
+                         });
+
+}  // namespace
