@@ -3,35 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "internal/turn.hpp"
+
 namespace engine {
 namespace {
 
-struct Rotated {
-    std::int64_t x;
-    std::int64_t y;
-};
-
-// Worked in 64 bits so that n - x cannot overflow for a cell far outside the grid.
-Rotated rotated(int rotation, int grid_size, int x, int y) {
-    const std::int64_t n = std::int64_t{grid_size} - 1;
-    switch (rotation) {
-        case 1: return {y, n - x};
-        case 2: return {n - x, n - y};
-        case 3: return {n - y, x};
-        default: return {x, y};
-    }
-}
-
-// The inverse turn: rotated (rx, ry) back to the cell it shows.
-Rotated unrotated(int rotation, int grid_size, std::int64_t rx, std::int64_t ry) {
-    const std::int64_t n = std::int64_t{grid_size} - 1;
-    switch (rotation) {
-        case 1: return {n - ry, rx};
-        case 2: return {n - rx, n - ry};
-        case 3: return {ry, n - rx};
-        default: return {rx, ry};
-    }
-}
+using internal::Rotated;
+using internal::rotated;
+using internal::unrotated;
 
 // A step on the rotated grid turned back into a step on the grid: the inverse turn without the
 // shift by n.

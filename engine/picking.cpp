@@ -8,38 +8,16 @@
 
 #include "tarvelune/engine/tile_shape.hpp"
 #include "tarvelune/graphics/draw.hpp"
+#include "internal/turn.hpp"
 
 namespace engine {
 namespace {
 
 using Diamond = std::array<ScreenPos, 4>;
 
-struct Cell64 {
-    std::int64_t x;
-    std::int64_t y;
-};
-
-// The turn of IsoCamera, in 64 bits: a grid of any int size, turned about a grid_size of any
-// int, has rotated cells beyond int's range.
-Cell64 rotated(int rotation, int grid_size, std::int64_t x, std::int64_t y) {
-    const std::int64_t n = std::int64_t{grid_size} - 1;
-    switch (rotation) {
-        case 1: return {y, n - x};
-        case 2: return {n - x, n - y};
-        case 3: return {n - y, x};
-        default: return {x, y};
-    }
-}
-
-Cell64 unrotated(int rotation, int grid_size, std::int64_t rx, std::int64_t ry) {
-    const std::int64_t n = std::int64_t{grid_size} - 1;
-    switch (rotation) {
-        case 1: return {n - ry, rx};
-        case 2: return {n - rx, n - ry};
-        case 3: return {ry, n - rx};
-        default: return {rx, ry};
-    }
-}
+using Cell64 = internal::Rotated;
+using internal::rotated;
+using internal::unrotated;
 
 // Candidates are the cells within this many cells of the point, in rotated coordinates. The
 // rounding of a tile's corners and of the point is a few units in the last place of pixel

@@ -22,6 +22,7 @@
 #include "tarvelune/graphics/platform.hpp"
 #include "tarvelune/graphics/surface.hpp"
 #include "tarvelune/states/state_manager.hpp"
+#include "tests/support/surface_pixels.hpp"
 
 namespace {
 
@@ -44,18 +45,6 @@ struct Farm {
     core::SaveManager save;
     states::StateManager stack;
 };
-
-// The first row whose bytes differ, or -1.
-int first_differing_row(const gfx::Surface& a, const gfx::Surface& b) {
-    const SDL_Surface* x = a.sdl();
-    const SDL_Surface* y = b.sdl();
-    const std::size_t bytes = std::size_t(x->w) * x->format->BytesPerPixel;
-    for (int row = 0; row < x->h; ++row)
-        if (std::memcmp(static_cast<const char*>(x->pixels) + row * x->pitch,
-                        static_cast<const char*>(y->pixels) + row * y->pitch, bytes) != 0)
-            return row;
-    return -1;
-}
 
 // What a display shows when only the changed areas are sent to it: those areas of the surface
 // are copied to `screen`, or the whole surface when the changes are not known.
@@ -151,8 +140,8 @@ TEST_P(FarmFrames, EveryFrameIsWhatAWholeRedrawOfItsStateDraws) {
                    ", " + std::to_string(played.screen().camera.scroll.y) + "), rotation " +
                    std::to_string(played.screen().iso.rotation);
         };
-        ASSERT_EQ(first_differing_row(shown, redrawn), -1) << "drawn, " << where();
-        ASSERT_EQ(first_differing_row(screen, redrawn), -1) << "shown, " << where();
+        ASSERT_EQ(support::first_differing_row(shown, redrawn), -1) << "drawn, " << where();
+        ASSERT_EQ(support::first_differing_row(screen, redrawn), -1) << "shown, " << where();
     }
     // The sequence is mostly scrolls: most frames must have been moved, not redrawn.
     EXPECT_GT(moved, FRAMES / 2);

@@ -17,6 +17,7 @@
 #include "tarvelune/engine/tile_shape.hpp"
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/surface_pixels.hpp"
 
 namespace {
 
@@ -57,17 +58,6 @@ bool draw_tall(gfx::Surface& surface, std::string_view kind, ScreenPos pos, cons
     gfx::fill_rect(surface, color, left + width - 1, top, 1, height);
     gfx::fill_circle(surface, color, *x, *y, 6);
     return true;
-}
-
-int first_differing_row(const gfx::Surface& a, const gfx::Surface& b) {
-    const SDL_Surface* x = a.sdl();
-    const SDL_Surface* y = b.sdl();
-    const std::size_t bytes = std::size_t(x->w) * x->format->BytesPerPixel;
-    for (int row = 0; row < x->h; ++row)
-        if (std::memcmp(static_cast<const char*>(x->pixels) + row * x->pitch,
-                        static_cast<const char*>(y->pixels) + row * y->pitch, bytes) != 0)
-            return row;
-    return -1;
 }
 
 class Frames : public testing::TestWithParam<gfx::PixelLayout> {
@@ -115,7 +105,7 @@ TEST_P(Frames, SkippingItemsOffTheSurfaceChangesNoPixel) {
             surface.mark_drawn();  // not the renderer's picture: drawn whole
             renderer.render_frame(surface, BACKGROUND, items);
             EXPECT_EQ(renderer.last_frame(), FrameWork::whole);
-            EXPECT_EQ(first_differing_row(surface, whole_redraw()), -1)
+            EXPECT_EQ(support::first_differing_row(surface, whole_redraw()), -1)
                 << "rotation " << rotation << ", scroll (" << scroll.x << ", " << scroll.y << ")";
         }
 }
@@ -166,7 +156,7 @@ TEST_P(Frames, MovedFramesAreWholeRedraws) {
                 EXPECT_TRUE(c.tile_w % 2 == 0 && c.tile_h % 2 == 0 && whole(last_scroll) && whole(camera.scroll)) << "frame " << frame;
             }
             last_scroll = camera.scroll;
-            ASSERT_EQ(first_differing_row(surface, whole_redraw()), -1) << "frame " << frame;
+            ASSERT_EQ(support::first_differing_row(surface, whole_redraw()), -1) << "frame " << frame;
         }
         if (c.moves) {
             EXPECT_GT(moved, 150);
@@ -196,7 +186,7 @@ TEST_P(Frames, ASurfaceNotAsTheRendererLeftItIsDrawnWhole) {
                   return false;
               }); }),
               FrameWork::whole);
-    EXPECT_EQ(first_differing_row(surface, whole_redraw()), -1);
+    EXPECT_EQ(support::first_differing_row(surface, whole_redraw()), -1);
     EXPECT_EQ(step_then([] {}), FrameWork::moved);
 
     gfx::Surface other = gfx::Surface::create(W, H, GetParam());

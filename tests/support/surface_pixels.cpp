@@ -1,7 +1,10 @@
 #include "tests/support/surface_pixels.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
+
+#include <SDL.h>
 
 namespace support {
 namespace {
@@ -76,6 +79,17 @@ bool polygon_covers(std::span<const IntPoint> polygon, std::int64_t x, std::int6
         }
     }
     return inside;
+}
+
+int first_differing_row(const gfx::Surface& a, const gfx::Surface& b) {
+    const SDL_Surface* x = a.sdl();
+    const SDL_Surface* y = b.sdl();
+    const std::size_t bytes = std::size_t(x->w) * x->format->BytesPerPixel;
+    for (int row = 0; row < x->h; ++row)
+        if (std::memcmp(static_cast<const char*>(x->pixels) + row * x->pitch,
+                        static_cast<const char*>(y->pixels) + row * y->pitch, bytes) != 0)
+            return row;
+    return -1;
 }
 
 }  // namespace support

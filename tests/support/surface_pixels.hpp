@@ -38,4 +38,8 @@ struct IntPoint {
 /// integer arithmetic.
 bool polygon_covers(std::span<const IntPoint> polygon, std::int64_t x, std::int64_t y);
 
+/// The first row whose bytes differ between two surfaces of one size and layout, or -1 when
+/// they hold the same picture byte for byte.
+int first_differing_row(const gfx::Surface& a, const gfx::Surface& b);
+
 }  // namespace support
