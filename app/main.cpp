@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "app/display_loss.hpp"
 #include "app/draw_hooks.hpp"
 #include "app/eco.hpp"
 #include "app/farm_state.hpp"
+#include "tarvelune/core/atomic_file.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/save_lock.hpp"
 #include "tarvelune/graphics/platform.hpp"
@@ -33,6 +35,11 @@ int main() {
         lock.emplace(save_path);
     } catch (const core::SaveLockError& error) {
         std::fprintf(stderr, "tarvelune: %s\n", error.what());
+        return 1;
+    }
+    // Every save would fail there: said once, before anything is played that could not be kept.
+    if (const std::optional<std::string> why = core::why_not_replaceable(save_path)) {
+        std::fprintf(stderr, "tarvelune: %s: %s\n", save_path.c_str(), why->c_str());
         return 1;
     }
 
@@ -60,6 +67,8 @@ int main() {
         return 1;
     }
     const SaveFarmOnDisplayLoss last_save(*farm);
+    // Only now that the game surely runs, its window open and its farm read.
+    lock->remove_stale_temporaries();
 
     // Runs until the farm screen quits, having saved.
     const int status = states::run_frame_loop(stack, FPS);

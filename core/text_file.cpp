@@ -41,20 +41,6 @@ void check(const struct stat& info, std::uint64_t max_size) {
 
 }  // namespace
 
-Descriptor::~Descriptor() {
-    if (_fd >= 0) ::close(_fd);
-}
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-        if (_fd >= 0) ::close(_fd);
-        _fd = other.release();
-    }
-    return *this;
-}
-
-int Descriptor::release() noexcept { return std::exchange(_fd, -1); }
-
 std::optional<Descriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size) {
     // Looked at before it is opened: opening a device may already do something.
     struct stat info {};

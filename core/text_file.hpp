@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "tarvelune/core/file_descriptor.hpp"
+
 namespace core {
 
 /// The file exists but cannot be read whole; what() is the cause, without the path
@@ -23,25 +25,8 @@ public:
 /// than `max_size` bytes (checked before anything is allocated, and again while reading).
 std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_size);
 
-/// An open file descriptor, closed when this goes.
-class Descriptor {
-public:
-    /// Takes `fd` over; a negative one holds nothing.
-    explicit Descriptor(int fd) noexcept : _fd(fd) {}
-    ~Descriptor();
-    /// Takes `other`'s descriptor over, leaving it empty.
-    Descriptor(Descriptor&& other) noexcept : _fd(other.release()) {}
-    /// Closes the descriptor held, then takes `other`'s over.
-    Descriptor& operator=(Descriptor&& other) noexcept;
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const noexcept { return _fd; }  ///< the descriptor, still owned by this
-    int release() noexcept;                   ///< hands the descriptor over, no longer closed here
-
-private:
-    int _fd;
-};
+/// The descriptor owner every file of the engine uses; kept under this name for the read side.
+using Descriptor = FileDescriptor;
 
 /// The file at `path` opened for reading, with read_whole_file's checks made (a regular file of
 /// at most `max_size` bytes), for a caller that reads it its own way. Nothing when there is no
