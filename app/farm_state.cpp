@@ -88,8 +88,9 @@ void FarmState::update() {
 void FarmState::_show_save_trouble() {
     std::string trouble = saver.trouble();
     if (trouble == _shown_trouble) return;
-    // A game started from a menu has nobody reading stderr: the title says it too.
-    gfx::set_title(trouble.empty() ? std::string("Tarvelune") : "Tarvelune \u2014 save failed: " + trouble);
+    // A game started from a menu has nobody reading stderr: the title says it too. Plain ASCII:
+    // in the C locale the display library drops a title's UTF-8 form when it holds anything else.
+    gfx::set_title(trouble.empty() ? std::string("Tarvelune") : "Tarvelune - save failed: " + trouble);
     _shown_trouble = std::move(trouble);
 }
 

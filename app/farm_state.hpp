@@ -65,7 +65,7 @@ private:
     /// lines never mix.
     void _report_failed_saves();
 
-    /// Puts the last save's trouble in the window's title, "Tarvelune — save failed: <cause>",
+    /// Puts the last save's trouble in the window's title, "Tarvelune - save failed: <cause>",
     /// until a save lands again, when the title is "Tarvelune" once more.
     void _show_save_trouble();
     std::string _shown_trouble;  ///< what the title says now

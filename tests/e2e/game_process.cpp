@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options, cons
     write_file(suppressions, LEAK_SUPPRESSIONS);
 
     const bool drop_root = options.unprivileged && geteuid() == 0;
+    _unprivileged = drop_root;
     std::optional<fs::path> cookie;
     if (drop_root) {
         if (const auto original = cookie_file()) {
@@ -100,11 +102,16 @@ GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options, cons
         if (variable.starts_with("DEBUG=") || variable.starts_with("LSAN_OPTIONS=")) continue;
         if ((options.no_display || options.display) && variable.starts_with("DISPLAY=")) continue;
         if (cookie && variable.starts_with("XAUTHORITY=")) continue;
+        if (!options.leak_check && variable.starts_with("ASAN_OPTIONS=")) {
+            environment.push_back(std::string(variable) + ":detect_leaks=0");
+            continue;
+        }
         environment.emplace_back(variable);
     }
     if (options.debug) environment.push_back("DEBUG=" + *options.debug);
     if (options.display) environment.push_back("DISPLAY=" + *options.display);
     environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0");
+    if (!options.leak_check && !std::getenv("ASAN_OPTIONS")) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     if (cookie) environment.push_back("XAUTHORITY=" + cookie->string());
 
     const int out_fd = open_capture(_out);
@@ -198,6 +205,21 @@ std::string GameProcess::read_err_line(std::chrono::milliseconds timeout) {
         line += byte;
     }
     return line;
+}
+
+bool GameProcess::lower_limit(int resource, unsigned long value) {
+    const rlimit limit{value, value};
+    if (!_unprivileged) return prlimit(_pid, static_cast<__rlimit_resource>(resource), &limit, nullptr) == 0;
+    // Root without CAP_SYS_RESOURCE may not touch another user's limits, but that user may
+    // lower its own: done from a child that becomes the game's user.
+    const pid_t helper = fork();
+    if (helper < 0) return false;
+    if (helper == 0) {
+        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(1);
+        _exit(prlimit(_pid, static_cast<__rlimit_resource>(resource), &limit, nullptr) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(helper, &status, 0) == helper && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void GameProcess::close_err_pipe() {

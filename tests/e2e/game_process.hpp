@@ -27,6 +27,9 @@ struct GameOptions {
     bool stderr_to_pipe = false;
     /// DISPLAY for the game, when not the tests' own.
     std::optional<std::string> display{};
+    /// The sanitizer build's leak check at exit, which needs a thread of its own: off for a game
+    /// that is to end where no thread can be started.
+    bool leak_check = true;
 };
 
 /// How a process ended: its exit status, or the signal that killed it.
@@ -72,7 +75,13 @@ public:
     /// With stderr a pipe: closes the reading end, as a reader that has gone (`| head -n1`).
     void close_err_pipe();
 
+    /// Lowers one of the running game's resource limits (RLIMIT_*, soft and hard) to `value`, as
+    /// `prlimit --pid` does: for a limit the game must not meet while it starts. False when the
+    /// system refuses.
+    bool lower_limit(int resource, unsigned long value);
+
 private:
+    bool _unprivileged = false;  ///< the game runs as nobody
     pid_t _pid = -1;
     std::optional<Ending> _ending;
     std::filesystem::path _out;
