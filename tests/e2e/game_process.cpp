@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -74,6 +76,24 @@ int open_capture(const fs::path& path) {
 
 }  // namespace
 
+bool can_mount_privately() {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        char file[] = "/tmp/tarvelune-mount-XXXXXX";
+        const int fd = mkstemp(file);
+        if (fd < 0) _exit(1);
+        close(fd);
+        const bool mounted = unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount(file, file, nullptr, MS_BIND, nullptr) == 0;
+        if (mounted) umount(file);
+        unlink(file);
+        _exit(mounted ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::ostream& operator<<(std::ostream& out, const Ending& ending) {
     if (ending.signalled) return out << "killed by signal " << ending.value << " (" << strsignal(ending.value) << ')';
     return out << "exit status " << ending.value;
@@ -135,6 +155,8 @@ GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options, cons
     const std::string work = dir.work().string();
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const std::vector<int> closed = options.closed_descriptors;
+    const std::string mount_source = options.mounted_over_save ? options.mounted_over_save->string() : "";
+    const std::string mount_target = dir.save_file().string();
 
     _pid = fork();
     if (_pid < 0) throw std::runtime_error("cannot fork");
@@ -147,6 +169,10 @@ GameProcess::GameProcess(const ScratchDir& dir, const GameOptions& options, cons
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!mount_source.empty() &&
+            (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(mount_source.c_str(), mount_target.c_str(), nullptr, MS_BIND, nullptr) != 0))
+            _exit(125);
         if (chdir(work.c_str()) != 0) _exit(126);
         if (drop_root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
         execve(argv[0], argv, envp.data());

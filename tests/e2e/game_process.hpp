@@ -30,7 +30,13 @@ struct GameOptions {
     /// The sanitizer build's leak check at exit, which needs a thread of its own: off for a game
     /// that is to end where no thread can be started.
     bool leak_check = true;
+    /// A file bind-mounted over the save file, in a mount namespace of the game's own, as a
+    /// container mounts one file into place. Needs the right to mount (see can_mount_privately).
+    std::optional<std::filesystem::path> mounted_over_save{};
 };
+
+/// Whether this process may make a private mount namespace and bind-mount a file in it.
+bool can_mount_privately();
 
 /// How a process ended: its exit status, or the signal that killed it.
 struct Ending {

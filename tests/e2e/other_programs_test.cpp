@@ -180,3 +180,27 @@ TEST_F(GameTest, AFailedSaveShowsInTheTitleUntilASaveLands) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The save is one file mounted into place (a container's single-file volume): nothing can be
+// renamed onto it, so no save could ever land. Said at once, before a farm is played that could
+// not be kept, and the file is left as it is.
+TEST_F(GameTest, ASaveThatIsAMountPointOfItsOwnIsRefusedAtStartInOneLine) {
+    if (!can_mount_privately()) GTEST_SKIP() << "no right to make a mount namespace here";
+    const fs::path volume = dir.root() / "volume.json";
+    write_file(volume, ONE_SUNFLOWER_AT_5_5);
+    write_file(dir.save_file(), "");
+    start({.debug = std::nullopt, .unprivileged = false, .no_display = false, .closed_descriptors = {},
+           .stderr_to_pipe = false, .display = std::nullopt, .leak_check = true, .mounted_over_save = volume});
+    EXPECT_EQ(finish(), Ending::exited(1));
+    EXPECT_EQ(game->err(), "tarvelune: data/historique.json: it is a mount point of its own (one file mounted there), "
+                           "and the system lets nothing be renamed onto it, so no save could replace it: mount the "
+                           "folder that holds it instead\n");
+    EXPECT_EQ(game->out(), "");
+    EXPECT_EQ(read_file(volume), ONE_SUNFLOWER_AT_5_5);
+}
+
+}  // namespace
+}  // namespace e2e
