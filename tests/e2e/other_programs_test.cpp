@@ -204,3 +204,31 @@ TEST_F(GameTest, ASaveThatIsAMountPointOfItsOwnIsRefusedAtStartInOneLine) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Two working folders whose `data` leads to one place are one save: a game started in the
+// second is turned away, and neither the first's farm nor a file beside it is touched.
+TEST_F(GameTest, AGameInAnotherFolderWhoseDataLeadsToTheSameSaveIsTurnedAway) {
+    write_file(dir.save_file(), NO_PLANTS);
+    start();
+    ASSERT_TRUE(wait_for_first_frame());
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_save_file(ONE_SUNFLOWER_AT_5_5));
+    write_file(dir.data_dir() / "historique.json.tmp-Ab12Cd", "{\"score_eco\": 100.0, \"pla");
+
+    ScratchDir other;
+    fs::create_directory_symlink(dir.data_dir(), other.data_dir());
+    GameProcess second(other, {.debug = std::nullopt, .unprivileged = false, .no_display = true});
+    EXPECT_EQ(second.wait_for_exit(PATIENCE), Ending::exited(1));
+    EXPECT_EQ(second.err(), "tarvelune: data/historique.json: another running game uses this save\n");
+    EXPECT_EQ(read_file(dir.data_dir() / "historique.json.tmp-Ab12Cd"), "{\"score_eco\": 100.0, \"pla");
+
+    EXPECT_EQ(quit_with_escape(), Ending::exited(0));
+    EXPECT_EQ(read_file(dir.save_file()), ONE_SUNFLOWER_AT_5_5);
+    EXPECT_EQ(game->err(), "");
+}
+
+}  // namespace
+}  // namespace e2e
