@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -233,6 +234,8 @@ void SaveManager::save(const Mapping& data) {
                     encoder->second(value, out);
             } catch (const json::WriteError&) {
                 throw;
+            } catch (const std::bad_alloc&) {
+                throw;  // said as memory run out, not as the value's fault
             } catch (const std::exception& e) {
                 throw SaveError(filepath, "cannot save \"" + key + "\": " + e.what());
             }

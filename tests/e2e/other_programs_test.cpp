@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,51 @@ TEST_F(GameTest, AGameInAnotherFolderWhoseDataLeadsToTheSameSaveIsTurnedAway) {
     EXPECT_EQ(quit_with_escape(), Ending::exited(0));
     EXPECT_EQ(read_file(dir.save_file()), ONE_SUNFLOWER_AT_5_5);
     EXPECT_EQ(game->err(), "");
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The game's address space, in bytes, from the kernel's own count.
+unsigned long address_space_of(pid_t pid) {
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Memory runs out (the address space capped where it stands): plantings and saves that cannot
+// be made are each said in a line naming what ran out, the file keeps the last farm saved,
+// nothing aborts, and the quit whose save could not be made exits with status 1.
+TEST_F(GameTest, RunningOutOfMemoryIsSaidAndNeverAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own allocator ends the process when memory runs out; the release "
+                    "build runs this test";
+#endif
+    std::vector<farm::Cell> plants;
+    for (int i = 0; i < 100'000; ++i) plants.push_back({i % 12, (i / 12) % 12});
+    const std::string farm = farm::save_text("100.0", plants);
+    write_file(dir.save_file(), farm);
+    start({.debug = std::nullopt, .unprivileged = true});
+    ASSERT_TRUE(wait_for_first_frame());
+    const unsigned long used = address_space_of(game->pid());
+    ASSERT_GT(used, 0u);
+    ASSERT_TRUE(game->lower_limit(RLIMIT_AS, used + (1 << 20)));
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_stderr_lines(1));
+    EXPECT_TRUE(game->running());
+    const Ending ending = quit_with_escape();
+    EXPECT_EQ(ending, Ending::exited(1));
+    EXPECT_EQ(read_file(dir.save_file()), farm);
+    std::istringstream lines(game->err());
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.starts_with("tarvelune: ")) << line;
+        EXPECT_TRUE(line.find("memory") != std::string::npos) << line;
+    }
+    EXPECT_EQ(game->out(), "");
 }
 
 }  // namespace
