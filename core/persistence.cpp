@@ -34,7 +34,10 @@ std::string conflict_copy_name(const std::string& real_name, int attempt) {
     char when[32] = "";
     if (::localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H%M%S", &local);
     std::string copy = name.stem().string() + " (conflicting copy from Tarvelune " + when;
-    if (attempt > 1) copy += " " + std::to_string(attempt);
+    if (attempt > 1) {
+        copy += ' ';
+        copy += std::to_string(attempt);
+    }
     return copy + ")" + name.extension().string();
 }
 
