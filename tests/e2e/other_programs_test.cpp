@@ -278,3 +278,50 @@ TEST_F(GameTest, RunningOutOfMemoryIsSaidAndNeverAborts) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A farm at the edge of the largest file a start reads: the planting that still fits is saved,
+// the one that would cross the limit is refused in one line, and the file left is one the next
+// start reads.
+TEST_F(GameTest, NoSaveIsWrittenThatTheNextStartWouldRefuse) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a farm of 256 MiB is too slow to load under the sanitizers; the release build runs this test";
+#endif
+    constexpr std::size_t LIMIT = std::size_t(256) << 20;
+    const std::size_t one = farm::save_text("100.0", {{5, 5}}).size();
+    const std::size_t each = farm::save_text("100.0", {{5, 5}, {5, 5}}).size() - one;
+    // Plants at one-digit cells all take `each` bytes: with one more the file is at most the
+    // limit, with two more it is beyond.
+    const std::size_t count = (LIMIT - one) / each;
+    std::vector<farm::Cell> plants;
+    plants.reserve(count + 1);
+    for (std::size_t i = 0; i < count; ++i) plants.push_back({int(i % 10), int(i / 10 % 10)});
+    write_file(dir.save_file(), farm::save_text("100.0", plants));
+    plants.push_back({5, 5});
+    const std::string fits = farm::save_text("100.0", plants);
+    ASSERT_LE(fits.size(), LIMIT);
+    ASSERT_GT(fits.size() + each, LIMIT);
+
+    start();
+    ASSERT_TRUE(wait_for_first_frame());
+    type_keys({"e"});
+    ASSERT_TRUE(wait_until([&] { return fs::file_size(dir.save_file()) == fits.size(); }, "the planting that fits saved"));
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_stderr_lines(1));
+    EXPECT_EQ(quit_with_escape(), Ending::exited(1));
+    EXPECT_EQ(read_file(dir.save_file()), fits);
+    const std::string line = "tarvelune: data/historique.json: cannot save: the farm would take " +
+                             std::to_string(fits.size() + each) +
+                             " bytes, more than the limit of 268435456 bytes (256 MiB) a save file may have to be read "
+                             "again; the file keeps the last farm saved\n";
+    EXPECT_EQ(game->err(), line + line);
+
+    start();
+    ASSERT_TRUE(wait_for_first_frame()) << "the next start refused the file";
+    EXPECT_EQ(quit_with_escape(), Ending::exited(0));
+}
+
+}  // namespace
+}  // namespace e2e
