@@ -40,12 +40,13 @@ struct AtomicWriteOptions {
 /// purpose: it also moves when only the file's metadata does (a sync tool's extended attributes,
 /// a backup's hard link, a chmod), which leaves the farm in it as it was.
 struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modified_seconds = 0;
-    std::int64_t modified_nanoseconds = 0;
+    std::uint64_t device = 0;                ///< the file system it is on
+    std::uint64_t inode = 0;                 ///< the file itself on that file system
+    std::int64_t size = 0;                   ///< its size in bytes
+    std::int64_t modified_seconds = 0;       ///< its last content change, seconds since 1970
+    std::int64_t modified_nanoseconds = 0;   ///< and nanoseconds within that second
 
+    /// The same file with the same content, as far as the system tells.
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
