@@ -344,7 +344,9 @@ TEST(SaveAfterAnotherProgram, AChangedFileIsKeptAndTheFarmGoesBesideIt) {
             EXPECT_EQ(std::any_cast<const core::PlantList&>(core::SaveManager(e.copy).load({})[1].second).size(), 2u);
             EXPECT_EQ(core_test::entries(path.parent_path()).size(), 2u);
         }
-        if (!c.conflict) EXPECT_EQ(std::any_cast<const core::PlantList&>(manager.load({})[1].second).size(), 1u);
+        if (!c.conflict) {
+            EXPECT_EQ(std::any_cast<const core::PlantList&>(manager.load({})[1].second).size(), 1u);
+        }
     }
 }
 

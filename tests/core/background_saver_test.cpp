@@ -296,9 +296,10 @@ TEST(BackgroundSaver, TheTroubleOfTheLastSaveIsKeptInAFewWordsUntilASaveLands) {
         EXPECT_EQ(saver.trouble(), c.trouble);
         const std::vector<std::string> failures = saver.take_failures();
         EXPECT_EQ(failures.size(), c.trouble.empty() ? 0u : 1u);
-        if (c.out_of_memory && !failures.empty())
+        if (c.out_of_memory && !failures.empty()) {
             EXPECT_EQ(failures[0], manager.filepath.string() + ": cannot save: not enough memory; the file keeps the "
                                                               "last farm saved");
+        }
     }
 }
 
