@@ -2,6 +2,7 @@
 // program wrote is never written over, files the game did not make are never removed, a saver
 // thread that cannot start still saves the farm, and a failed save shows in the window's title.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -40,6 +41,7 @@ struct Change {
     bool farm_at_start;                        ///< the game reads a farm, or starts on none
     std::function<void(const fs::path&)> act;  ///< another program, on the save file
     bool plant_first;                          ///< the game plants (and saves) before the change
+    int ending_signal = 0;                     ///< the game is ended by this signal, not Escape
 
     friend void PrintTo(const Change& c, std::ostream* out) { *out << c.name; }
 };
@@ -61,7 +63,12 @@ TEST_P(ChangedUnderTheGame, TheOtherFarmIsKeptAndTheGamesIsSavedBesideIt) {
         ASSERT_TRUE(wait_for_save_file(ONE_SUNFLOWER_AT_5_5));
     }
     c.act(dir.save_file());
-    EXPECT_EQ(quit_with_escape(), Ending::exited(1));
+    if (c.ending_signal != 0) {
+        ASSERT_EQ(::kill(game->pid(), c.ending_signal), 0);
+        EXPECT_EQ(finish(), Ending::exited(1));
+    } else {
+        EXPECT_EQ(quit_with_escape(), Ending::exited(1));
+    }
 
     EXPECT_EQ(read_file(dir.save_file()), THEIRS);
     const std::vector<fs::path> copies = others_in(dir.data_dir());
@@ -94,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"WrittenInPlaceAfterTheLoad", true, write_theirs_in_place, false},
                     Change{"AppearedWhereTheGameReadNone", false, write_theirs_in_place, false},
                     Change{"RenamedInAfterAPlanting", false, rename_theirs_in, true},
-                    Change{"WrittenInPlaceAfterAPlanting", false, write_theirs_in_place, true}),
+                    Change{"WrittenInPlaceAfterAPlanting", false, write_theirs_in_place, true},
+                    Change{"RenamedInThenEndedBySigterm", true, rename_theirs_in, false, SIGTERM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Once the farm went beside the changed file, every later save goes there too, and the quit
