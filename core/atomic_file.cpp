@@ -377,7 +377,14 @@ Written write_file_atomically(const fs::path& path, std::span<const std::string_
         drop_temporary();  // this write's own file: nobody else has its name
         throw;
     }
-    if (options.sync) sync_directory(folder.get(), target, written.path, options);
+    if (options.sync) {
+        try {
+            sync_directory(folder.get(), target, written.path, options);
+        } catch (WriteError& e) {
+            e.written = written;
+            throw;
+        }
+    }
     return written;
 }
 

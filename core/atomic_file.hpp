@@ -50,20 +50,6 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-/// The identity of the file open as `fd`. Throws std::system_error when the system cannot say.
-FileIdentity identity_of(int fd);
-
-/// What a write may replace, for a writer that must never write over another program's change.
-struct ReplaceOnly {
-    /// The file as this writer last read or wrote it; nothing when there was none. A file that is
-    /// missing now is always fine to write.
-    std::optional<FileIdentity> file;
-    /// When the file is not `file` any more: the name, beside the real file (whose name it is
-    /// given), under which the content is kept instead; `attempt` counts from 1 and goes up while
-    /// the name is taken, since nothing is ever replaced there.
-    std::function<std::string(const std::string& real_name, int attempt)> conflict_name;
-};
-
 /// Where a write put its content.
 struct Written {
     std::filesystem::path path;  ///< the file written: the end of the links, or the conflict copy
@@ -80,6 +66,21 @@ public:
     WriteError(WriteStep step, int error, const std::string& what);
     WriteStep step;  ///< the step that failed
     int error;  ///< the errno value, or 0 for a cause of this code's own (a link loop)
+    std::optional<Written> written;  ///< at sync_directory: where the content is, already in place
+};
+
+/// The identity of the file open as `fd`. Throws std::system_error when the system cannot say.
+FileIdentity identity_of(int fd);
+
+/// What a write may replace, for a writer that must never write over another program's change.
+struct ReplaceOnly {
+    /// The file as this writer last read or wrote it; nothing when there was none. A file that is
+    /// missing now is always fine to write.
+    std::optional<FileIdentity> file;
+    /// When the file is not `file` any more: the name, beside the real file (whose name it is
+    /// given), under which the content is kept instead; `attempt` counts from 1 and goes up while
+    /// the name is taken, since nothing is ever replaced there.
+    std::function<std::string(const std::string& real_name, int attempt)> conflict_name;
 };
 
 /// The largest number of symbolic links followed from a save's path to its real file, as the

@@ -1,7 +1,6 @@
 #include "tarvelune/core/persistence.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <new>
@@ -256,7 +255,7 @@ void SaveManager::save(const Mapping& data) {
                                       " bytes, more than the limit of " + size_in_words(max_file_size) +
                                       " a save file may have to be read again; the file keeps the last farm saved");
 
-    const std::filesystem::path& destination = _conflict_copy ? *_conflict_copy : filepath;
+    const std::filesystem::path destination = _conflict_copy ? *_conflict_copy : filepath;
     ReplaceOnly only;
     if (_known) {
         only.file = *_known;
@@ -264,28 +263,28 @@ void SaveManager::save(const Mapping& data) {
     }
     try {
         create_parent_directories(destination);
+        const auto conflict = [&](const Written& written, const std::string& also) {
+            return SaveConflict(filepath,
+                                destination.string() + " was changed by another program while the game ran, so it is "
+                                                       "left as it is; this farm is saved beside it in " +
+                                    written.path.string() + also,
+                                written.path);
+        };
         Written written;
         try {
             written = write_file_atomically(destination, pieces, write_options, _known ? &only : nullptr);
         } catch (const WriteError& e) {
-            if (e.step != WriteStep::sync_directory) throw;
-            // In place, only maybe not on disk yet: what is there now is this save's file.
-            struct stat info {};
-            if (::stat(destination.c_str(), &info) == 0)
-                _known = FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                                      static_cast<std::int64_t>(info.st_size),
-                                      static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                                      static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-            throw;
+            if (!e.written) throw;
+            // In place, only maybe not on disk yet: what is there is known all the same.
+            _known = e.written->identity;
+            if (!e.written->conflict) throw;
+            _conflict_copy = e.written->path;
+            throw conflict(*e.written, " (" + std::string(e.what()) + ")");
         }
         _known = written.identity;
         if (written.conflict) {
             _conflict_copy = written.path;
-            throw SaveConflict(filepath,
-                               destination.string() + " was changed by another program while the game ran, so it is "
-                                                      "left as it is; this farm is saved beside it in " +
-                                   written.path.string(),
-                               written.path);
+            throw conflict(written, "");
         }
     } catch (const WriteError& e) {
         if (e.step == WriteStep::sync_directory) throw SaveNotDurable(filepath, e.what());

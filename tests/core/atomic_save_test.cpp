@@ -350,6 +350,31 @@ TEST(SaveAfterAnotherProgram, AChangedFileIsKeptAndTheFarmGoesBesideIt) {
     }
 }
 
+// The copy is made, but its folder is not confirmed on disk: the line says both, and the next
+// save still goes to the copy, never to the changed file.
+TEST(SaveAfterAnotherProgram, ACopyWhoseFolderIsNotConfirmedOnDiskIsStillWhereLaterSavesGo) {
+    core_test::ScratchDir dir;
+    const fs::path path = dir / "data/historique.json";
+    write_file(path, OLD);
+    core::SaveManager manager(path);
+    manager.load({});
+    write_file(path.string() + ".theirs", THEIRS);
+    fs::rename(path.string() + ".theirs", path);
+    manager.write_options.fault = core::WriteFault{WriteStep::sync_directory, EIO};
+    try {
+        manager.save(farm_with(1));
+        ADD_FAILURE() << "no conflict said";
+    } catch (const core::SaveConflict& e) {
+        EXPECT_NE(std::string(e.what()).find("may not survive a power cut"), std::string::npos) << e.what();
+    }
+    manager.write_options.fault.reset();
+    manager.save(farm_with(2));
+    EXPECT_EQ(read_file(path), THEIRS);
+    ASSERT_TRUE(manager.conflict_copy());
+    EXPECT_EQ(std::any_cast<const core::PlantList&>(core::SaveManager(*manager.conflict_copy()).load({})[1].second).size(),
+              2u);
+}
+
 // The game's own saves, one after the other, are no other program's.
 TEST(SaveAfterAnotherProgram, TheGamesOwnSavesFollowEachOther) {
     core_test::ScratchDir dir;
