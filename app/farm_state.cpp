@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "app/eco.hpp"
 #include "app/main.hpp"
 #include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/platform.hpp"
 #include "tarvelune/states/state_manager.hpp"
 
 namespace app {
@@ -66,7 +68,13 @@ void FarmState::handle_event(const gfx::Event& event) {
         case gfx::keys::q: player.move(-1, 0, GRID_SIZE); break;
         case gfx::keys::d: player.move(1, 0, GRID_SIZE); break;
         case gfx::keys::e:
-            plantes.emplace_back(player.grid_pos);
+            try {
+                plantes.emplace_back(player.grid_pos);
+            } catch (const std::bad_alloc&) {
+                // The farm stays as it was, whole; the next E tries again.
+                std::fputs("tarvelune: not enough memory to plant: the farm is left as it was\n", stderr);
+                break;
+            }
             _persist();
             break;
         case gfx::keys::escape: _save_and_quit(); break;
@@ -76,7 +84,17 @@ void FarmState::handle_event(const gfx::Event& event) {
 
 void FarmState::update() {
     _report_failed_saves();
+    _show_save_trouble();
     camera.update();
+}
+
+void FarmState::_show_save_trouble() {
+    std::string trouble = saver.trouble();
+    if (trouble == _shown_trouble) return;
+    // A game started from a menu has nobody reading stderr: the title says it too. Plain ASCII:
+    // in the C locale the display library drops a title's UTF-8 form when it holds anything else.
+    gfx::set_title(trouble.empty() ? std::string("Tarvelune") : "Tarvelune - save failed: " + trouble);
+    _shown_trouble = std::move(trouble);
 }
 
 // Only the held arrows move anything between events.
@@ -125,10 +143,18 @@ void FarmState::on_exit() { State::on_exit(); }
 
 void FarmState::_persist() {
     core::Mapping data;
-    const bool unchanged = _loaded_eco && same_number(eco.value, _loaded_eco->number_as_double());
-    data.emplace_back(SCORE_KEY, unchanged ? *_loaded_eco : core::json::Value(eco.value));
-    // The plants there are now: a view, not a copy, which stays as it is while more are planted.
-    data.emplace_back(PLANTS_KEY, plantes.view());
+    try {
+        const bool unchanged = _loaded_eco && same_number(eco.value, _loaded_eco->number_as_double());
+        data.emplace_back(SCORE_KEY, unchanged ? *_loaded_eco : core::json::Value(eco.value));
+        // The plants there are now: a view, not a copy, which stays as it is while more are planted.
+        data.emplace_back(PLANTS_KEY, plantes.view());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tarvelune: %s: cannot save: not enough memory; the file keeps the last farm saved\n",
+                     save.filepath.c_str());
+        _persist_failed = true;
+        return;
+    }
+    _persist_failed = false;
     saver.save(std::move(data));
 }
 
@@ -138,9 +164,10 @@ void FarmState::_report_failed_saves() {
 
 bool FarmState::save_before_exit() {
     _persist();
-    const bool saved = saver.finish();
+    const bool saved = saver.finish() && !_persist_failed;
     _report_failed_saves();
-    return saved;
+    // A farm saved beside a file another program changed is not where the next start reads it.
+    return saved && !save.conflict_copy();
 }
 
 void FarmState::_save_and_quit() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -35,7 +36,8 @@ public:
 
     /// Writes the save file now and waits for it to land, for a process about to end: the quit,
     /// or the display gone.
-    /// A failure is said on stderr, as for every save; returns whether the save landed.
+    /// A failure is said on stderr, as for every save; returns whether the save landed in the
+    /// save file (not in a copy beside a file another program changed).
     bool save_before_exit();
 
     core::SaveManager& save;  ///< owned by main
@@ -62,6 +64,12 @@ private:
     /// One line on stderr for each save that failed since the last call; from this thread, so
     /// lines never mix.
     void _report_failed_saves();
+
+    /// Puts the last save's trouble in the window's title, "Tarvelune - save failed: <cause>",
+    /// until a save lands again, when the title is "Tarvelune" once more.
+    void _show_save_trouble();
+    std::string _shown_trouble;  ///< what the title says now
+    bool _persist_failed = false;  ///< the last save could not even be handed over
 
     /// The eco score as the file held it, so an unchanged score is written back in its own kind
     /// (an integer stays an integer, with all its digits).

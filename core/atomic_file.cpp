@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
+#include <linux/stat.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tarvelune/core/file_descriptor.hpp"
 
 namespace core {
 namespace {
@@ -28,8 +33,10 @@ std::string cause_of(int error) { return std::generic_category().message(error);
     throw WriteError(step, error, what + ": " + cause_of(error));
 }
 
-// Throws the injected error when `step` is the one meant to fail.
+// Lets a test act just before `step`, then throws the injected error when `step` is the one
+// meant to fail.
 void maybe_fault(const AtomicWriteOptions& options, WriteStep step, const std::string& what) {
+    if (options.before_step) options.before_step(step);
     if (options.fault && options.fault->step == step) fail(step, options.fault->error, what);
 }
 
@@ -68,19 +75,57 @@ std::string random_suffix() {
     return suffix;
 }
 
-// Creates a temporary file of this write's own beside `target`; `tmp` gets its name.
-int create_temporary(const fs::path& target, const AtomicWriteOptions& options, fs::path& tmp) {
+// Creates a temporary file of this write's own in `folder`, beside `target`; `tmp` gets its
+// path and `tmp_name` its name in the folder.
+// `folder_error` is why the folder could not be opened, if it could not.
+FileDescriptor create_temporary(int folder, int folder_error, const fs::path& target, const AtomicWriteOptions& options,
+                                fs::path& tmp, std::string& tmp_name) {
     for (int attempt = 0;; ++attempt) {
-        tmp = target;
-        tmp += std::string(TEMPORARY_MARK) + random_suffix();
+        tmp_name = target.filename().string() + std::string(TEMPORARY_MARK) + random_suffix();
+        tmp = target.parent_path() / tmp_name;
         const std::string what = "cannot create the temporary file " + tmp.string();
         maybe_fault(options, WriteStep::create_temporary, what);
+        if (folder_error != 0) fail(WriteStep::create_temporary, folder_error, what);
         // O_NOFOLLOW and O_EXCL: whatever already has the name, a link or a file, is never
         // written through; another name is drawn instead.
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
+        FileDescriptor fd(::openat(folder, tmp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd) return fd;
         if (errno != EEXIST || attempt + 1 == CREATE_ATTEMPTS) fail(WriteStep::create_temporary, errno, what);
     }
+}
+
+FileIdentity identity_from(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+// Whether what has `name` in `folder` now is another file than `only` expects. A missing file
+// is fine: nothing is lost by writing it. A name that cannot be looked at is left to the rename,
+// which says why.
+bool changed_since(int folder, const std::string& name, const ReplaceOnly& only) {
+    struct stat now {};
+    if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return !only.file || identity_from(now) != *only.file;
+}
+
+// Renames `from` to `to` in `folder` unless `to` exists; false (errno EEXIST) when it does.
+bool rename_without_replacing(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without RENAME_NOREPLACE: a second name made exclusively, then the first
+    // dropped, is the same where hard links exist.
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        ::unlinkat(folder, from.c_str(), 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return false;
+    struct stat taken {};
+    if (::fstatat(folder, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
 void write_all(int fd, std::span<const std::string_view> pieces, const AtomicWriteOptions& options,
@@ -104,27 +149,43 @@ void write_all(int fd, std::span<const std::string_view> pieces, const AtomicWri
 }
 
 // The rename is done; a failure here only says the new name may not be on disk yet.
-void sync_directory(const fs::path& target, const AtomicWriteOptions& options) {
+void sync_directory(int folder, const fs::path& target, const fs::path& written, const AtomicWriteOptions& options) {
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const auto not_durable = [&](int error) {
         throw WriteError(WriteStep::sync_directory, error,
-                         target.string() + " is written, but flushing its folder " + dir.string() +
+                         written.string() + " is written, but flushing its folder " + dir.string() +
                              " to disk failed (" + cause_of(error) + "): it may not survive a power cut");
     };
+    if (options.before_step) options.before_step(WriteStep::sync_directory);
     if (options.fault && options.fault->step == WriteStep::sync_directory) not_durable(options.fault->error);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) not_durable(errno);
-    const int rc = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
     // EINVAL: this file system cannot sync a directory; the rename is as safe as it can be.
-    if (rc != 0 && error != EINVAL) not_durable(error);
+    if (::fsync(folder) != 0 && errno != EINVAL) not_durable(errno);
+}
+
+// Flushes the folder `dir` to disk, for a folder just made in it; a failure is not worth a
+// word of its own: the save's flush of its own folder comes next and says the same.
+void sync_folder(const fs::path& dir) {
+    const FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
+}
+
+// Whether the file open as `fd` is a cut write: empty, or not ending with a closing brace.
+bool is_cut_write(int fd, off_t size) {
+    if (size == 0) return true;
+    char last = 0;
+    return ::pread(fd, &last, 1, size - 1) == 1 && last != '}';
 }
 
 }  // namespace
 
 WriteError::WriteError(WriteStep step_, int error_, const std::string& what)
     : std::runtime_error(what), step(step_), error(error_) {}
+
+FileIdentity identity_of(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "fstat");
+    return identity_from(info);
+}
 
 fs::path resolve_links(const fs::path& path) {
     fs::path at = path;
@@ -161,24 +222,74 @@ void remove_stale_temporaries(const fs::path& path) {
         return;  // the save will say what is wrong with its links
     }
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const FileDescriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) return;
     const std::string name = target.filename().string();
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ignored;
-        if (is_temporary_of(it->path().filename().string(), name) && it->is_regular_file(ignored) &&
-            !it->is_symlink(ignored))
-            fs::remove(it->path(), ignored);
+        const std::string entry = it->path().filename().string();
+        if (!is_temporary_of(entry, name)) continue;
+        // Opened without following a link, and judged on what was opened.
+        const FileDescriptor file(::openat(folder.get(), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!file || ::fstat(file.get(), &info) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) continue;
+        if (!is_cut_write(file.get(), info.st_size)) continue;
+        struct stat still {};
+        if (::fstatat(folder.get(), entry.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_ino == info.st_ino &&
+            still.st_dev == info.st_dev)
+            ::unlinkat(folder.get(), entry.c_str(), 0);
     }
+}
+
+std::optional<std::string> why_not_replaceable(const fs::path& path) {
+    fs::path target;
+    try {
+        target = resolve_links(path);
+    } catch (const WriteError&) {
+        return std::nullopt;  // each save says what is wrong with the links
+    }
+    struct statx info {};
+    if (::statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0) return std::nullopt;
+    if ((info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0 || (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0)
+        return std::nullopt;
+    if (!S_ISREG(info.stx_mode)) return std::nullopt;  // a mounted folder where the save goes: the save says why
+    return std::string("it is a mount point of its own (one file mounted there), and the system lets nothing be "
+                       "renamed onto it, so no save could replace it: mount the folder that holds it instead");
 }
 
 void create_parent_directories(const fs::path& file) {
     if (!file.has_parent_path()) return;
     const fs::path dir = file.parent_path();
+    // Made one at a time, so the folder each new one is made in can be flushed: a power cut
+    // must not lose a new data folder with the save in it.
+    std::vector<fs::path> made;
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!ec) return;
-    // A link to a missing place makes the system say "File exists", which helps nobody.
     fs::path part;
+    for (const fs::path& name : dir) {
+        part /= name;
+        if (::mkdir(part.c_str(), 0777) == 0) {
+            made.push_back(part);
+            continue;
+        }
+        if (errno != EEXIST) {
+            ec.assign(errno, std::generic_category());
+            break;
+        }
+        // There already: a folder (or a link to one) is fine; a dangling link is said below.
+        struct stat info {};
+        const int found = ::stat(part.c_str(), &info) == 0 ? 0 : errno;
+        if (found != 0 || !S_ISDIR(info.st_mode)) {
+            ec.assign(found != 0 ? found : ENOTDIR, std::generic_category());
+            break;
+        }
+    }
+    if (!ec) {
+        for (const fs::path& folder : made) sync_folder(folder.parent_path());
+        return;
+    }
+    // A link to a missing place makes the system say "File exists", which helps nobody.
+    part.clear();
     for (const fs::path& name : dir) {
         part /= name;
         struct stat info {};
@@ -204,46 +315,86 @@ void create_parent_directories(const fs::path& file) {
                      "cannot create directory " + dir.string() + ": " + ec.message());
 }
 
-void write_file_atomically(const fs::path& path, std::string_view content, const AtomicWriteOptions& options) {
-    write_file_atomically(path, std::span<const std::string_view>(&content, 1), options);
+Written write_file_atomically(const fs::path& path, std::string_view content, const AtomicWriteOptions& options,
+                              const ReplaceOnly* only) {
+    return write_file_atomically(path, std::span<const std::string_view>(&content, 1), options, only);
 }
 
-void write_file_atomically(const fs::path& path, std::span<const std::string_view> pieces,
-                           const AtomicWriteOptions& options) {
+Written write_file_atomically(const fs::path& path, std::span<const std::string_view> pieces,
+                              const AtomicWriteOptions& options, const ReplaceOnly* only) {
     // Through a link, the file it leads to is replaced and the link stays.
     const fs::path target = resolve_links(path);
+    const std::string name = target.filename().string();
+    // The folder is opened once: should a link on the way change during the write, the
+    // temporary file, the rename and the flush all stay in the folder the write began in.
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const FileDescriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int folder_error = folder ? 0 : errno;  // said as the temporary file's failure
     fs::path tmp;
-    const int fd = create_temporary(target, options, tmp);
-    const std::string tmp_name = tmp.string();
+    std::string tmp_name;
+    FileDescriptor fd = create_temporary(folder.get(), folder_error, target, options, tmp, tmp_name);
+    const std::string shown_tmp = tmp.string();
+    const auto drop_temporary = [&] { ::unlinkat(folder.get(), tmp_name.c_str(), 0); };
     try {
         // The save keeps the permissions of the file it replaces.
         struct stat old {};
-        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-        write_all(fd, pieces, options, "cannot write the temporary file " + tmp_name);
+        if (::fstatat(folder.get(), name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(fd.get(), old.st_mode & 07777);
+        write_all(fd.get(), pieces, options, "cannot write the temporary file " + shown_tmp);
         if (options.sync) {
-            const std::string what = "cannot flush the temporary file " + tmp_name + " to disk";
+            const std::string what = "cannot flush the temporary file " + shown_tmp + " to disk";
             maybe_fault(options, WriteStep::sync_file, what);
-            if (::fsync(fd) != 0) fail(WriteStep::sync_file, errno, what);
+            if (::fsync(fd.get()) != 0) fail(WriteStep::sync_file, errno, what);
         }
+        // The rename's own replacement changes the inode's change time, not what identity_of
+        // reads, so the identity is taken now, while nothing else can write this file.
     } catch (...) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
+        fd.reset();
+        drop_temporary();
         throw;
     }
+    Written written{target, {}, false};
     try {
-        const int closed = ::close(fd);  // closed even when a failure is injected
+        written.identity = identity_of(fd.get());
+        const int closed = fd.reset();  // closed even when a failure is injected
         const int error = errno;
-        const std::string closing = "cannot close the temporary file " + tmp_name;
+        const std::string closing = "cannot close the temporary file " + shown_tmp;
         maybe_fault(options, WriteStep::close, closing);
         if (closed != 0) fail(WriteStep::close, error, closing);
-        const std::string renaming = "cannot rename " + tmp_name + " to " + target.string();
+        std::string renaming = "cannot rename " + shown_tmp + " to " + target.string();
         maybe_fault(options, WriteStep::rename, renaming);
-        if (::rename(tmp.c_str(), target.c_str()) != 0) fail(WriteStep::rename, errno, renaming);
+        // Looked at as late as can be, right before the rename: the file must still be the
+        // one this writer knows, or it is another program's and stays as it is.
+        if (only && changed_since(folder.get(), name, *only)) {
+            for (int attempt = 1;; ++attempt) {
+                const std::string copy = only->conflict_name(name, attempt);
+                written.path = target.parent_path() / copy;
+                if (rename_without_replacing(folder.get(), tmp_name, copy)) break;
+                if (errno != EEXIST || attempt == CREATE_ATTEMPTS)
+                    fail(WriteStep::rename, errno, "cannot rename " + shown_tmp + " to " + written.path.string());
+            }
+            written.conflict = true;
+        } else if (::renameat(folder.get(), tmp_name.c_str(), folder.get(), name.c_str()) != 0) {
+            const int rename_error = errno;
+            if (rename_error == EBUSY) {
+                if (const std::optional<std::string> why = why_not_replaceable(target))
+                    throw WriteError(WriteStep::rename, EBUSY, renaming + ": " + *why);
+            }
+            fail(WriteStep::rename, rename_error, renaming);
+        }
     } catch (...) {
-        ::unlink(tmp.c_str());  // this write's own file: nobody else has its name
+        drop_temporary();  // this write's own file: nobody else has its name
         throw;
     }
-    if (options.sync) sync_directory(target, options);
+    if (options.sync) {
+        try {
+            sync_directory(folder.get(), target, written.path, options);
+        } catch (WriteError& e) {
+            e.written = written;
+            throw;
+        }
+    }
+    return written;
 }
 
 }  // namespace core

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -27,6 +29,32 @@ struct WriteFault {
 struct AtomicWriteOptions {
     bool sync = true;                 ///< fsync the file and its directory; off only to measure the rest
     std::optional<WriteFault> fault;  ///< for tests: an injected failure
+    /// For tests: called just before each step is tried, to change the file system under the
+    /// write (a link swapped, another program's file put in place) exactly there.
+    std::function<void(WriteStep)> before_step;
+};
+
+/// Which file a name stands for, and which content it holds as far as the system tells: enough
+/// to see that another program replaced the file (another device or inode) or rewrote it in
+/// place (another size or modification time, to the nanosecond). The change time is left out on
+/// purpose: it also moves when only the file's metadata does (a sync tool's extended attributes,
+/// a backup's hard link, a chmod), which leaves the farm in it as it was.
+struct FileIdentity {
+    std::uint64_t device = 0;                ///< the file system it is on
+    std::uint64_t inode = 0;                 ///< the file itself on that file system
+    std::int64_t size = 0;                   ///< its size in bytes
+    std::int64_t modified_seconds = 0;       ///< its last content change, seconds since 1970
+    std::int64_t modified_nanoseconds = 0;   ///< and nanoseconds within that second
+
+    /// The same file with the same content, as far as the system tells.
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// Where a write put its content.
+struct Written {
+    std::filesystem::path path;  ///< the file written: the end of the links, or the conflict copy
+    FileIdentity identity;       ///< that file as written, for the next write's ReplaceOnly
+    bool conflict = false;       ///< the file had changed: the content went to a new file beside it
 };
 
 /// A step of an atomic write failed. what() names the path that failed and the cause, without
@@ -38,6 +66,21 @@ public:
     WriteError(WriteStep step, int error, const std::string& what);
     WriteStep step;  ///< the step that failed
     int error;  ///< the errno value, or 0 for a cause of this code's own (a link loop)
+    std::optional<Written> written;  ///< at sync_directory: where the content is, already in place
+};
+
+/// The identity of the file open as `fd`. Throws std::system_error when the system cannot say.
+FileIdentity identity_of(int fd);
+
+/// What a write may replace, for a writer that must never write over another program's change.
+struct ReplaceOnly {
+    /// The file as this writer last read or wrote it; nothing when there was none. A file that is
+    /// missing now is always fine to write.
+    std::optional<FileIdentity> file;
+    /// When the file is not `file` any more: the name, beside the real file (whose name it is
+    /// given), under which the content is kept instead; `attempt` counts from 1 and goes up while
+    /// the name is taken, since nothing is ever replaced there.
+    std::function<std::string(const std::string& real_name, int attempt)> conflict_name;
 };
 
 /// The largest number of symbolic links followed from a save's path to its real file, as the
@@ -53,10 +96,18 @@ std::filesystem::path resolve_links(const std::filesystem::path& path);
 /// ("historique.json.tmp-Ab12Cd"), or the single one older versions made ("historique.json.tmp").
 bool is_temporary_of(std::string_view name, std::string_view target_name);
 
-/// Removes the regular files beside the end of `path`'s links that are temporaries of it: a
-/// crash leaves them behind. Only for a caller that knows no live writer uses that file (it
-/// holds a SaveLock); failures are ignored, the next start tries again.
+/// Removes the temporaries of `path` that a crash left beside the end of its links, and only
+/// those that are certainly a write's own: a name is_temporary_of accepts, a regular file (not a
+/// link) owned by this user with no other name, and a cut write: empty, or not ending with the
+/// closing brace every whole save ends with. A user's copy kept under such a name holds a whole
+/// farm and stays. Only for a caller that knows no live writer uses that file (it holds a
+/// SaveLock); failures are ignored, the next start tries again.
 void remove_stale_temporaries(const std::filesystem::path& path);
+
+/// Why `path` cannot be replaced by a rename at all, or nothing: the file is a mount point of its
+/// own (a single file mounted into a container, say), and the system refuses to rename anything
+/// onto it.
+std::optional<std::string> why_not_replaceable(const std::filesystem::path& path);
 
 /// Creates the folder that will hold `file`, with its missing parents; an existing one is fine.
 /// Throws WriteError naming the folder and the cause (a part that is a link to a missing place
@@ -66,15 +117,21 @@ void create_parent_directories(const std::filesystem::path& file);
 /// Writes `content` whole to a temporary file of its own beside the file (created exclusively,
 /// so no other writer's file is ever written or renamed), syncs it, renames it over the file
 /// and syncs the folder. When `path` is a symbolic link, the end of its chain is replaced and
-/// the links stay. The folder must exist. On failure the file is as it was (but for a failed
-/// sync of the folder, which comes after the rename), this write's temporary file is removed,
-/// and WriteError says which path failed and why. Safe to call from several threads at once.
-void write_file_atomically(const std::filesystem::path& path, std::string_view content,
-                           const AtomicWriteOptions& options = {});
+/// the links stay. The folder must exist; it is opened once, and every step after is done in
+/// that folder, so a link changed meanwhile never splits the write between two places. On
+/// failure the file is as it was (but for a failed sync of the folder, which comes after the
+/// rename), this write's temporary file is removed, and WriteError says which path failed and
+/// why. Safe to call from several threads at once.
+///
+/// With `only`, the file is looked at right before the rename: when it is there and is not
+/// `only->file`, it is left alone and the content goes to a new file beside it under
+/// `only->conflict_name` instead (never replacing anything there either).
+Written write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                              const AtomicWriteOptions& options = {}, const ReplaceOnly* only = nullptr);
 
 /// The same, with the content given as pieces written one after the other, so a caller that
 /// keeps parts of the text apart need not join them into one more buffer first.
-void write_file_atomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
-                           const AtomicWriteOptions& options = {});
+Written write_file_atomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
+                              const AtomicWriteOptions& options = {}, const ReplaceOnly* only = nullptr);
 
 }  // namespace core

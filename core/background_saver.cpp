@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include <pthread.h>
@@ -37,9 +38,33 @@ BackgroundSaver::~BackgroundSaver() { finish(); }
 
 void BackgroundSaver::save(Mapping data) {
     {
-        std::lock_guard lock(_mutex);
+        std::unique_lock lock(_mutex);
         _waiting = std::move(data);  // a save still waiting is merged into this one
-        if (!_thread.joinable()) _thread = start_without_signals([this] { run(); });
+        if (!_thread.joinable()) {
+            std::string why;
+            try {
+                _thread = start_without_signals([this] { run(); });
+            } catch (const std::system_error& e) {
+                why = e.code().message();
+            } catch (const std::bad_alloc&) {
+                why = "not enough memory";
+            }
+            if (!_thread.joinable()) {
+                // The farm is still saved: here and now, which only holds this frame up.
+                if (!_said_no_thread) {
+                    _said_no_thread = true;
+                    _failures.push_back(_manager.filepath.string() +
+                                        ": no thread could be started to save it (the system's limit of threads "
+                                        "or memory: " + why + "); it is saved on the game's own thread instead");
+                }
+                Mapping now = std::move(*_waiting);
+                _waiting.reset();
+                _writing = true;
+                lock.unlock();
+                _write(now, lock);
+                return;
+            }
+        }
     }
     _changed.notify_all();
 }
@@ -70,6 +95,11 @@ std::vector<std::string> BackgroundSaver::take_failures() {
     return std::exchange(_failures, {});
 }
 
+std::string BackgroundSaver::trouble() {
+    std::lock_guard lock(_mutex);
+    return _trouble;
+}
+
 void BackgroundSaver::run() {
     std::unique_lock lock(_mutex);
     for (;;) {
@@ -79,25 +109,62 @@ void BackgroundSaver::run() {
         _waiting.reset();
         _writing = true;
         lock.unlock();
+        _write(data, lock);
+    }
+}
 
-        std::optional<std::string> failure;
+namespace {
+
+// The last part of a failure's message, its cause ("Permission denied").
+std::string brief_cause(const std::string& message) {
+    const std::size_t colon = message.rfind(": ");
+    return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
+}  // namespace
+
+void BackgroundSaver::_write(Mapping& data, std::unique_lock<std::mutex>& lock) {
+    std::optional<std::string> failure;
+    std::string trouble;
+    bool out_of_memory = false;
+    try {
         try {
             _manager.save(data);
+            if (_manager.conflict_copy()) trouble = "the file was changed by another program";
+        } catch (const SaveConflict& e) {
+            failure = e.what();
+            trouble = "the file was changed by another program";
+        } catch (const SaveNotDurable& e) {
+            failure = e.what();
+            trouble = "it may not be on disk yet";
         } catch (const SaveError& e) {
             failure = e.what();
+            trouble = brief_cause(e.what());
         } catch (const std::bad_alloc&) {
-            failure = _manager.filepath.string() + ": cannot save: not enough memory";
+            out_of_memory = true;
         } catch (const std::exception& e) {
             failure = _manager.filepath.string() + ": cannot save: " + e.what();
+            trouble = brief_cause(e.what());
         }
-        data.clear();  // what it refers to may go once the save is over
-
-        lock.lock();
-        _writing = false;
-        _last_written = !failure;
-        if (failure) _failures.push_back(std::move(*failure));
-        _changed.notify_all();
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;  // even the message could not be made
     }
+    data.clear();  // what it refers to may go once the save is over
+
+    lock.lock();
+    _writing = false;
+    _last_written = !failure && !out_of_memory;
+    try {
+        if (out_of_memory) {
+            failure = _manager.filepath.string() + ": cannot save: not enough memory; the file keeps the last farm saved";
+            trouble = "not enough memory";
+        }
+        if (failure) _failures.push_back(std::move(*failure));
+        _trouble = std::move(trouble);
+    } catch (const std::bad_alloc&) {
+        // Nothing can be said without memory; the status still says the save failed.
+    }
+    _changed.notify_all();
 }
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tarvelune/core/persistence.hpp"
@@ -30,7 +31,9 @@ public:
     BackgroundSaver(const BackgroundSaver&) = delete;
     BackgroundSaver& operator=(const BackgroundSaver&) = delete;
 
-    /// Hands `data` over to be saved, and returns at once.
+    /// Hands `data` over to be saved, and returns at once. When no saver thread can be started
+    /// (the system's limit of threads, or of memory), the save is written on the calling thread
+    /// instead, before this returns, and the first time it happens take_failures says so.
     void save(Mapping data);
 
     /// Waits until every save handed over is written or has failed. True when the last one was
@@ -41,11 +44,18 @@ public:
     /// (or none was asked for).
     bool finish();
 
-    /// Messages ("<path>: <cause>") of the saves that failed since the last call, oldest first.
+    /// Messages ("<path>: <cause>") of the saves that failed since the last call, oldest first,
+    /// with the notice of a save written without a thread of its own.
     std::vector<std::string> take_failures();
+
+    /// Why the last finished save is not in the save file, in a few words for a window's title
+    /// ("Permission denied"); "" when it is there (or none was asked for).
+    std::string trouble();
 
 private:
     void run();
+    /// Writes `data` with the mutex not held, then records how it went under `lock`.
+    void _write(Mapping& data, std::unique_lock<std::mutex>& lock);
 
     SaveManager& _manager;
     std::mutex _mutex;
@@ -55,6 +65,8 @@ private:
     bool _stopping = false;
     bool _last_written = true;
     std::vector<std::string> _failures;
+    std::string _trouble;
+    bool _said_no_thread = false;  ///< the notice of a save without its thread is given once
     std::thread _thread;  ///< started by a save, stopped by finish()
 };
 

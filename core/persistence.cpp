@@ -1,7 +1,9 @@
 #include "tarvelune/core/persistence.hpp"
 
 #include <cerrno>
+#include <ctime>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -20,6 +22,29 @@ namespace {
 
 std::string with_path(const std::filesystem::path& path, const std::string& cause) {
     return path.string() + ": " + cause;
+}
+
+// "historique (conflicting copy from Tarvelune 2026-12-18 221530).json", with " 2", " 3"... before
+// the closing parenthesis when that name is taken: beside the original, saying what it is,
+// and never a name the game takes for one of its temporaries.
+std::string conflict_copy_name(const std::string& real_name, int attempt) {
+    const std::filesystem::path name(real_name);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char when[32] = "";
+    if (::localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H%M%S", &local);
+    std::string copy = name.stem().string() + " (conflicting copy from Tarvelune " + when;
+    if (attempt > 1) {
+        copy += ' ';
+        copy += std::to_string(attempt);
+    }
+    return copy + ")" + name.extension().string();
+}
+
+std::string size_in_words(std::uint64_t bytes) {
+    std::string words = std::to_string(bytes) + " bytes";
+    if (bytes % (1 << 20) == 0) words += " (" + std::to_string(bytes >> 20) + " MiB)";
+    return words;
 }
 
 const json::Value* json_in(const std::any& value) {
@@ -173,6 +198,9 @@ LoadError::LoadError(const std::filesystem::path& path, const std::string& cause
 SaveError::SaveError(const std::filesystem::path& path, const std::string& cause)
     : std::runtime_error(with_path(path, cause)) {}
 
+SaveConflict::SaveConflict(const std::filesystem::path& path, const std::string& cause, std::filesystem::path copy_)
+    : SaveError(path, cause), copy(std::move(copy_)) {}
+
 SaveManager::SaveManager(std::filesystem::path filepath_) : filepath(std::move(filepath_)) {
     register_codec("plantes", plant_encoder(), plant_decoder());
 }
@@ -209,6 +237,8 @@ void SaveManager::save(const Mapping& data) {
                     encoder->second(value, out);
             } catch (const json::UnwritableValue&) {
                 throw;
+            } catch (const std::bad_alloc&) {
+                throw;  // said as memory run out, not as the value's fault
             } catch (const std::exception& e) {
                 throw SaveError(filepath, "cannot save \"" + key + "\": " + e.what());
             }
@@ -218,10 +248,45 @@ void SaveManager::save(const Mapping& data) {
         throw SaveError(filepath, std::string("cannot save: ") + e.what());
     }
     const std::vector<std::string_view> pieces = out.take();
+    std::uint64_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    // The next start would refuse a larger file: the one on disk is kept instead.
+    if (size > max_file_size)
+        throw SaveError(filepath, "cannot save: the farm would take " + std::to_string(size) +
+                                      " bytes, more than the limit of " + size_in_words(max_file_size) +
+                                      " a save file may have to be read again; the file keeps the last farm saved");
 
+    const std::filesystem::path destination = _conflict_copy ? *_conflict_copy : filepath;
+    ReplaceOnly only;
+    if (_known) {
+        only.file = *_known;
+        only.conflict_name = conflict_copy_name;
+    }
     try {
-        create_parent_directories(filepath);
-        write_file_atomically(filepath, pieces, write_options);
+        create_parent_directories(destination);
+        const auto conflict = [&](const Written& written, const std::string& also) {
+            return SaveConflict(filepath,
+                                destination.string() + " was changed by another program while the game ran, so it is "
+                                                       "left as it is; this farm is saved beside it in " +
+                                    written.path.string() + also,
+                                written.path);
+        };
+        Written written;
+        try {
+            written = write_file_atomically(destination, pieces, write_options, _known ? &only : nullptr);
+        } catch (const WriteError& e) {
+            if (!e.written) throw;
+            // In place, only maybe not on disk yet: what is there is known all the same.
+            _known = e.written->identity;
+            if (!e.written->conflict) throw;
+            _conflict_copy = e.written->path;
+            throw conflict(*e.written, " (" + std::string(e.what()) + ")");
+        }
+        _known = written.identity;
+        if (written.conflict) {
+            _conflict_copy = written.path;
+            throw conflict(written, "");
+        }
     } catch (const WriteError& e) {
         if (e.step == WriteStep::sync_directory) throw SaveNotDurable(filepath, e.what());
         throw SaveError(filepath, e.what());
@@ -233,12 +298,14 @@ void SaveManager::save(const Mapping& data) {
 Mapping SaveManager::load(const Mapping& defaults) try {
     std::optional<std::vector<std::pair<std::string, std::any>>> from_file;
     {
-        std::optional<Descriptor> file;
+        std::optional<FileDescriptor> file;
         try {
             file = open_for_reading(filepath, max_file_size);
         } catch (const ReadError& e) {
             throw LoadError(filepath, e.what());
         }
+        // What the file is, so that a save never writes over another program's newer one.
+        _known = file ? std::optional<FileIdentity>(identity_of(file->get())) : std::nullopt;
         if (!file) return defaults;
         // Read in one pass over the file mapped into memory: no copy of the text is made.
         Members members(_deserializers);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -70,9 +71,21 @@ public:
     using SaveError::SaveError;
 };
 
+/// Another program changed the save file since this manager read or wrote it: that file is left
+/// as it is, and this save went to a new file beside it (`copy`), where every later save of this
+/// manager goes too. The content is on disk, but not where the next start reads it, so a caller
+/// says so and a quit still reports a failure.
+class SaveConflict : public SaveError {
+public:
+    /// `cause` about the file at `path`; the content went to `copy`.
+    SaveConflict(const std::filesystem::path& path, const std::string& cause, std::filesystem::path copy);
+    std::filesystem::path copy;  ///< where this save's content is
+};
+
 /// No save file is read beyond this size: some 2 million plants, where a farm planted by hand
 /// reaches thousands. A larger file (or anything but a regular file) is refused before memory
-/// is spent on it.
+/// is spent on it, and no larger one is ever written: a save beyond it is refused, so the file
+/// on disk always holds a farm the next start can read.
 inline constexpr std::uint64_t MAX_SAVE_FILE_SIZE = std::uint64_t(256) << 20;
 
 /// Keeps a mapping of named values in one JSON file. One save or load at a time: a
@@ -94,7 +107,14 @@ public:
     /// for a value its codec refuses, a key without a codec whose value is not a json::Value,
     /// or any failure to write; the old file is then untouched. When the save is a symbolic
     /// link, the file it leads to is replaced and the link stays. Throws SaveNotDurable when
-    /// the new file is in place but may not be on disk yet.
+    /// the new file is in place but may not be on disk yet. Refuses (SaveError) a text larger
+    /// than `max_file_size`, which load would refuse.
+    ///
+    /// Once this manager has read the file (load) or written it, a save replaces it only while
+    /// it is still that file (see core::FileIdentity); a file there where load found none counts
+    /// as changed, a missing one never does. A changed file stays as it is, and the save goes
+    /// to a copy beside it named "<name> (conflicting copy from Tarvelune <date> <time>).<ext>":
+    /// SaveConflict says where. Every later save goes to that copy, never to the changed file.
     void save(const Mapping& data);
 
     /// Every key of `defaults` in their order, with the file's value where the file has the
@@ -107,9 +127,18 @@ public:
 
     std::filesystem::path filepath;  ///< the save file
     AtomicWriteOptions write_options;  ///< for tests and benchmarks: fsync, injected failures
-    std::uint64_t max_file_size = MAX_SAVE_FILE_SIZE;  ///< a larger file is refused by load
+    std::uint64_t max_file_size = MAX_SAVE_FILE_SIZE;  ///< a larger file is refused by load and by save
+
+    /// The copy saves go to since another program changed the save file, if one did. Not to be
+    /// read while a save runs.
+    const std::optional<std::filesystem::path>& conflict_copy() const { return _conflict_copy; }
 
 private:
+    /// What the save file is known to be: unset before any load or save (a save then replaces
+    /// whatever is there); holding nothing when load found no file.
+    std::optional<std::optional<FileIdentity>> _known;
+    std::optional<std::filesystem::path> _conflict_copy;
+
     std::map<std::string, Encoder, std::less<>> _serializers;
     std::map<std::string, Decoder, std::less<>> _deserializers;
 };

@@ -41,21 +41,7 @@ void check(const struct stat& info, std::uint64_t max_size) {
 
 }  // namespace
 
-Descriptor::~Descriptor() {
-    if (_fd >= 0) ::close(_fd);
-}
-
-Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-        if (_fd >= 0) ::close(_fd);
-        _fd = other.release();
-    }
-    return *this;
-}
-
-int Descriptor::release() noexcept { return std::exchange(_fd, -1); }
-
-std::optional<Descriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size) {
+std::optional<FileDescriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size) {
     // Looked at before it is opened: opening a device may already do something.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -72,7 +58,7 @@ std::optional<Descriptor> open_for_reading(const std::filesystem::path& path, st
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         fail(errno);
     }
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     if (::fstat(fd, &info) != 0) fail(errno);
     check(info, max_size);
     return file;

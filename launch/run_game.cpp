@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "tarvelune/core/atomic_file.hpp"
 #include "tarvelune/core/save_lock.hpp"
 #include "tarvelune/graphics/display_loss.hpp"
 #include "tarvelune/graphics/platform.hpp"
@@ -107,6 +108,12 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
         say(settings, error.what());
         return EXIT_FAILURE;
     }
+    // Every save would fail there (a save that is itself a mount point): said once, before
+    // anything is played that could not be kept.
+    if (const std::optional<std::string> why = core::why_not_replaceable(settings.save_path)) {
+        say(settings, settings.save_path.string() + ": " + *why);
+        return EXIT_FAILURE;
+    }
 
     try {
         const DisplayDeadline deadline(settings);
@@ -140,7 +147,9 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
         }
 
         if (first != nullptr) {
-            // Stale temporaries are removed here, once the game is sure to run.
+            // Only now that the game surely runs, its window open and its save read: a start
+            // that fails leaves every file as it found it.
+            lock->remove_stale_temporaries();
 
             const auto last_save = [&] {
                 try {

@@ -1,5 +1,8 @@
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -266,6 +269,171 @@ TEST(SaveThroughLinks, TheEndOfTheChainIsReplacedAndTheLinksStay) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
         EXPECT_EQ(std::any_cast<const core::PlantList&>(manager.load({})[1].second).size(), 2u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Another program's hand on the save file between the game's load and its save.
+struct OtherProgram {
+    const char* name;
+    bool file_there_at_load;                   ///< the game read a file, or found none
+    std::function<void(const fs::path&)> act;  ///< on the save file, after the load
+    bool conflict;                             ///< the save must leave the file alone
+};
+
+const std::string THEIRS = "{\n    \"score_eco\": 7.0,\n    \"plantes\": []\n}";
+
+TEST(SaveAfterAnotherProgram, AChangedFileIsKeptAndTheFarmGoesBesideIt) {
+    const OtherProgram cases[] = {
+        {"renamed in", true,
+         [](const fs::path& p) {
+             write_file(p.string() + ".theirs", THEIRS);
+             fs::rename(p.string() + ".theirs", p);
+         },
+         true},
+        {"written in place, same size", true,
+         [](const fs::path& p) {
+             std::string same = read_file(p);
+             same.replace(same.find("12.5"), 4, "13.5");
+             std::FILE* f = std::fopen(p.c_str(), "r+");
+             std::fputs(same.c_str(), f);
+             std::fclose(f);
+         },
+         true},
+        {"appeared where none was read", false, [](const fs::path& p) { write_file(p, THEIRS); }, true},
+        {"removed", true, [](const fs::path& p) { fs::remove(p); }, false},
+        {"metadata only", true, [](const fs::path& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write); },
+         false},
+        {"untouched", true, [](const fs::path&) {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::ScratchDir dir;
+        const fs::path path = dir / "data/historique.json";
+        if (c.file_there_at_load) {
+            write_file(path, OLD);
+            // Saved by the last session, as a save file is: a write now is a later one.
+            fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
+        }
+        core::SaveManager manager(path);
+        manager.write_options.sync = false;
+        manager.load({});
+        c.act(path);
+        const std::string before = fs::exists(path) ? read_file(path) : "";
+        try {
+            manager.save(farm_with(1));
+            EXPECT_FALSE(c.conflict) << "written over the other program's file";
+        } catch (const core::SaveConflict& e) {
+            EXPECT_TRUE(c.conflict) << e.what();
+            EXPECT_EQ(read_file(path), before);
+            ASSERT_TRUE(manager.conflict_copy());
+            EXPECT_EQ(*manager.conflict_copy(), e.copy);
+            EXPECT_TRUE(std::regex_match(
+                e.copy.filename().string(),
+                std::regex(R"(historique \(conflicting copy from Tarvelune \d{4}-\d\d-\d\d \d{6}\)\.json)")))
+                << e.copy;
+            EXPECT_EQ(e.what(), path.string() + ": " + path.string() +
+                                    " was changed by another program while the game ran, so it is left as it is; "
+                                    "this farm is saved beside it in " + e.copy.string());
+            EXPECT_EQ(read_file(e.copy).back(), '}');
+            // Later saves keep to the copy, never to the changed file, and need no new name.
+            manager.save(farm_with(2));
+            EXPECT_EQ(read_file(path), before);
+            EXPECT_EQ(std::any_cast<const core::PlantList&>(core::SaveManager(e.copy).load({})[1].second).size(), 2u);
+            EXPECT_EQ(support::entries(path.parent_path()).size(), 2u);
+        }
+        if (!c.conflict) {
+            EXPECT_EQ(std::any_cast<const core::PlantList&>(manager.load({})[1].second).size(), 1u);
+        }
+    }
+}
+
+// The copy is made, but its folder is not confirmed on disk: the line says both, and the next
+// save still goes to the copy, never to the changed file.
+TEST(SaveAfterAnotherProgram, ACopyWhoseFolderIsNotConfirmedOnDiskIsStillWhereLaterSavesGo) {
+    support::ScratchDir dir;
+    const fs::path path = dir / "data/historique.json";
+    write_file(path, OLD);
+    core::SaveManager manager(path);
+    manager.load({});
+    write_file(path.string() + ".theirs", THEIRS);
+    fs::rename(path.string() + ".theirs", path);
+    manager.write_options.fault = core::WriteFault{WriteStep::sync_directory, EIO};
+    try {
+        manager.save(farm_with(1));
+        ADD_FAILURE() << "no conflict said";
+    } catch (const core::SaveConflict& e) {
+        EXPECT_NE(std::string(e.what()).find("may not survive a power cut"), std::string::npos) << e.what();
+    }
+    manager.write_options.fault.reset();
+    manager.save(farm_with(2));
+    EXPECT_EQ(read_file(path), THEIRS);
+    ASSERT_TRUE(manager.conflict_copy());
+    EXPECT_EQ(std::any_cast<const core::PlantList&>(core::SaveManager(*manager.conflict_copy()).load({})[1].second).size(),
+              2u);
+}
+
+// The game's own saves, one after the other, are no other program's.
+TEST(SaveAfterAnotherProgram, TheGamesOwnSavesFollowEachOther) {
+    support::ScratchDir dir;
+    const fs::path path = dir / "data/historique.json";
+    core::SaveManager manager(path);
+    manager.load({});
+    for (int plants = 1; plants <= 5; ++plants) manager.save(farm_with(plants));
+    EXPECT_FALSE(manager.conflict_copy());
+    EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
+}
+
+// `data` turned into a link to another folder in the middle of a save: the save ends in the
+// folder it began in, whole, and nothing of it lands in the other one.
+TEST(SaveThroughLinks, ALinkChangedDuringASaveDoesNotSplitIt) {
+    support::ScratchDir dir;
+    fs::create_directories(dir / "first");
+    fs::create_directories(dir / "second");
+    fs::create_directory_symlink("first", dir / "data");
+    core::SaveManager manager(dir / "data/historique.json");
+    for (const WriteStep step : {WriteStep::write, WriteStep::close, WriteStep::rename, WriteStep::sync_directory}) {
+        SCOPED_TRACE(int(step));
+        fs::remove(dir / "data");
+        fs::create_directory_symlink("first", dir / "data");
+        fs::remove_all(dir / "first/historique.json");
+        manager.write_options.before_step = [&, step](WriteStep now) {
+            if (now != step) return;
+            fs::remove(dir / "data");
+            fs::create_directory_symlink("second", dir / "data");
+        };
+        manager.save(farm_with(3));
+        EXPECT_EQ(support::entries(dir / "first"), std::vector<std::string>{"historique.json"});
+        EXPECT_EQ(support::entries(dir / "second"), std::vector<std::string>{});
+    }
+}
+
+// The load refuses a file beyond its limit, so the save never writes one: the file keeps the
+// last farm that fits.
+TEST(SaveLimit, ASaveBeyondTheLoadsLimitIsRefusedAndTheFileKeepsTheLastFarmThatFits) {
+    support::ScratchDir dir;
+    const fs::path path = dir / "data/historique.json";
+    core::SaveManager manager(path);
+    manager.save(farm_with(3));
+    const std::uint64_t limit = fs::file_size(path) + 10;
+    manager.max_file_size = limit;
+    const std::string fits = read_file(path);
+    try {
+        manager.save(farm_with(4));
+        ADD_FAILURE() << "saved beyond the limit";
+    } catch (const core::SaveError& e) {
+        EXPECT_TRUE(std::regex_match(e.what(), std::regex(path.string() +
+                                                          R"(: cannot save: the farm would take \d+ bytes, more than the )"
+                                                          R"(limit of )" + std::to_string(limit) +
+                                                          R"( bytes a save file may have to be read again; the file )"
+                                                          R"(keeps the last farm saved)")))
+            << e.what();
+    }
+    EXPECT_EQ(read_file(path), fits);
+    EXPECT_NO_THROW(manager.load({}));
+    EXPECT_EQ(core::SaveManager().max_file_size, core::MAX_SAVE_FILE_SIZE);
 }
 
 }  // namespace

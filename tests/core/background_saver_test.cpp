@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,6 +250,56 @@ TEST(BackgroundSaver, AKillAtAnyMomentLeavesAWholeFarm) {
         again.write_options.sync = false;
         again.save(loaded);
         EXPECT_EQ(read_file(again.filepath), read_file(path));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a save's failure leaves in the window's title: the cause in a few words, until a save
+// lands; memory that runs out in the middle of a save is one more such cause, never an abort.
+TEST(BackgroundSaver, TheTroubleOfTheLastSaveIsKeptInAFewWordsUntilASaveLands) {
+    support::ScratchDir dir;
+    core::SaveManager manager(dir / "data/historique.json");
+    manager.write_options.sync = false;
+    bool out_of_memory = false;
+    manager.register_codec(
+        "score_eco",
+        [&](const std::any&) -> Value {
+            if (out_of_memory) throw std::bad_alloc();
+            return Value(100.0);
+        },
+        [](const Value& v) -> std::any { return v; });
+    core::BackgroundSaver saver(manager);
+    Mapping data;
+    data.emplace_back("score_eco", Value(100.0));
+    const struct {
+        const char* name;
+        std::optional<core::WriteFault> fault;
+        bool out_of_memory;
+        std::string trouble;
+    } cases[] = {
+        {"no room", core::WriteFault{core::WriteStep::write, ENOSPC}, false, "No space left on device"},
+        {"landed", std::nullopt, false, ""},
+        {"no memory", std::nullopt, true, "not enough memory"},
+        {"not on disk", core::WriteFault{core::WriteStep::sync_directory, EIO}, false, "it may not be on disk yet"},
+        {"landed again", std::nullopt, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.write_options.fault = c.fault;
+        manager.write_options.sync = c.fault && c.fault->step == core::WriteStep::sync_directory;
+        out_of_memory = c.out_of_memory;
+        saver.save(data);
+        EXPECT_EQ(saver.wait(), c.trouble.empty());
+        EXPECT_EQ(saver.trouble(), c.trouble);
+        const std::vector<std::string> failures = saver.take_failures();
+        EXPECT_EQ(failures.size(), c.trouble.empty() ? 0u : 1u);
+        if (c.out_of_memory && !failures.empty()) {
+            EXPECT_EQ(failures[0], manager.filepath.string() + ": cannot save: not enough memory; the file keeps the "
+                                                              "last farm saved");
+        }
     }
 }
 

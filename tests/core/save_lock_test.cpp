@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/support/files.hpp"
 
@@ -44,6 +45,38 @@ TEST(SaveLock, ASecondLockOnTheSaveIsRefusedUntilTheFirstEnds) {
     EXPECT_EQ(lock_error(save), "locked");
 }
 
+// Two working folders whose "data" leads to one place, or a save linked into another game's
+// folder: one save, so one game.
+TEST(SaveLock, TheFolderTheSaveReallyIsInIsLockedToo) {
+    support::ScratchDir dir;
+    fs::create_directories(dir / "shared");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // (link, what it holds), under dir
+        std::string second;                                     // the second game's save
+    } cases[] = {
+        {"both data folders lead to one place", {{"a/data", "../shared"}, {"b/data", "../shared"}}, "b/data/historique.json"},
+        {"the second's data leads to the first's", {{"a/data", "../shared"}, {"b/data", "../a/data"}}, "b/data/historique.json"},
+        {"the second's save is a link into the first's folder",
+         {{"a/data", "../shared"}, {"b/data/historique.json", "../../shared/historique.json"}}, "b/data/historique.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "a");
+        fs::remove_all(dir / "b");
+        fs::create_directories(dir / "a");
+        fs::create_directories(dir / "b");
+        for (const auto& [link, holds] : c.links) {
+            fs::create_directories((dir / link).parent_path());
+            fs::create_symlink(holds, dir / link);
+        }
+        const core::SaveLock first(dir / "a/data/historique.json");
+        bool busy = false;
+        EXPECT_EQ(lock_error(dir / c.second, &busy), (dir / c.second).string() + ": another running game uses this save");
+        EXPECT_TRUE(busy);
+    }
+}
+
 TEST(SaveLock, AFolderThatCannotBeLockedRefusesTheGame) {
     support::ScratchDir dir;
     const fs::path save = dir / "gone/data/historique.json";
@@ -63,8 +96,21 @@ TEST(SaveLock, AnUnreadableFolderRefusesTheGameForLackOfPermission) {
               save.string() + ": cannot lock the folder " + (dir / "locked").string() + ": Permission denied");
 }
 
+// Taking the lock removes nothing: a start that then fails (no display, a save it cannot read)
+// must leave every file as it found it.
+TEST(SaveLock, TakingItRemovesNothing) {
+    support::ScratchDir dir;
+    const fs::path save = dir / "data/historique.json";
+    write_file(save, "{}");
+    write_file(dir / "data/historique.json.tmp-Ab12Cd", "half");
+    {
+        core::SaveLock lock(save);
+    }
+    EXPECT_EQ(support::entries(dir / "data"), (std::vector<std::string>{"historique.json", "historique.json.tmp-Ab12Cd"}));
+}
+
 // With the lock taken no live game writes a temporary of the save, so what matches the
-// temporaries' names is a crash's leftover, and only that goes.
+// temporaries' names and is a cut write of this user's is a crash's leftover, and only that goes.
 TEST(SaveLock, TakingItRemovesTheTemporariesACrashLeftAndNothingElse) {
     support::ScratchDir dir;
     const fs::path save = dir / "data/historique.json";
@@ -72,7 +118,7 @@ TEST(SaveLock, TakingItRemovesTheTemporariesACrashLeftAndNothingElse) {
     write_file(dir / "outside", "keep");
     const std::vector<std::string> stale = {"historique.json.tmp", "historique.json.tmp-Ab12Cd",
                                             "historique.json.tmp-000000"};
-    const std::vector<std::string> kept = {
+    std::vector<std::string> kept = {
         "historique.json",          "historique.json.tmp-Ab12C", "historique.json.tmp-Ab12Cd7",
         "historique.json.tmp-Ab_2Cd", "historique.json.tmpx",     "autre.json.tmp-Ab12Cd",
         "historique.json.tmp-Dir123", "historique.json.tmp-Lnk123"};
@@ -85,8 +131,24 @@ TEST(SaveLock, TakingItRemovesTheTemporariesACrashLeftAndNothingElse) {
         else if (name != "historique.json")
             write_file(dir / "data" / name, "not a leftover");
     }
+    // Names of the temporaries, but a user's copies of a whole farm, another user's file, or a
+    // file with a second name: none is certainly a cut write of this game's.
+    const std::string whole = "{\n    \"score_eco\": 100.0,\n    \"plantes\": []\n}";
+    for (const std::string name : {"historique.json.tmp-MYCOPY", "historique.json.tmp-backup"}) {
+        write_file(dir / "data" / name, whole);
+        kept.push_back(name);
+    }
+    write_file(dir / "data/historique.json.tmp-Linked", "half");
+    fs::create_hard_link(dir / "data/historique.json.tmp-Linked", dir / "outside-link");
+    kept.push_back("historique.json.tmp-Linked");
+    if (support::running_as_root()) {
+        write_file(dir / "data/historique.json.tmp-Nobody", "half");
+        ASSERT_EQ(::chown((dir / "data/historique.json.tmp-Nobody").c_str(), 65534, 65534), 0);
+        kept.push_back("historique.json.tmp-Nobody");
+    }
     {
-        core::SaveLock lock(save);
+        const core::SaveLock lock(save);
+        lock.remove_stale_temporaries();
     }
     std::vector<std::string> sorted = kept;
     std::sort(sorted.begin(), sorted.end());
@@ -103,7 +165,8 @@ TEST(SaveLock, TemporariesAreRemovedBesideTheFileALinkLeadsTo) {
     fs::create_symlink("../sync/farm.json", save);
     write_file(dir / "sync/farm.json.tmp-Ab12Cd", "half");
     {
-        core::SaveLock lock(save);
+        const core::SaveLock lock(save);
+        lock.remove_stale_temporaries();
     }
     EXPECT_EQ(support::entries(dir / "sync"), std::vector<std::string>{"farm.json"});
     EXPECT_TRUE(fs::is_symlink(save));

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -75,6 +77,24 @@ int open_capture(const fs::path& path) {
 
 }  // namespace
 
+bool can_mount_privately() {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        char file[] = "/tmp/tarvelune-mount-XXXXXX";
+        const int fd = mkstemp(file);
+        if (fd < 0) _exit(1);
+        close(fd);
+        const bool mounted = unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount(file, file, nullptr, MS_BIND, nullptr) == 0;
+        if (mounted) umount(file);
+        unlink(file);
+        _exit(mounted ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::ostream& operator<<(std::ostream& out, const Ending& ending) {
     if (ending.signalled) return out << "killed by signal " << ending.value << " (" << strsignal(ending.value) << ')';
     return out << "exit status " << ending.value;
@@ -86,6 +106,7 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
     write_file(suppressions, LEAK_SUPPRESSIONS);
 
     const bool drop_root = options.unprivileged && geteuid() == 0;
+    _unprivileged = drop_root;
     std::optional<fs::path> cookie;
     if (drop_root) {
         if (const auto original = cookie_file()) {
@@ -107,6 +128,10 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
             return variable.starts_with(name + "=");
         });
         if (changed) continue;
+        if (!options.leak_check && variable.starts_with("ASAN_OPTIONS=")) {
+            environment.push_back(std::string(variable) + ":detect_leaks=0");
+            continue;
+        }
         environment.emplace_back(variable);
     }
     for (const std::string& change : options.environment) {
@@ -115,6 +140,7 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
     if (options.debug) environment.push_back("DEBUG=" + *options.debug);
     if (options.display) environment.push_back("DISPLAY=" + *options.display);
     environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0");
+    if (!options.leak_check && !std::getenv("ASAN_OPTIONS")) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     if (cookie) environment.push_back("XAUTHORITY=" + cookie->string());
 
     const int out_fd = open_capture(_out);
@@ -142,6 +168,8 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
     const std::optional<rlimit> size_limit =
         options.file_size_limit ? std::optional<rlimit>(rlimit{*options.file_size_limit, *options.file_size_limit})
                                 : std::nullopt;
+    const std::string mount_source = options.mounted_over_save ? options.mounted_over_save->string() : "";
+    const std::string mount_target = dir.save_file().string();
 
     _pid = fork();
     if (_pid < 0) throw std::runtime_error("cannot fork");
@@ -159,6 +187,10 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!mount_source.empty() &&
+            (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(mount_source.c_str(), mount_target.c_str(), nullptr, MS_BIND, nullptr) != 0))
+            _exit(125);
         if (chdir(work.c_str()) != 0) _exit(126);
         if (drop_root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
         execve(argv[0], argv, envp.data());
@@ -217,6 +249,21 @@ std::string GameProcess::read_err_line(std::chrono::milliseconds timeout) {
         line += byte;
     }
     return line;
+}
+
+bool GameProcess::lower_limit(int resource, unsigned long value) {
+    const rlimit limit{value, value};
+    if (!_unprivileged) return prlimit(_pid, static_cast<__rlimit_resource>(resource), &limit, nullptr) == 0;
+    // Root without CAP_SYS_RESOURCE may not touch another user's limits, but that user may
+    // lower its own: done from a child that becomes the game's user.
+    const pid_t helper = fork();
+    if (helper < 0) return false;
+    if (helper == 0) {
+        if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(1);
+        _exit(prlimit(_pid, static_cast<__rlimit_resource>(resource), &limit, nullptr) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(helper, &status, 0) == helper && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void GameProcess::close_err_pipe() {

@@ -34,7 +34,16 @@ struct GameOptions {
     std::vector<std::string> environment{};
     /// The game's limit on the size of the files it writes (RLIMIT_FSIZE), in bytes.
     std::optional<unsigned long> file_size_limit{};
+    /// The sanitizer build's leak check at exit, which needs a thread of its own: off for a game
+    /// that is to end where no thread can be started.
+    bool leak_check = true;
+    /// A file bind-mounted over the save file, in a mount namespace of the game's own, as a
+    /// container mounts one file into place. Needs the right to mount (see can_mount_privately).
+    std::optional<std::filesystem::path> mounted_over_save{};
 };
+
+/// Whether this process may make a private mount namespace and bind-mount a file in it.
+bool can_mount_privately();
 
 /// How a process ended: its exit status, or the signal that killed it.
 struct Ending {
@@ -79,7 +88,13 @@ public:
     /// With stderr a pipe: closes the reading end, as a reader that has gone (`| head -n1`).
     void close_err_pipe();
 
+    /// Lowers one of the running game's resource limits (RLIMIT_*, soft and hard) to `value`, as
+    /// `prlimit --pid` does: for a limit the game must not meet while it starts. False when the
+    /// system refuses.
+    bool lower_limit(int resource, unsigned long value);
+
 private:
+    bool _unprivileged = false;  ///< the game runs as nobody
     pid_t _pid = -1;
     std::optional<Ending> _ending;
     std::filesystem::path _out;
