@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a user of the release build gets, checked from outside the source tree:
 #   1. the engine installed into a scratch prefix, and the example game built out of tree against
-#      that prefix alone, then run headless until it has drawn frames and saved; the installed
+#      that prefix alone, then run headless until it has drawn frames and saved, played under
+#      Xvfb (a click on a tile, Space, Escape, the save compared), and run without its atlas; the installed
 #      headers compiled one by one without SDL, and a small program that uses SDL beside the
 #      engine built against the prefix and run;
 #   2. the Debian package installed on this machine (through sudo unless root), and the installed
@@ -23,8 +24,39 @@ cmake -S "$root/examples/beacons" -B "$scratch/beacons" -DCMAKE_BUILD_TYPE=Relea
 cmake --build "$scratch/beacons" -j "$(nproc)" >/dev/null
 mkdir "$scratch/beacons-run"
 (cd "$scratch/beacons-run" && SDL_VIDEODRIVER=offscreen BEACONS_QUIT_AFTER_FRAMES=30 "$scratch/beacons/beacons")
-expected_beacons=$'{\n    "beacons": [\n        [\n            4,\n            4\n        ]\n    ]\n}'
+expected_beacons=$'{\n    "beacons": [\n        [\n            14,\n            14\n        ]\n    ]\n}'
 printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-run/beacons.json"
+
+echo "== engine package: the example game played under Xvfb, its atlas found beside it"
+# A click on the centre of cell (18, 14)'s tile (the view is centred on cell (14, 14), at pixel
+# (480, 270) of the 960 x 540 window; each cell right along x is 32 pixels right and 16 down),
+# Space at the cursor, Escape.
+mkdir "$scratch/beacons-play"
+(cd "$scratch/beacons-play" && xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
+  # The click comes moments after the focus, which SDL would take as the focusing click.
+  SDL_MOUSE_FOCUS_CLICKTHROUGH=1 "$1" & game=$!
+  window=
+  for _ in $(seq 300); do
+    window=$(xdotool search --name "^Beacons$" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "the example game showed no window" >&2; exit 1; }
+  xdotool windowfocus --sync "$window" mousemove --window "$window" --sync 608 334 click 1 \
+    key --delay 50 space Escape
+  wait "$game"
+' sh "$scratch/beacons/beacons")
+expected_played=$'{\n    "beacons": [\n        [\n            18,\n            14\n        ],\n        [\n            14,\n            14\n        ]\n    ]\n}'
+printf '%s' "$expected_played" | cmp - "$scratch/beacons-play/beacons.json"
+# Moved away from its atlas, the game says which file it lacks, on one line, and plays nothing.
+mkdir "$scratch/beacons-alone"
+cp "$scratch/beacons/beacons" "$scratch/beacons-alone/"
+status=0
+(cd "$scratch/beacons-alone" && SDL_VIDEODRIVER=offscreen ./beacons 2>"$scratch/beacons-alone.err") || status=$?
+[ "$status" -eq 1 ] || { echo "beacons without its atlas ended with status $status" >&2; exit 1; }
+printf 'beacons: cannot load "%s": No such file or directory\n' "$scratch/beacons-alone/beacons.png" |
+  cmp - "$scratch/beacons-alone.err"
+[ ! -e "$scratch/beacons-alone/beacons.json" ]
 
 echo "== engine package: its headers stand alone and need no SDL; a game may still use SDL beside it"
 # Each header compiled on its own, with the prefix's include path alone: SDL's is not given.
