@@ -28,9 +28,9 @@ expected_beacons=$'{\n    "beacons": [\n        [\n            14,\n            
 printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-run/beacons.json"
 
 echo "== engine package: the example game played under Xvfb, its atlas found beside it"
-# A click on the centre of cell (18, 14)'s tile (the view is centred on cell (14, 14), at pixel
-# (480, 270) of the 960 x 540 window; each cell right along x is 32 pixels right and 16 down),
-# Space at the cursor, Escape.
+# Return takes the title off; then a click on the centre of cell (18, 14)'s tile (the view is
+# centred on cell (14, 14), at pixel (480, 270) of the 960 x 540 window; each cell along x is 32
+# pixels right and 16 down), Space at the cursor, Escape.
 mkdir "$scratch/beacons-play"
 (cd "$scratch/beacons-play" && xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
   # The click comes moments after the focus, which SDL would take as the focusing click.
@@ -42,7 +42,7 @@ mkdir "$scratch/beacons-play"
     sleep 0.1
   done
   [ -n "$window" ] || { echo "the example game showed no window" >&2; exit 1; }
-  xdotool windowfocus --sync "$window" mousemove --window "$window" --sync 608 334 click 1 \
+  xdotool windowfocus --sync "$window" key Return mousemove --window "$window" --sync 608 334 click 1 \
     key --delay 50 space Escape
   wait "$game"
 ' sh "$scratch/beacons/beacons")

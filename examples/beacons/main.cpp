@@ -24,6 +24,7 @@
 #include "beacon_codec.hpp"
 #include "beacon_hooks.hpp"
 #include "beacon_screen.hpp"
+#include "title_screen.hpp"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main() {
         // Every change is saved as it is made, so a lost display loses nothing.
         stack.push(std::make_unique<beacons::BeaconScreen>(stack, save, assets.font, WIDTH, HEIGHT,
                                                            quit_after_frames()));
+        stack.push(std::make_unique<beacons::TitleScreen>(stack, assets.font));
         status = states::run_frame_loop(stack, FPS);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "beacons: %s\n", error.what());

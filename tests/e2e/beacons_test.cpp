@@ -27,6 +27,9 @@ namespace {
 constexpr int GRID = 32;
 constexpr Point VIEW_CENTRE{480, 270};
 constexpr Rgb STONE_LIGHT{124, 124, 134};  // cells where x + y is even
+// The title, a band across the window's middle, over the board.
+constexpr Rgb TITLE_BAND{16, 16, 36};
+constexpr Point TITLE_BAND_SPOT{5, 270};
 
 struct Cell {
     int x = 0;
@@ -86,8 +89,8 @@ protected:
 
     std::filesystem::path board_file() const { return dir.work() / "beacons.json"; }
 
-    // Starts the game and waits until its window shows the board, with the keyboard on it.
-    void start_playing() {
+    // Starts the game and waits until its window shows the title, with the keyboard on it.
+    void start_to_title() {
         game = std::make_unique<GameProcess>(dir, GameOptions{});
         const auto found = x11->find_window("Beacons", PATIENCE, game->pid());
         ASSERT_TRUE(found) << "no window titled \"Beacons\" (the game is " << (game->running() ? "running" : "gone")
@@ -97,11 +100,22 @@ protected:
         const Geometry where = x11->geometry(window);
         origin = {where.x, where.y};
         pointer = std::make_unique<Pointer>();
+        ASSERT_TRUE(wait_for_pixel(TITLE_BAND_SPOT, TITLE_BAND));
+    }
+
+    // The same, then a click on the first cell's beacon takes the title off, and the board shows.
+    void start_playing() {
+        ASSERT_NO_FATAL_FAILURE(start_to_title());
+        click(tile_centre(START, 0));
         // The left of the first cell's tile: stone, clear of the cursor and of every beacon.
-        const Point stone{VIEW_CENTRE.x - 28, VIEW_CENTRE.y};
+        ASSERT_TRUE(wait_for_pixel({VIEW_CENTRE.x - 28, VIEW_CENTRE.y}, STONE_LIGHT));
+    }
+
+    testing::AssertionResult wait_for_pixel(Point where, Rgb colour) {
         Rgb seen;
-        ASSERT_TRUE(wait_until([&] { return (seen = x11->pixel(window, stone.x, stone.y)) == STONE_LIGHT; }))
-            << "the board never showed: " << stone << " is " << seen;
+        if (wait_until([&] { return (seen = x11->pixel(window, where.x, where.y)) == colour; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << where << " never turned " << colour << "; it is " << seen;
     }
 
     void click(Point in_window, int button = x_button::LEFT) {
@@ -145,7 +159,8 @@ struct Turn {
 
 class TurnedView : public Beacons, public testing::WithParamInterface<Turn> {};
 
-// Turned by R, a click on a beacon's tile lights that beacon, a click on a tile without one or
+// The click that takes the title off lights nothing (START stays dark below). Turned by R, a
+// click on a beacon's tile lights that beacon, a click on a tile without one or
 // off the board changes nothing, and the cursor goes right on the screen when D is pressed; Space
 // lights the beacon under it, and Escape quits, having saved.
 TEST_P(TurnedView, ClicksAndTheCursorLightTheBeaconsThePlayerSees) {
@@ -166,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Beacons, TurnedView,
                          [](const auto& info) { return "Rotation" + std::to_string(info.param.rotation); });
 
 // The board is read back as it was left: a click on a lit beacon puts it out, Enter lights the
-// one under the cursor, and the close button saves as Escape does.
+// one under the cursor (the click on it that took the title off did nothing), and the close
+// button saves as Escape does.
 TEST_F(Beacons, ASavedBoardIsPlayedOnAndTheCloseButtonSaves) {
     write_file(board_file(), board_text({{18, 14}, {10, 10}}));
     ASSERT_NO_FATAL_FAILURE(start_playing());
@@ -176,6 +192,17 @@ TEST_F(Beacons, ASavedBoardIsPlayedOnAndTheCloseButtonSaves) {
         << read_file_or_empty(board_file());
     x11->send_close_request(window);
     expect_ended_with({{10, 10}, START});
+}
+
+// Escape on the title quits at once, and a board nobody touched is not written.
+TEST_F(Beacons, EscapeOnTheTitleQuitsWritingNothing) {
+    ASSERT_NO_FATAL_FAILURE(start_to_title());
+    type_keys({"Escape"});
+    const auto ending = game->wait_for_exit(PATIENCE);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(*ending, Ending::exited(0));
+    EXPECT_EQ(game->err(), "");
+    EXPECT_FALSE(std::filesystem::exists(board_file()));
 }
 
 // A file that lights a cell where no beacon stands is not one the game wrote: it says so on one
