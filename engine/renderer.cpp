@@ -235,7 +235,7 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std
         _last_work = FrameWork::nothing;
         if (before->scroll == camera->scroll) return;  // the surface shows this very frame
         _last_work = FrameWork::moved;
-        if (_move(surface, background, items, since)) return;
+        if (!before->overlay && _move(surface, background, items, since)) return;
     }
     _last_work = FrameWork::whole;
     _draw_whole(surface, background, items, before, since);
@@ -253,6 +253,12 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
                    iso->grid_size,    margin,         whole.w,       whole.h,         background,
                    _draw_hooks.size(), covered};
     _changed = false;
+}
+
+void IsoRenderer::overlay_drawn(const gfx::Surface& surface) {
+    if (!_shown) return;
+    _shown->version = surface.version();
+    _shown->overlay = true;
 }
 
 bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,

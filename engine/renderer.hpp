@@ -127,6 +127,19 @@ public:
     /// What the last render_frame() did; FrameWork::whole before the first.
     FrameWork last_frame() const { return _last_work; }
 
+    /// Says that what was drawn on `surface` since the last render_frame() is the screen's own,
+    /// over the items and fixed on the window (a line of text, a frame): the next render_frame()
+    /// then finds the picture still standing and draws nothing when nothing else changed, and
+    /// draws it whole, not moved, when the view scrolled (a move would carry the overlay along).
+    /// A screen draws its overlay again whenever last_frame() is not FrameWork::nothing:
+    ///
+    ///     renderer.render_frame(surface, background, items);
+    ///     if (renderer.last_frame() != engine::FrameWork::nothing) {
+    ///         draw_score(surface);
+    ///         renderer.overlay_drawn(surface);
+    ///     }
+    void overlay_drawn(const gfx::Surface& surface);
+
 private:
     /// Columns x0..x1 - 1 of rows y0..y1 - 1, in 64 bits: far-off items lie beyond int.
     struct Box {
@@ -147,6 +160,7 @@ private:
         gfx::Color background;
         std::size_t hooks = 0;
         std::optional<Box> covered;  ///< where the items can have drawn; none without items
+        bool overlay = false;        ///< the screen drew over the items since (overlay_drawn)
     };
 
     /// Lists in `out` those items (of `among`, when given) whose reach meets `clip`; returns where

@@ -144,6 +144,9 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
             say(settings, error.what());
         } catch (const std::bad_alloc&) {
             say(settings, settings.save_path.string() + ": cannot load: out of memory");
+        } catch (const std::exception& error) {
+            // Whatever else the game needs to start (its pictures, its fonts) and cannot have.
+            say(settings, error.what());
         }
 
         if (first != nullptr) {

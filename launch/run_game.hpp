@@ -32,8 +32,10 @@ struct GameSettings {
 /// What run_game() asks of the game itself.
 struct GameHooks {
     /// Builds the first screen on `stack`, loading what it needs through `save` (which it may
-    /// also give codecs for its own keys). May throw core::LoadError for a save it cannot use:
-    /// the game then ends with status 1 and that one line, having written nothing.
+    /// also give codecs for its own keys). May throw core::LoadError for a save it cannot use,
+    /// or any std::exception for anything else it cannot start without (gfx::AssetError for
+    /// a picture or a font): the game then ends with status 1 and that one line, having written
+    /// nothing. It may push screens of its own beneath the one it returns.
     std::function<std::unique_ptr<states::State>(states::StateManager& stack, core::SaveManager& save)>
         first_screen;
 

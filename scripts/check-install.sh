@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # What a user of the release build gets, checked from outside the source tree:
 #   1. the engine installed into a scratch prefix (with a space in its name, which the menu entry
-#      must quote), and the example games built out of tree against that prefix alone, beacons
-#      then run headless until it has drawn frames and saved; the installed headers compiled one
-#      by one without SDL, none of them internal, and a small program that uses SDL beside the
-#      engine built against the prefix and run;
+#      must quote), and the example games built out of tree against that prefix alone: beacons
+#      run headless until it has drawn frames and saved, played under Xvfb (a click on a tile,
+#      Space, Escape, the save compared), and run without its atlas; the installed headers
+#      compiled one by one without SDL, none of them internal, and a small program that uses SDL
+#      beside the engine built against the prefix and run;
 #   2. the menu's launcher from that prefix, with a stand-in for the game: the folder it starts
 #      the game in, for each way XDG_DATA_HOME and HOME can be set, and its failures;
 #   3. the Debian packages, with the API reference built first: lintian, appstreamcli and
@@ -32,12 +33,43 @@ cmake -S "$root/examples/beacons" -B "$scratch/beacons" -DCMAKE_BUILD_TYPE=Relea
 cmake --build "$scratch/beacons" -j "$(nproc)" >/dev/null
 mkdir "$scratch/beacons-run"
 (cd "$scratch/beacons-run" && SDL_VIDEODRIVER=offscreen BEACONS_QUIT_AFTER_FRAMES=30 "$scratch/beacons/beacons")
-expected_beacons=$'{\n    "beacons": [\n        [\n            4,\n            4\n        ]\n    ]\n}'
+expected_beacons=$'{\n    "beacons": [\n        [\n            14,\n            14\n        ]\n    ]\n}'
 printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-run/beacons.json"
 # The README's smallest game, built against the same prefix.
 cmake -S "$root/examples/minimal" -B "$scratch/minimal" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$scratch/minimal" -j "$(nproc)" >/dev/null
+
+echo "== engine package: the example game played under Xvfb, its atlas found beside it"
+# Return takes the title off; then a click on the centre of cell (18, 14)'s tile (the view is
+# centred on cell (14, 14), at pixel (480, 270) of the 960 x 540 window; each cell along x is 32
+# pixels right and 16 down), Space at the cursor, Escape.
+mkdir "$scratch/beacons-play"
+(cd "$scratch/beacons-play" && xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
+  # The click comes moments after the focus, which SDL would take as the focusing click.
+  SDL_MOUSE_FOCUS_CLICKTHROUGH=1 "$1" & game=$!
+  window=
+  for _ in $(seq 300); do
+    window=$(xdotool search --name "^Beacons$" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "the example game showed no window" >&2; exit 1; }
+  xdotool windowfocus --sync "$window" key Return mousemove --window "$window" --sync 608 334 click 1 \
+    key --delay 50 space Escape
+  wait "$game"
+' sh "$scratch/beacons/beacons")
+expected_played=$'{\n    "beacons": [\n        [\n            18,\n            14\n        ],\n        [\n            14,\n            14\n        ]\n    ]\n}'
+printf '%s' "$expected_played" | cmp - "$scratch/beacons-play/beacons.json"
+# Moved away from its atlas, the game says which file it lacks, on one line, and plays nothing.
+mkdir "$scratch/beacons-alone"
+cp "$scratch/beacons/beacons" "$scratch/beacons-alone/"
+status=0
+(cd "$scratch/beacons-alone" && SDL_VIDEODRIVER=offscreen ./beacons 2>"$scratch/beacons-alone.err") || status=$?
+[ "$status" -eq 1 ] || { echo "beacons without its atlas ended with status $status" >&2; exit 1; }
+printf 'beacons: cannot load "%s": No such file or directory\n' "$scratch/beacons-alone/beacons.png" |
+  cmp - "$scratch/beacons-alone.err"
+[ ! -e "$scratch/beacons-alone/beacons.json" ]
 
 echo "== engine package: its headers stand alone and need no SDL; a game may still use SDL beside it"
 # Each header compiled on its own, with the prefix's include path alone: SDL's is not given.

@@ -1,22 +1,29 @@
-// Beacons: light beacons on a small board of stone. A second game on the Tarvelune engine, which
-// knows nothing of any other game: its own screen, item kinds, draw hooks and save key.
+// Beacons: light beacons on a field of stone larger than the window. A second game on the
+// Tarvelune engine, which knows nothing of any other game: its own screens, item kinds, draw
+// hooks, pictures and save key.
 //
-// The board is kept in beacons.json in the working directory. BEACONS_QUIT_AFTER_FRAMES=N makes
-// it light the cell under the cursor, save and quit by itself after N frames, so it can be run
-// where nobody plays it (SDL_VIDEODRIVER=offscreen needs no display at all).
+// The board is kept in beacons.json in the working directory; the beacon atlas, beacons.png, is
+// read from beside the program. BEACONS_QUIT_AFTER_FRAMES=N makes it light the cell under the
+// cursor, save and quit by itself after N frames, so it can be run where nobody plays it
+// (SDL_VIDEODRIVER=offscreen needs no display at all).
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include <tarvelune/core/persistence.hpp>
 #include <tarvelune/launch/run_game.hpp>
+#include <tarvelune/states/state_manager.hpp>
 
+#include "beacon_assets.hpp"
 #include "beacon_codec.hpp"
 #include "beacon_hooks.hpp"
 #include "beacon_screen.hpp"
+#include "title_screen.hpp"
 
 namespace {
 
-constexpr int WIDTH = 800;
-constexpr int HEIGHT = 480;
+constexpr int WIDTH = 960;
+constexpr int HEIGHT = 540;
 
 int quit_after_frames() {
     const char* text = std::getenv("BEACONS_QUIT_AFTER_FRAMES");
@@ -26,13 +33,20 @@ int quit_after_frames() {
 }  // namespace
 
 int main() {
-    beacons::register_beacon_hooks();
+    // Loaded once the window is open; kept for the whole run, which the hooks and screens draw with.
+    std::optional<beacons::Assets> assets;
     launch::GameHooks hooks;
-    hooks.first_screen = [](states::StateManager& stack, core::SaveManager& save) {
+    hooks.first_screen = [&](states::StateManager& stack, core::SaveManager& save) {
+        assets.emplace(beacons::Assets::load());  // throws gfx::AssetError: one line, status 1
+        beacons::register_beacon_hooks(assets->atlas);
         beacons::register_beacon_codec(save);
-        return std::make_unique<beacons::BeaconScreen>(stack, save, WIDTH, HEIGHT, quit_after_frames());
+        // The board below, the title over it until a key or a click.
+        stack.push(std::make_unique<beacons::BeaconScreen>(stack, save, assets->font, WIDTH, HEIGHT,
+                                                           quit_after_frames()));
+        return std::make_unique<beacons::TitleScreen>(stack, assets->font);
     };
-    return launch::run_game({.name = "beacons", .title = "Beacons", .width = WIDTH, .height = HEIGHT,
-                             .fps = 60, .save_path = "beacons.json"},
+    // Every change is saved as it is made, so a lost display loses nothing: no last save.
+    return launch::run_game({.name = "beacons", .title = "Beacons", .width = WIDTH, .height = HEIGHT, .fps = 60,
+                             .save_path = "beacons.json"},
                             hooks);
 }

@@ -196,6 +196,38 @@ TEST_P(Frames, ASurfaceNotAsTheRendererLeftItIsDrawnWhole) {
     EXPECT_EQ(renderer.last_frame(), FrameWork::whole);
 }
 
+// A screen's own drawing over the items (a line of text), once the renderer is told of it, stays
+// on an unchanged frame and is never carried along by a move: a scrolled frame is drawn whole,
+// and with the overlay drawn again the picture is a whole redraw's with it.
+TEST_P(Frames, AnOverlayStaysPutAndIsNeverMoved) {
+    const auto overlay = [](gfx::Surface& s) { gfx::fill_rect(s, {250, 250, 250}, 10, 10, 60, 12); };
+    const auto frame = [&] {
+        renderer.render_frame(surface, BACKGROUND, items);
+        if (renderer.last_frame() != FrameWork::nothing) {
+            overlay(surface);
+            renderer.overlay_drawn(surface);
+        }
+        return renderer.last_frame();
+    };
+    const auto expected_picture = [&]() -> const gfx::Surface& {
+        whole_redraw();
+        overlay(expected);
+        return expected;
+    };
+    camera.scroll = {160, 50};
+    EXPECT_EQ(frame(), FrameWork::whole);
+    EXPECT_EQ(frame(), FrameWork::nothing);
+    EXPECT_EQ(support::first_differing_row(surface, expected_picture()), -1);
+    camera.scroll.x += 10;
+    EXPECT_EQ(frame(), FrameWork::whole);
+    EXPECT_EQ(support::first_differing_row(surface, expected_picture()), -1);
+    // Drawing over it again without saying so is anything else drawn on the surface.
+    overlay(surface);
+    EXPECT_EQ(frame(), FrameWork::whole);
+    EXPECT_EQ(frame(), FrameWork::nothing);
+    EXPECT_EQ(support::first_differing_row(surface, expected_picture()), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, Frames, testing::Values(gfx::PixelLayout::rgb888, gfx::PixelLayout::rgb565),
                          [](const testing::TestParamInfo<gfx::PixelLayout>& info) {
                              return info.param == gfx::PixelLayout::rgb888 ? std::string("rgb888")

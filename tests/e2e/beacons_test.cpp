@@ -1,0 +1,222 @@
+// The example game, Beacons, as a player plays it: the real binary in a real window, real
+// clicks on tiles at the pixels the projection puts them, real keys, and the board's file read
+// back byte for byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/game_process.hpp"
+#include "tests/e2e/keyboard.hpp"
+#include "tests/e2e/pointer.hpp"
+#include "tests/e2e/x11_client.hpp"
+
+namespace e2e {
+namespace {
+
+// What the player should see: a 960 x 540 window onto a 32 x 32 board of 64 x 32 tiles,
+// centred on the cursor's first cell, (14, 14), in every turn of the view; beacons stand where
+// x and y are both 2 more than a multiple of 4.
+constexpr int GRID = 32;
+constexpr Point VIEW_CENTRE{480, 270};
+constexpr Rgb STONE_LIGHT{124, 124, 134};  // cells where x + y is even
+// The title, a band across the window's middle, over the board.
+constexpr Rgb TITLE_BAND{16, 16, 36};
+constexpr Point TITLE_BAND_SPOT{5, 270};
+
+struct Cell {
+    int x = 0;
+    int y = 0;
+
+    friend void PrintTo(Cell c, std::ostream* out) { *out << '(' << c.x << ", " << c.y << ')'; }
+};
+
+constexpr Cell START{14, 14};
+
+Cell rotated(Cell c, int rotation) {
+    constexpr int n = GRID - 1;
+    switch (rotation) {
+        case 1: return {c.y, n - c.x};
+        case 2: return {n - c.x, n - c.y};
+        case 3: return {n - c.y, c.x};
+        default: return c;
+    }
+}
+
+// The centre of the cell's diamond in the window, `rotation` quarter turns on, with the view
+// centred on START's tile.
+Point tile_centre(Cell c, int rotation) {
+    const Cell r = rotated(c, rotation);
+    const Cell s = rotated(START, rotation);
+    return {VIEW_CENTRE.x + 32 * ((r.x - r.y) - (s.x - s.y)), VIEW_CENTRE.y + 16 * ((r.x + r.y) - (s.x + s.y))};
+}
+
+// The file exactly as the game writes it.
+std::string board_text(const std::vector<Cell>& lit) {
+    if (lit.empty()) return "{\n    \"beacons\": []\n}";
+    std::string text = "{\n    \"beacons\": [\n";
+    for (std::size_t i = 0; i < lit.size(); ++i) {
+        text += "        [\n            " + std::to_string(lit[i].x) + ",\n            " + std::to_string(lit[i].y) +
+                "\n        ]";
+        text += i + 1 < lit.size() ? ",\n" : "\n";
+    }
+    return text + "    ]\n}";
+}
+
+class Beacons : public testing::Test {
+protected:
+    static constexpr std::chrono::milliseconds PATIENCE{10'000};
+
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "DISPLAY is not set: run under xvfb-run";
+        // A click moments after the window got the focus is swallowed, as SDL has it by default;
+        // the tests focus the window just before they click. The game inherits this.
+        setenv("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1", 1);
+        x11 = std::make_unique<X11Client>();
+    }
+
+    void TearDown() override {
+        if (HasFailure() && game) std::cout << "[the game's stderr]\n" << game->err() << '\n';
+    }
+
+    std::filesystem::path board_file() const { return dir.work() / "beacons.json"; }
+
+    // Starts the game and waits until its window shows the title, with the keyboard on it.
+    void start_to_title() {
+        game = std::make_unique<GameProcess>(dir, GameOptions{});
+        const auto found = x11->find_window("Beacons", PATIENCE, game->pid());
+        ASSERT_TRUE(found) << "no window titled \"Beacons\" (the game is " << (game->running() ? "running" : "gone")
+                           << ")";
+        window = *found;
+        x11->focus(window, {955, 535});
+        const Geometry where = x11->geometry(window);
+        origin = {where.x, where.y};
+        pointer = std::make_unique<Pointer>();
+        ASSERT_TRUE(wait_for_pixel(TITLE_BAND_SPOT, TITLE_BAND));
+    }
+
+    // The same, then a click on the first cell's beacon takes the title off, and the board shows.
+    void start_playing() {
+        ASSERT_NO_FATAL_FAILURE(start_to_title());
+        click(tile_centre(START, 0));
+        // The left of the first cell's tile: stone, clear of the cursor and of every beacon.
+        ASSERT_TRUE(wait_for_pixel({VIEW_CENTRE.x - 28, VIEW_CENTRE.y}, STONE_LIGHT));
+    }
+
+    testing::AssertionResult wait_for_pixel(Point where, Rgb colour) {
+        Rgb seen;
+        if (wait_until([&] { return (seen = x11->pixel(window, where.x, where.y)) == colour; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << where << " never turned " << colour << "; it is " << seen;
+    }
+
+    void click(Point in_window, int button = x_button::LEFT) {
+        pointer->move_to({origin.x + in_window.x, origin.y + in_window.y});
+        pointer->click(button);
+    }
+
+    bool wait_until(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // Waits for the game to end, then checks it ended well, silently, and left `lit` on disk.
+    void expect_ended_with(const std::vector<Cell>& lit) {
+        const auto ending = game->wait_for_exit(PATIENCE);
+        ASSERT_TRUE(ending) << "the game was still running, and was killed";
+        EXPECT_EQ(*ending, Ending::exited(0));
+        EXPECT_EQ(game->out(), "");
+        EXPECT_EQ(game->err(), "");
+        EXPECT_EQ(read_file_or_empty(board_file()), board_text(lit));
+    }
+
+    GameDir dir;
+    std::unique_ptr<X11Client> x11;
+    std::unique_ptr<GameProcess> game;
+    std::unique_ptr<Pointer> pointer;
+    WindowId window = 0;
+    Point origin;  ///< the window's top-left corner on the screen
+};
+
+struct Turn {
+    int rotation;
+    Cell four_right;  ///< the cell four tiles right of START on the screen, in this turn
+
+    friend void PrintTo(const Turn& t, std::ostream* out) { *out << t.rotation << " quarter turns"; }
+};
+
+class TurnedView : public Beacons, public testing::WithParamInterface<Turn> {};
+
+// The click that takes the title off lights nothing (START stays dark below). Turned by R, a
+// click on a beacon's tile lights that beacon, a click on a tile without one or
+// off the board changes nothing, and the cursor goes right on the screen when D is pressed; Space
+// lights the beacon under it, and Escape quits, having saved.
+TEST_P(TurnedView, ClicksAndTheCursorLightTheBeaconsThePlayerSees) {
+    const Turn& turn = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start_playing());
+    for (int i = 0; i < turn.rotation; ++i) type_keys({"r"});
+    constexpr Cell clicked{18, 14};
+    click(tile_centre(clicked, turn.rotation));
+    click(tile_centre({19, 14}, turn.rotation));          // no beacon stands there
+    click(tile_centre(clicked, turn.rotation), x_button::RIGHT);  // only the left button lights
+    click({2, 2});                                         // the night beyond the board's corner
+    type_keys({"d", "d", "d", "d", "space", "Escape"});
+    expect_ended_with({clicked, turn.four_right});
+}
+
+INSTANTIATE_TEST_SUITE_P(Beacons, TurnedView,
+                         testing::Values(Turn{0, {18, 10}}, Turn{1, {18, 18}}, Turn{2, {10, 18}}, Turn{3, {10, 10}}),
+                         [](const auto& info) { return "Rotation" + std::to_string(info.param.rotation); });
+
+// The board is read back as it was left: a click on a lit beacon puts it out, Enter lights the
+// one under the cursor (the click on it that took the title off did nothing), and the close
+// button saves as Escape does.
+TEST_F(Beacons, ASavedBoardIsPlayedOnAndTheCloseButtonSaves) {
+    write_file(board_file(), board_text({{18, 14}, {10, 10}}));
+    ASSERT_NO_FATAL_FAILURE(start_playing());
+    click(tile_centre({18, 14}, 0));
+    type_keys({"Return"});
+    ASSERT_TRUE(wait_until([&] { return read_file_or_empty(board_file()) == board_text({{10, 10}, START}); }))
+        << read_file_or_empty(board_file());
+    x11->send_close_request(window);
+    expect_ended_with({{10, 10}, START});
+}
+
+// Escape on the title quits at once, and a board nobody touched is not written.
+TEST_F(Beacons, EscapeOnTheTitleQuitsWritingNothing) {
+    ASSERT_NO_FATAL_FAILURE(start_to_title());
+    type_keys({"Escape"});
+    const auto ending = game->wait_for_exit(PATIENCE);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(*ending, Ending::exited(0));
+    EXPECT_EQ(game->err(), "");
+    EXPECT_FALSE(std::filesystem::exists(board_file()));
+}
+
+// A file that lights a cell where no beacon stands is not one the game wrote: it says so on one
+// line and leaves the file as it was.
+TEST_F(Beacons, AFileLightingACellWithoutABeaconIsRefused) {
+    const std::string text = board_text({{14, 14}, {15, 14}});
+    write_file(board_file(), text);
+    game = std::make_unique<GameProcess>(dir, GameOptions{});
+    const auto ending = game->wait_for_exit(PATIENCE);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(*ending, Ending::exited(1));
+    EXPECT_EQ(game->err(), "beacons: beacons.json: beacon 1 ([15, 14]) is not a cell with a beacon\n");
+    EXPECT_EQ(read_file(board_file()), text);
+}
+
+}  // namespace
+}  // namespace e2e
