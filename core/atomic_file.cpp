@@ -1,4 +1,4 @@
-#include "tarvelune/core/atomic_file.hpp"
+#include "internal/atomic_file.hpp"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "tarvelune/core/file_descriptor.hpp"
+#include "tarvelune/core/persistence.hpp"
 
 namespace core {
 namespace {

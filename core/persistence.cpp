@@ -15,6 +15,7 @@
 
 #include "tarvelune/core/plant_codec.hpp"
 #include "internal/json_input.hpp"
+#include "internal/save_manager_access.hpp"
 #include "internal/text_file.hpp"
 
 namespace core {
@@ -201,9 +202,14 @@ SaveError::SaveError(const std::filesystem::path& path, const std::string& cause
 SaveConflict::SaveConflict(const std::filesystem::path& path, const std::string& cause, std::filesystem::path copy_)
     : SaveError(path, cause), copy(std::move(copy_)) {}
 
-SaveManager::SaveManager(std::filesystem::path filepath_) : filepath(std::move(filepath_)) {
+SaveManager::SaveManager(std::filesystem::path filepath_)
+    : filepath(std::move(filepath_)), _private(std::make_unique<Private>()) {
     register_codec("plantes", plant_encoder(), plant_decoder());
 }
+
+SaveManager::~SaveManager() = default;
+SaveManager::SaveManager(SaveManager&&) noexcept = default;
+SaveManager& SaveManager::operator=(SaveManager&&) noexcept = default;
 
 void SaveManager::register_codec(const std::string& key, Encoder serializer, Decoder deserializer) {
     _serializers.insert_or_assign(key, std::move(serializer));
@@ -258,8 +264,8 @@ void SaveManager::save(const Mapping& data) {
 
     const std::filesystem::path destination = _conflict_copy ? *_conflict_copy : filepath;
     ReplaceOnly only;
-    if (_known) {
-        only.file = *_known;
+    if (_private->known) {
+        only.file = *_private->known;
         only.conflict_name = conflict_copy_name;
     }
     try {
@@ -273,16 +279,16 @@ void SaveManager::save(const Mapping& data) {
         };
         Written written;
         try {
-            written = write_file_atomically(destination, pieces, write_options, _known ? &only : nullptr);
+            written = write_file_atomically(destination, pieces, _private->write_options, _private->known ? &only : nullptr);
         } catch (const WriteError& e) {
             if (!e.written) throw;
             // In place, only maybe not on disk yet: what is there is known all the same.
-            _known = e.written->identity;
+            _private->known = e.written->identity;
             if (!e.written->conflict) throw;
             _conflict_copy = e.written->path;
             throw conflict(*e.written, " (" + std::string(e.what()) + ")");
         }
-        _known = written.identity;
+        _private->known = written.identity;
         if (written.conflict) {
             _conflict_copy = written.path;
             throw conflict(written, "");
@@ -305,7 +311,7 @@ Mapping SaveManager::load(const Mapping& defaults) try {
             throw LoadError(filepath, e.what());
         }
         // What the file is, so that a save never writes over another program's newer one.
-        _known = file ? std::optional<FileIdentity>(identity_of(file->get())) : std::nullopt;
+        _private->known = file ? std::optional<FileIdentity>(identity_of(file->get())) : std::nullopt;
         if (!file) return defaults;
         // Read in one pass over the file mapped into memory: no copy of the text is made.
         Members members(_deserializers);

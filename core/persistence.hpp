@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "tarvelune/core/atomic_file.hpp"
 #include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/json_value.hpp"
 #include "tarvelune/core/json_writer.hpp"
@@ -88,6 +87,17 @@ public:
 /// on disk always holds a farm the next start can read.
 inline constexpr std::uint64_t MAX_SAVE_FILE_SIZE = std::uint64_t(256) << 20;
 
+struct AtomicWriteOptions;
+struct FileIdentity;
+namespace internal {
+struct SaveManagerAccess;
+}
+
+/// Why a save at `path` could never be replaced, or nothing: the file is a mount point of its
+/// own (a single file mounted into a container, say), and the system refuses to rename anything
+/// onto it. A game says so at start rather than have every save fail.
+std::optional<std::string> why_not_replaceable(const std::filesystem::path& path);
+
 /// Keeps a mapping of named values in one JSON file. One save or load at a time: a
 /// BackgroundSaver that uses this manager owns it while a save is running.
 class SaveManager {
@@ -95,6 +105,12 @@ public:
     /// A relative path is taken from the working directory. The plant codec is registered
     /// under "plantes".
     explicit SaveManager(std::filesystem::path filepath = "data/historique.json");
+    ~SaveManager();
+    ///@{
+    /// Moves what the manager knows of its file along.
+    SaveManager(SaveManager&&) noexcept;
+    SaveManager& operator=(SaveManager&&) noexcept;
+    ///@}
 
     /// Sets the encoder and decoder of `key`, replacing any earlier pair.
     void register_codec(const std::string& key, Encoder serializer, Decoder deserializer);
@@ -126,7 +142,6 @@ public:
     Mapping load(const Mapping& defaults);
 
     std::filesystem::path filepath;  ///< the save file
-    AtomicWriteOptions write_options;  ///< for tests and benchmarks: fsync, injected failures
     std::uint64_t max_file_size = MAX_SAVE_FILE_SIZE;  ///< a larger file is refused by load and by save
 
     /// The copy saves go to since another program changed the save file, if one did. Not to be
@@ -134,9 +149,10 @@ public:
     const std::optional<std::filesystem::path>& conflict_copy() const { return _conflict_copy; }
 
 private:
-    /// What the save file is known to be: unset before any load or save (a save then replaces
-    /// whatever is there); holding nothing when load found no file.
-    std::optional<std::optional<FileIdentity>> _known;
+    friend struct internal::SaveManagerAccess;  // the project's tests and benchmarks
+    /// How saves are written (fsync, injected failures), and what the save file is known to be.
+    struct Private;
+    std::unique_ptr<Private> _private;
     std::optional<std::filesystem::path> _conflict_copy;
 
     std::map<std::string, Encoder, std::less<>> _serializers;

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tarvelune/core/atomic_file.hpp"
+#include "internal/atomic_file.hpp"
 
 namespace core {
 

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include "tarvelune/core/farming.hpp"
+#include "core/internal/save_manager_access.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 
@@ -103,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first.ok) return 0;
 
     core::SaveManager output(scratch() / "out" / "historique.json");
-    output.write_options.sync = false;
+    core::internal::write_options(output).sync = false;
     try {
         output.save(first.values);
     } catch (const core::SaveError&) {

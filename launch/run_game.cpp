@@ -15,7 +15,6 @@
 #include <thread>
 #include <utility>
 
-#include "tarvelune/core/atomic_file.hpp"
 #include "tarvelune/core/save_lock.hpp"
 #include "tarvelune/graphics/display_loss.hpp"
 #include "tarvelune/graphics/platform.hpp"

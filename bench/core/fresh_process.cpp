@@ -31,6 +31,7 @@
 #include "tarvelune/core/farming.hpp"
 #include "core/internal/json_input.hpp"
 #include "tarvelune/core/json_reader.hpp"
+#include "core/internal/save_manager_access.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 
@@ -83,7 +84,7 @@ int measure(const std::string& mode, const fs::path& path) {
             core::PlantList plantes = std::any_cast<core::PlantList>(std::move(loaded[1].second));
             plantes.emplace_back(core::GridPos{5, 5});
             loaded[1].second = std::any(plantes.view());
-            save.write_options.sync = false;
+            core::internal::write_options(save).sync = false;
             save.save(loaded);
         }
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;

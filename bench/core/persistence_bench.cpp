@@ -36,6 +36,7 @@
 #include "tarvelune/core/farming.hpp"
 #include "core/internal/json_input.hpp"
 #include "tarvelune/core/json_reader.hpp"
+#include "core/internal/save_manager_access.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 
@@ -117,7 +118,7 @@ void BM_FirstSave(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         core::SaveManager save(file.path());  // a fresh manager keeps no text yet
-        save.write_options.sync = false;
+        core::internal::write_options(save).sync = false;
         state.ResumeTiming();
         save.save(farm_data(plantes));
     }

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include "tarvelune/core/farming.hpp"
+#include "core/internal/save_manager_access.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 
@@ -35,7 +36,7 @@ void BM_LoadAtTheSizeLimit(benchmark::State& state) {
     }
     const fs::path dir = pattern;
     core::SaveManager save(dir / "data/historique.json");
-    save.write_options.sync = false;
+    core::internal::write_options(save).sync = false;
 
     // A saved plant at grid cells below 10 takes 125 bytes; leave room for the rest.
     const auto count = static_cast<std::size_t>((core::MAX_SAVE_FILE_SIZE - 100) / 125);

@@ -11,8 +11,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tarvelune/core/atomic_file.hpp"
+#include "core/internal/atomic_file.hpp"
 #include "tarvelune/core/farming.hpp"
+#include "core/internal/save_manager_access.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 #include "tests/support/files.hpp"
@@ -91,7 +92,7 @@ TEST_F(AtomicSave, AFailureAtAnyStepBeforeTheRenameKeepsTheOldFileWholeAndNamesW
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cause);
         core::SaveManager manager(path);
-        manager.write_options.fault = c.fault;
+        core::internal::write_options(manager).fault = c.fault;
         expect_refused_save(manager, c.cause);
         EXPECT_EQ(read_file(path), OLD);
         EXPECT_EQ(support::entries(path.parent_path()), std::vector<std::string>{"historique.json"});
@@ -101,7 +102,7 @@ TEST_F(AtomicSave, AFailureAtAnyStepBeforeTheRenameKeepsTheOldFileWholeAndNamesW
 // The rename has happened: the line says the farm is written, and the save counts as made.
 TEST_F(AtomicSave, AFailedDirectorySyncSaysTheNewFileIsInPlaceButMayNotSurviveAPowerCut) {
     core::SaveManager manager(path);
-    manager.write_options.fault = core::WriteFault{WriteStep::sync_directory, EIO};
+    core::internal::write_options(manager).fault = core::WriteFault{WriteStep::sync_directory, EIO};
     try {
         manager.save(farm_with(50));
         ADD_FAILURE() << "no failure said";
@@ -109,7 +110,7 @@ TEST_F(AtomicSave, AFailedDirectorySyncSaysTheNewFileIsInPlaceButMayNotSurviveAP
         EXPECT_EQ(e.what(), p + ": " + p + " is written, but flushing its folder " + path.parent_path().string() +
                                 " to disk failed (Input/output error): it may not survive a power cut");
     }
-    manager.write_options.fault.reset();
+    core::internal::write_options(manager).fault.reset();
     const std::string written = read_file(path);
     manager.save(farm_with(50));
     EXPECT_EQ(written, read_file(path));
@@ -318,7 +319,7 @@ TEST(SaveAfterAnotherProgram, AChangedFileIsKeptAndTheFarmGoesBesideIt) {
             fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
         }
         core::SaveManager manager(path);
-        manager.write_options.sync = false;
+        core::internal::write_options(manager).sync = false;
         manager.load({});
         c.act(path);
         const std::string before = fs::exists(path) ? read_file(path) : "";
@@ -360,14 +361,14 @@ TEST(SaveAfterAnotherProgram, ACopyWhoseFolderIsNotConfirmedOnDiskIsStillWhereLa
     manager.load({});
     write_file(path.string() + ".theirs", THEIRS);
     fs::rename(path.string() + ".theirs", path);
-    manager.write_options.fault = core::WriteFault{WriteStep::sync_directory, EIO};
+    core::internal::write_options(manager).fault = core::WriteFault{WriteStep::sync_directory, EIO};
     try {
         manager.save(farm_with(1));
         ADD_FAILURE() << "no conflict said";
     } catch (const core::SaveConflict& e) {
         EXPECT_NE(std::string(e.what()).find("may not survive a power cut"), std::string::npos) << e.what();
     }
-    manager.write_options.fault.reset();
+    core::internal::write_options(manager).fault.reset();
     manager.save(farm_with(2));
     EXPECT_EQ(read_file(path), THEIRS);
     ASSERT_TRUE(manager.conflict_copy());
@@ -399,7 +400,7 @@ TEST(SaveThroughLinks, ALinkChangedDuringASaveDoesNotSplitIt) {
         fs::remove(dir / "data");
         fs::create_directory_symlink("first", dir / "data");
         fs::remove_all(dir / "first/historique.json");
-        manager.write_options.before_step = [&, step](WriteStep now) {
+        core::internal::write_options(manager).before_step = [&, step](WriteStep now) {
             if (now != step) return;
             fs::remove(dir / "data");
             fs::create_directory_symlink("second", dir / "data");

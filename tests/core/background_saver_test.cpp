@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/internal/save_manager_access.hpp"
 #include "tarvelune/core/plant_codec.hpp"
 #include "tests/support/files.hpp"
 
@@ -56,7 +57,7 @@ TEST(BackgroundSaver, WritesWhatThePlainSaveWritesWhateverTheSequence) {
         std::mt19937 random(seed);
         core::SaveManager fast(dir / "fast/historique.json");
         core::SaveManager plain(dir / "plain/historique.json");
-        fast.write_options.sync = plain.write_options.sync = false;
+        core::internal::write_options(fast).sync = core::internal::write_options(plain).sync = false;
         core::BackgroundSaver saver(fast);
         core::PlantList plantes;
         std::vector<Plante> copy;
@@ -114,7 +115,7 @@ struct Gate {
 TEST(BackgroundSaver, SavesAskedForWhileOneIsWrittenAreMergedIntoTheLast) {
     support::ScratchDir dir;
     core::SaveManager manager(dir / "historique.json");
-    manager.write_options.sync = false;
+    core::internal::write_options(manager).sync = false;
     Gate gate;
     manager.register_codec(
         "n",
@@ -160,7 +161,7 @@ TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) 
     Mapping data;
     data.emplace_back("plantes", plantes.view());
 
-    manager.write_options.fault = core::WriteFault{core::WriteStep::rename, EXDEV};
+    core::internal::write_options(manager).fault = core::WriteFault{core::WriteStep::rename, EXDEV};
     saver.save(data);
     EXPECT_FALSE(saver.wait());
     const std::vector<std::string> failures = saver.take_failures();
@@ -171,7 +172,7 @@ TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) 
     EXPECT_EQ(read_file(manager.filepath), old);
     EXPECT_EQ(support::entries(manager.filepath.parent_path()), std::vector<std::string>{"historique.json"});
 
-    manager.write_options.fault.reset();
+    core::internal::write_options(manager).fault.reset();
     saver.save(data);
     EXPECT_TRUE(saver.finish());
     EXPECT_NE(read_file(manager.filepath), old);
@@ -183,7 +184,7 @@ TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) 
 TEST(BackgroundSaver, TheSaverThreadTakesNoSignal) {
     support::ScratchDir dir;
     core::SaveManager manager(dir / "data/historique.json");
-    manager.write_options.sync = false;
+    core::internal::write_options(manager).sync = false;
     core::BackgroundSaver saver(manager);
     Mapping data;
     data.emplace_back("score_eco", Value(100.0));
@@ -247,7 +248,7 @@ TEST(BackgroundSaver, AKillAtAnyMomentLeavesAWholeFarm) {
         EXPECT_GE(plants.size(), last_seen);  // never older than what was there before
         last_seen = plants.size();
         core::SaveManager again(dir / "again/historique.json");
-        again.write_options.sync = false;
+        core::internal::write_options(again).sync = false;
         again.save(loaded);
         EXPECT_EQ(read_file(again.filepath), read_file(path));
     }
@@ -262,7 +263,7 @@ namespace {
 TEST(BackgroundSaver, TheTroubleOfTheLastSaveIsKeptInAFewWordsUntilASaveLands) {
     support::ScratchDir dir;
     core::SaveManager manager(dir / "data/historique.json");
-    manager.write_options.sync = false;
+    core::internal::write_options(manager).sync = false;
     bool out_of_memory = false;
     manager.register_codec(
         "score_eco",
@@ -288,8 +289,8 @@ TEST(BackgroundSaver, TheTroubleOfTheLastSaveIsKeptInAFewWordsUntilASaveLands) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        manager.write_options.fault = c.fault;
-        manager.write_options.sync = c.fault && c.fault->step == core::WriteStep::sync_directory;
+        core::internal::write_options(manager).fault = c.fault;
+        core::internal::write_options(manager).sync = c.fault && c.fault->step == core::WriteStep::sync_directory;
         out_of_memory = c.out_of_memory;
         saver.save(data);
         EXPECT_EQ(saver.wait(), c.trouble.empty());

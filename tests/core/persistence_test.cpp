@@ -1,3 +1,4 @@
+#include "core/internal/save_manager_access.hpp"
 #include "tarvelune/core/persistence.hpp"
 
 #include <any>
@@ -297,7 +298,7 @@ TEST_F(SaveFile, AFileCutShortWhileItLoadsIsRefusedAndLeftAsItWasMade) {
     Mapping data;
     data.emplace_back("score_eco", Value(100.0));
     data.emplace_back("plantes", plantes.view());
-    save.write_options.sync = false;
+    core::internal::write_options(save).sync = false;
     save.save(data);
     const std::string whole = read_file(path);
     ASSERT_GT(whole.size(), 10u << 20);  // past the point where the parser gives pages back

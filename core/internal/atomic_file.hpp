@@ -104,11 +104,6 @@ bool is_temporary_of(std::string_view name, std::string_view target_name);
 /// SaveLock); failures are ignored, the next start tries again.
 void remove_stale_temporaries(const std::filesystem::path& path);
 
-/// Why `path` cannot be replaced by a rename at all, or nothing: the file is a mount point of its
-/// own (a single file mounted into a container, say), and the system refuses to rename anything
-/// onto it.
-std::optional<std::string> why_not_replaceable(const std::filesystem::path& path);
-
 /// Creates the folder that will hold `file`, with its missing parents; an existing one is fine.
 /// Throws WriteError naming the folder and the cause (a part that is a link to a missing place
 /// is said as such).
