@@ -15,11 +15,13 @@ xvfb=(xvfb-run -a -s '-screen 0 1280x720x24')
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
 "${xvfb[@]}" ctest --preset debug -j "$jobs"
-# Root ignores file permissions, so the save-file tests that need a read-only directory or an
-# unreadable file skip themselves; run them once more as an unprivileged user.
+# Root ignores file permissions, so the tests that need a read-only directory or an unreadable
+# file (a save, an image) skip themselves; run them once more as an unprivileged user.
 if [ "$(id -u)" -eq 0 ]; then
   setpriv --reuid=65534 --regid=65534 --clear-groups build/debug/tests/core/core_tests \
     --gtest_filter='*Permission*:*ReadOnly*' --gtest_brief=1
+  setpriv --reuid=65534 --regid=65534 --clear-groups build/debug/tests/graphics/graphics_tests \
+    --gtest_filter='*Unreadable*' --gtest_brief=1
 fi
 
 cmake --preset release
