@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a user of the release build gets, checked from outside the source tree:
 #   1. the engine installed into a scratch prefix (with a space in its name, which the menu entry
-#      must quote), and the example games built out of tree against that prefix alone: beacons
+#      must quote), and the example games built out of tree against that prefix alone (the
+#      smallest one played under Xvfb with a click and keys, its save compared); beacons
 #      run headless until it has drawn frames and saved, played under Xvfb (a click on a tile,
 #      Space, Escape, the save compared), and run without its atlas; the installed headers
 #      compiled one by one without SDL, none of them internal, and a small program that uses SDL
@@ -39,6 +40,24 @@ printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-run/beacons.json"
 cmake -S "$root/examples/minimal" -B "$scratch/minimal" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$scratch/minimal" -j "$(nproc)" >/dev/null
+# Played as the README says: a click on the stone at the view's top (cell 0, 0, whose tile hangs
+# from pixel (400, 120) of the 800 x 480 window), Space, Escape; two lamps lit and saved.
+mkdir "$scratch/minimal-play"
+(cd "$scratch/minimal-play" && xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
+  SDL_MOUSE_FOCUS_CLICKTHROUGH=1 "$1" & game=$!
+  window=
+  for _ in $(seq 300); do
+    window=$(xdotool search --name "^Lamps$" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "the smallest game showed no window" >&2; exit 1; }
+  xdotool windowfocus --sync "$window" mousemove --window "$window" --sync 400 136 click 1 \
+    key --delay 50 space Escape
+  wait "$game"
+' sh "$scratch/minimal/lamps" >"$scratch/minimal-play.out" 2>&1) || { cat "$scratch/minimal-play.out" >&2; fail "the smallest game failed"; }
+[ ! -s "$scratch/minimal-play.out" ] || fail "the smallest game printed: $(cat "$scratch/minimal-play.out")"
+printf '{\n    "lamps": 2\n}' | cmp - "$scratch/minimal-play/lamps.json" || fail "the smallest game saved another count"
 
 echo "== engine package: the example game played under Xvfb, its atlas found beside it"
 # Return takes the title off; then a click on the centre of cell (18, 14)'s tile (the view is
