@@ -26,6 +26,40 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 fail() { echo "check-install: $*" >&2; exit 1; }
 
+# play [--class CLASS] TITLE ACTION... -- COMMAND...: runs COMMAND under an Xvfb of its own, waits
+# for its window titled TITLE (and of class CLASS, what a desktop matches StartupWMClass with),
+# focuses it, sends it the xdotool ACTIONs (WINDOW stands for the window), and waits for the game
+# to end. Whatever it prints fails the check: a game prints nothing in normal play.
+export GAME_OUT
+play() {
+  local class=
+  if [ "$1" = --class ]; then class=$2; shift 2; fi
+  GAME_OUT=$(mktemp "$scratch/game-output-XXXXXX")
+  PLAY_CLASS=$class xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
+    title=$1; shift
+    actions=()
+    while [ "$1" != -- ]; do actions+=("$1"); shift; done
+    shift
+    # A click moments after the focus would be taken by SDL as the click that focused the window.
+    SDL_MOUSE_FOCUS_CLICKTHROUGH=1 "$@" >"$GAME_OUT" 2>&1 & game=$!
+    window=
+    for _ in $(seq 300); do
+      if [ -n "$PLAY_CLASS" ]; then
+        window=$(xdotool search --classname "^$PLAY_CLASS$" 2>/dev/null | head -n 1) || true
+      else
+        window=$(xdotool search --name "^$title$" 2>/dev/null | head -n 1) || true
+      fi
+      [ -n "$window" ] && [ "$(xdotool getwindowname "$window")" = "$title" ] && break
+      window=
+      sleep 0.1
+    done
+    [ -n "$window" ] || { echo "$1 showed no window titled $title${PLAY_CLASS:+ of class $PLAY_CLASS}" >&2; exit 1; }
+    xdotool windowfocus --sync "$window" "${actions[@]//WINDOW/$window}"
+    wait "$game"
+  ' play "$@"
+  [ ! -s "$GAME_OUT" ] || fail "$* wrote: $(cat "$GAME_OUT")"
+}
+
 echo "== engine package: the example game built against the installed engine"
 prefix="$scratch/the prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -43,20 +77,8 @@ cmake --build "$scratch/minimal" -j "$(nproc)" >/dev/null
 # Played as the README says: a click on the stone at the view's top (cell 0, 0, whose tile hangs
 # from pixel (400, 120) of the 800 x 480 window), Space, Escape; two lamps lit and saved.
 mkdir "$scratch/minimal-play"
-(cd "$scratch/minimal-play" && xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
-  SDL_MOUSE_FOCUS_CLICKTHROUGH=1 "$1" & game=$!
-  window=
-  for _ in $(seq 300); do
-    window=$(xdotool search --name "^Lamps$" 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "the smallest game showed no window" >&2; exit 1; }
-  xdotool windowfocus --sync "$window" mousemove --window "$window" --sync 400 136 click 1 \
-    key --delay 50 space Escape
-  wait "$game"
-' sh "$scratch/minimal/lamps" >"$scratch/minimal-play.out" 2>&1) || { cat "$scratch/minimal-play.out" >&2; fail "the smallest game failed"; }
-[ ! -s "$scratch/minimal-play.out" ] || fail "the smallest game printed: $(cat "$scratch/minimal-play.out")"
+(cd "$scratch/minimal-play" &&
+  play Lamps mousemove --window WINDOW --sync 400 136 click 1 key --delay 50 space Escape -- "$scratch/minimal/lamps")
 printf '{\n    "lamps": 2\n}' | cmp - "$scratch/minimal-play/lamps.json" || fail "the smallest game saved another count"
 
 echo "== engine package: the example game played under Xvfb, its atlas found beside it"
@@ -64,20 +86,9 @@ echo "== engine package: the example game played under Xvfb, its atlas found bes
 # centred on cell (14, 14), at pixel (480, 270) of the 960 x 540 window; each cell along x is 32
 # pixels right and 16 down), Space at the cursor, Escape.
 mkdir "$scratch/beacons-play"
-(cd "$scratch/beacons-play" && xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
-  # The click comes moments after the focus, which SDL would take as the focusing click.
-  SDL_MOUSE_FOCUS_CLICKTHROUGH=1 "$1" & game=$!
-  window=
-  for _ in $(seq 300); do
-    window=$(xdotool search --name "^Beacons$" 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "the example game showed no window" >&2; exit 1; }
-  xdotool windowfocus --sync "$window" key Return mousemove --window "$window" --sync 608 334 click 1 \
-    key --delay 50 space Escape
-  wait "$game"
-' sh "$scratch/beacons/beacons")
+(cd "$scratch/beacons-play" &&
+  play Beacons key Return mousemove --window WINDOW --sync 608 334 click 1 key --delay 50 space Escape \
+    -- "$scratch/beacons/beacons")
 expected_played=$'{\n    "beacons": [\n        [\n            18,\n            14\n        ],\n        [\n            14,\n            14\n        ]\n    ]\n}'
 printf '%s' "$expected_played" | cmp - "$scratch/beacons-play/beacons.json"
 # Moved away from its atlas, the game says which file it lacks, on one line, and plays nothing.
@@ -224,24 +235,7 @@ printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-deb-run/beacons.json"
 
 # Runs a command under Xvfb as a player would: waits for the game's window, plants a sunflower
 # and quits. The game must end with status 0 having written nothing on stdout or stderr.
-plant_and_quit() {
-  xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
-    "$@" >"$GAME_OUT" 2>&1 & game=$!
-    window=
-    for _ in $(seq 300); do
-      # The class is what a desktop matches against StartupWMClass in the menu entry.
-      window=$(xdotool search --classname "^tarvelune$" 2>/dev/null | head -n 1) || true
-      [ -n "$window" ] && [ "$(xdotool getwindowname "$window")" = Tarvelune ] && break
-      window=
-      sleep 0.1
-    done
-    [ -n "$window" ] || { echo "the installed game showed no window of class tarvelune titled Tarvelune" >&2; exit 1; }
-    xdotool windowfocus --sync "$window" key --delay 50 e Escape
-    wait "$game"
-  ' plant_and_quit "$@"
-  [ ! -s "$GAME_OUT" ] || fail "the game wrote: $(cat "$GAME_OUT")"
-}
-export GAME_OUT="$scratch/game-output"
+plant_and_quit() { play --class tarvelune Tarvelune key --delay 50 e Escape -- "$@"; }
 expected_farm=$'{\n    "score_eco": 100.0,\n    "plantes": [\n        {\n            "pos": [\n                5,\n                5\n            ],\n            "nom": "Tournesol"\n        }\n    ]\n}'
 
 mkdir "$scratch/farm"
