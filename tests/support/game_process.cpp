@@ -145,7 +145,7 @@ GameProcess::GameProcess(const fs::path& work_dir, const fs::path& captures, con
         }
     }
 
-    // The environment is the tests' own, less DEBUG, which only the options decide.
+    // The environment is this process's own, less DEBUG, which only the options decide.
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
