@@ -15,17 +15,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "bench/timing/game_process.hpp"
 #include "bench/timing/press_figures.hpp"
 #include "bench/timing/proc_stats.hpp"
 #include "bench/timing/timing_log.hpp"
 #include "bench/timing/x_keyboard.hpp"
+#include "tests/support/game_process.hpp"
 
 namespace {
 
@@ -39,14 +38,34 @@ void figure(const char* name, double value) { std::printf("%s %.6g\n", name, val
 
 double ms(Nanos nanos) { return static_cast<double>(nanos) / 1e6; }
 
+// What the command line names.
+struct Launch {
+    std::string game;     ///< the binary
+    std::string preload;  ///< the timing library
+    std::string dir;      ///< the game's working directory, holding data/historique.json
+    std::string log;      ///< the timing log; the launcher stamps "exec" into it just before exec
+};
+
+// The game in DIR, its stdout and stderr captured there too, the timing library preloaded and
+// told where its log is, and that log stamped at exec.
+support::GameOptions game_options(const Launch& launch) {
+    support::GameOptions options;
+    options.program = launch.game;
+    options.environment = {"LD_PRELOAD=" + launch.preload, "TARVELUNE_TIMING_LOG=" + launch.log};
+    // The caller's DEBUG reaches the game, as when it is run by hand.
+    if (const char* debug = std::getenv("DEBUG")) options.debug = debug;
+    options.exec_stamp_log = launch.log;
+    return options;
+}
+
 template <typename Done>
-void wait_until(timing::TimingLog& log, timing::GameProcess& game, std::chrono::milliseconds timeout,
+void wait_until(timing::TimingLog& log, support::GameProcess& game, std::chrono::milliseconds timeout,
                 const char* what, Done done) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         log.refresh();
         if (done()) return;
-        if (game.poll()) throw std::runtime_error(std::string("the game ended before ") + what);
+        if (!game.running()) throw std::runtime_error(std::string("the game ended before ") + what);
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(std::string("no ") + what);
         std::this_thread::sleep_for(200us);
     }
@@ -64,19 +83,14 @@ double median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-std::string text_of(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int run(const timing::GameLaunch& launch, pid_t server, int presses) {
+int run(const Launch& launch, pid_t server, int presses) {
     struct stat file{};
     if (stat((launch.dir + "/data/" + SAVE_NAME).c_str(), &file) == 0) figure("file_mib", file.st_size / 1048576.0);
     std::remove(launch.log.c_str());
 
     timing::XKeyboard keyboard;
     timing::TimingLog log(launch.log);
-    timing::GameProcess game(launch);
+    support::GameProcess game(launch.dir, launch.dir, game_options(launch));
 
     wait_until(log, game, 60s, "first frame", [&] { return !log.presents.empty() && log.exec_at != 0; });
     figure("startup_ms", ms(log.presents.front().end - log.exec_at));
@@ -131,8 +145,8 @@ int run(const timing::GameLaunch& launch, pid_t server, int presses) {
     figure("peak_end_mib", timing::peak_kib(game.pid()) / 1024.0);
 
     const Nanos escape = keyboard.tap("Escape").span.begin;
-    const auto status = game.wait(120s);
-    if (!status) throw std::runtime_error("the game did not quit on Escape");
+    const auto ending = game.wait_for_exit(120s);
+    if (!ending) throw std::runtime_error("the game did not quit on Escape");
     figure("quit_ms", ms(timing::now_ns() - escape));
 
     log.refresh();
@@ -147,9 +161,10 @@ int run(const timing::GameLaunch& launch, pid_t server, int presses) {
     }
     figure("scroll_frame_ms", median(timing::frame_intervals_ms(log, scroll_from, scroll_to)));
 
-    const std::string errors = text_of(launch.dir + "/stderr");
-    if (*status != 0 || !errors.empty()) {
-        std::fprintf(stderr, "tarvelune_measure_run: the game exited %d: %s\n", *status, errors.c_str());
+    const int status = support::shell_status(*ending);
+    const std::string errors = game.err();
+    if (status != 0 || !errors.empty()) {
+        std::fprintf(stderr, "tarvelune_measure_run: the game exited %d: %s\n", status, errors.c_str());
         return 1;
     }
     return 0;
@@ -162,7 +177,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s GAME PRELOAD DIR SERVER_PID [PRESSES]\n", argv[0]);
         return 2;
     }
-    const timing::GameLaunch launch{argv[1], argv[2], argv[3], std::string(argv[3]) + "/timing.log"};
+    const Launch launch{argv[1], argv[2], argv[3], std::string(argv[3]) + "/timing.log"};
     try {
         return run(launch, std::atoi(argv[4]), argc == 6 ? std::atoi(argv[5]) : 8);
     } catch (const std::exception& error) {

@@ -13,10 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/game_process.hpp"
 #include "tests/e2e/keyboard.hpp"
 #include "tests/e2e/pointer.hpp"
 #include "tests/e2e/x11_client.hpp"
+#include "tests/support/game_process.hpp"
+
+#ifndef TARVELUNE_GAME
+#error "TARVELUNE_GAME must name the example game's binary"
+#endif
 
 namespace e2e {
 namespace {
@@ -91,7 +95,7 @@ protected:
 
     // Starts the game and waits until its window shows the title, with the keyboard on it.
     void start_to_title() {
-        game = std::make_unique<GameProcess>(dir, GameOptions{});
+        game = std::make_unique<GameProcess>(dir, GameOptions{.program = TARVELUNE_GAME});
         const auto found = x11->find_window("Beacons", PATIENCE, game->pid());
         ASSERT_TRUE(found) << "no window titled \"Beacons\" (the game is " << (game->running() ? "running" : "gone")
                            << ")";
@@ -210,7 +214,7 @@ TEST_F(Beacons, EscapeOnTheTitleQuitsWritingNothing) {
 TEST_F(Beacons, AFileLightingACellWithoutABeaconIsRefused) {
     const std::string text = board_text({{14, 14}, {15, 14}});
     write_file(board_file(), text);
-    game = std::make_unique<GameProcess>(dir, GameOptions{});
+    game = std::make_unique<GameProcess>(dir, GameOptions{.program = TARVELUNE_GAME});
     const auto ending = game->wait_for_exit(PATIENCE);
     ASSERT_TRUE(ending);
     EXPECT_EQ(*ending, Ending::exited(1));

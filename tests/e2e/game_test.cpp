@@ -9,6 +9,10 @@
 
 #include "tests/e2e/keyboard.hpp"
 
+#ifndef TARVELUNE_GAME
+#error "TARVELUNE_GAME must name the game binary this executable drives"
+#endif
+
 namespace e2e {
 
 void GameTest::SetUp() {
@@ -32,7 +36,12 @@ void GameTest::TearDown() {
     }
 }
 
-void GameTest::start(const GameOptions& options) { game = std::make_unique<GameProcess>(dir, options); }
+GameOptions GameTest::with_program(GameOptions options) {
+    if (options.program.empty()) options.program = TARVELUNE_GAME;
+    return options;
+}
+
+void GameTest::start(const GameOptions& options) { game = std::make_unique<GameProcess>(dir, with_program(options)); }
 
 testing::AssertionResult GameTest::wait_for_window() {
     const auto found = x11->find_window("Tarvelune", PATIENCE, game->pid());

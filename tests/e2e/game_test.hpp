@@ -10,9 +10,9 @@
 #include <string>
 
 #include "tests/e2e/farm_view.hpp"
-#include "tests/e2e/game_process.hpp"
-#include "tests/support/pixels.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/game_process.hpp"
+#include "tests/support/pixels.hpp"
 #include "tests/e2e/x11_client.hpp"
 
 namespace e2e {
@@ -27,6 +27,9 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+
+    /// `options` with the game this executable drives as their program, when they name none.
+    static GameOptions with_program(GameOptions options);
 
     /// Starts the game in the scratch directory (write its save file first, if any).
     void start(const GameOptions& options = {});

@@ -38,7 +38,7 @@ TEST_F(OneGamePerFolder, ASecondGameIsRefusedBeforeItsWindowAndTheFirstPlaysOn) 
 
     // Without a display: a game that opened its window before looking at the lock would fail
     // on that instead.
-    GameProcess second(dir, {.debug = std::nullopt, .unprivileged = false, .no_display = true}, "-second");
+    GameProcess second(dir, with_program({.debug = std::nullopt, .unprivileged = false, .no_display = true}), "-second");
     EXPECT_EQ(second.wait_for_exit(PATIENCE), Ending::exited(1));
     EXPECT_EQ(second.err(), "tarvelune: data/historique.json: another running game uses this save\n");
     EXPECT_EQ(second.out(), "");

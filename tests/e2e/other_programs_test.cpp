@@ -135,7 +135,8 @@ TEST_F(GameTest, FilesNamedLikeTemporariesThatTheGameDidNotMakeStay) {
         return true;
     };
 
-    GameProcess headless(dir, {.debug = std::nullopt, .unprivileged = false, .no_display = true}, "-headless");
+    GameProcess headless(dir, with_program({.debug = std::nullopt, .unprivileged = false, .no_display = true}),
+                         "-headless");
     EXPECT_EQ(headless.wait_for_exit(PATIENCE), Ending::exited(1));
     EXPECT_TRUE(kept()) << "a start without a display removed a user's file";
 
@@ -229,7 +230,7 @@ TEST_F(GameTest, AGameInAnotherFolderWhoseDataLeadsToTheSameSaveIsTurnedAway) {
 
     GameDir other;
     fs::create_directory_symlink(dir.data_dir(), other.data_dir());
-    GameProcess second(other, {.debug = std::nullopt, .unprivileged = false, .no_display = true});
+    GameProcess second(other, with_program({.debug = std::nullopt, .unprivileged = false, .no_display = true}));
     EXPECT_EQ(second.wait_for_exit(PATIENCE), Ending::exited(1));
     EXPECT_EQ(second.err(), "tarvelune: data/historique.json: another running game uses this save\n");
     EXPECT_EQ(read_file(dir.data_dir() / "historique.json.tmp-Ab12Cd"), "{\"score_eco\": 100.0, \"pla");

@@ -25,6 +25,11 @@ private:
     std::filesystem::path _path;
 };
 
+/// The farm's save file, for a game whose working folder is `work`.
+inline std::filesystem::path save_file_in(const std::filesystem::path& work) {
+    return work / "data" / "historique.json";
+}
+
 /// A scratch folder for a game: an empty work/ inside it is the game's working folder, and the
 /// folder itself holds what the test keeps beside the game (its captured output).
 class GameDir : public ScratchDir {
@@ -35,7 +40,7 @@ public:
     /// The game's working directory.
     std::filesystem::path work() const { return path() / "work"; }
     std::filesystem::path data_dir() const { return work() / "data"; }
-    std::filesystem::path save_file() const { return data_dir() / "historique.json"; }
+    std::filesystem::path save_file() const { return save_file_in(work()); }
 };
 
 /// The whole file, byte for byte. Throws std::runtime_error when it cannot be read.

@@ -1,4 +1,4 @@
-#include "tests/e2e/game_process.hpp"
+#include "tests/support/game_process.hpp"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -9,22 +9,20 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#ifndef TARVELUNE_GAME
-#error "TARVELUNE_GAME must name the game binary"
-#endif
-
 extern char** environ;
 
-namespace e2e {
+namespace support {
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,6 +73,30 @@ int open_capture(const fs::path& path) {
     return fd;
 }
 
+// Appends "exec <CLOCK_MONOTONIC ns>\n" to the log, in the child between fork and exec: only
+// async-signal-safe calls, so the number is written out by hand rather than by snprintf.
+bool stamp_exec(const char* log) {
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+    unsigned long long nanos = static_cast<unsigned long long>(now.tv_sec) * 1'000'000'000ULL +
+                               static_cast<unsigned long long>(now.tv_nsec);
+    char digits[24];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + nanos % 10);
+        nanos /= 10;
+    } while (nanos != 0);
+    char line[32] = {'e', 'x', 'e', 'c', ' '};
+    std::size_t length = 5;
+    while (count > 0) line[length++] = digits[--count];
+    line[length++] = '\n';
+    const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = write(fd, line, length) == static_cast<ssize_t>(length);
+    close(fd);
+    return written;
+}
+
 }  // namespace
 
 bool can_mount_privately() {
@@ -100,9 +122,16 @@ std::ostream& operator<<(std::ostream& out, const Ending& ending) {
     return out << "exit status " << ending.value;
 }
 
+int shell_status(const Ending& ending) { return ending.signalled ? 128 + ending.value : ending.value; }
+
 GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const std::string& capture_suffix)
-    : _out(dir.root() / ("stdout" + capture_suffix + ".txt")), _err(dir.root() / ("stderr" + capture_suffix + ".txt")) {
-    const fs::path suppressions = dir.root() / "lsan-suppressions.txt";
+    : GameProcess(dir.work(), dir.root(), options, capture_suffix) {}
+
+GameProcess::GameProcess(const fs::path& work_dir, const fs::path& captures, const GameOptions& options,
+                         const std::string& capture_suffix)
+    : _out(captures / ("stdout" + capture_suffix + ".txt")), _err(captures / ("stderr" + capture_suffix + ".txt")) {
+    if (options.program.empty()) throw std::runtime_error("no program to run");
+    const fs::path suppressions = captures / "lsan-suppressions.txt";
     write_file(suppressions, LEAK_SUPPRESSIONS);
 
     const bool drop_root = options.unprivileged && geteuid() == 0;
@@ -110,13 +139,13 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
     std::optional<fs::path> cookie;
     if (drop_root) {
         if (const auto original = cookie_file()) {
-            cookie = dir.root() / "Xauthority";
+            cookie = captures / "Xauthority";
             fs::copy_file(*original, *cookie, fs::copy_options::overwrite_existing);
             fs::permissions(*cookie, fs::perms::owner_read | fs::perms::owner_write);
         }
     }
 
-    // The environment is the tests' own, less DEBUG, which only the options decide.
+    // The environment is this process's own, less DEBUG, which only the options decide.
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
@@ -153,15 +182,18 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
     } else {
         err_fd = open_capture(_err);
     }
-    if (drop_root) give_to_nobody(dir.root());
+    if (drop_root) {
+        give_to_nobody(captures);
+        give_to_nobody(work_dir);  // again when it is inside the captures folder, which does no harm
+    }
 
     // Everything the child needs is ready before fork: after it, only system calls.
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::string program = TARVELUNE_GAME;
+    std::string program = options.program.string();
     char* argv[] = {program.data(), nullptr};
-    const std::string work = dir.work().string();
+    const std::string work = work_dir.string();
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const std::vector<int> closed = options.closed_descriptors;
     const std::vector<int> ignored = options.ignored_signals;
@@ -169,7 +201,8 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
         options.file_size_limit ? std::optional<rlimit>(rlimit{*options.file_size_limit, *options.file_size_limit})
                                 : std::nullopt;
     const std::string mount_source = options.mounted_over_save ? options.mounted_over_save->string() : "";
-    const std::string mount_target = dir.save_file().string();
+    const std::string mount_target = save_file_in(work_dir).string();
+    const std::string stamp_log = options.exec_stamp_log ? options.exec_stamp_log->string() : "";
 
     _pid = fork();
     if (_pid < 0) throw std::runtime_error("cannot fork");
@@ -193,12 +226,16 @@ GameProcess::GameProcess(const GameDir& dir, const GameOptions& options, const s
             _exit(125);
         if (chdir(work.c_str()) != 0) _exit(126);
         if (drop_root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
+        if (!stamp_log.empty() && !stamp_exec(stamp_log.c_str())) _exit(126);
         execve(argv[0], argv, envp.data());
         _exit(127);
     }
     close(out_fd);
     close(err_fd);
     close(null_fd);
+    // The child is not reaped before running() sees it end, so the descriptor names this game.
+    // (By its system call: some C libraries declare pidfd_open without C linkage for C++.)
+    _pidfd = static_cast<int>(syscall(SYS_pidfd_open, _pid, 0U));
 }
 
 GameProcess::~GameProcess() {
@@ -207,6 +244,7 @@ GameProcess::~GameProcess() {
         int status = 0;
         waitpid(_pid, &status, 0);
     }
+    if (_pidfd >= 0) close(_pidfd);
     close_err_pipe();
 }
 
@@ -222,14 +260,18 @@ bool GameProcess::running() {
 std::optional<Ending> GameProcess::wait_for_exit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (running()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             kill(_pid, SIGKILL);
             int status = 0;
             waitpid(_pid, &status, 0);
             _ending = Ending{true, SIGKILL};
             return std::nullopt;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Woken the moment the game ends, so that the time to its end can be measured.
+        pollfd ended{_pidfd, POLLIN, 0};
+        if (_pidfd < 0 || poll(&ended, 1, int(std::min<long long>(left.count(), INT_MAX))) < 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     return _ending;
 }
@@ -272,4 +314,4 @@ void GameProcess::close_err_pipe() {
     _err_pipe = -1;
 }
 
-}  // namespace e2e
+}  // namespace support

@@ -1,9 +1,11 @@
-/** @file The game binary run as a child process, in a scratch directory, with its output captured. */
+/** @file A game binary run as a child process, in a working folder of its own, with its output
+ * captured: the player-level tests' game and the measuring tools' alike. */
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,12 +13,13 @@
 
 #include "tests/support/files.hpp"
 
-namespace e2e {
-using namespace support;  // the helpers every test area shares
+namespace support {
 
 struct GameOptions {
+    /// The binary to run, as a path (not looked up in PATH); it is its argv[0] too.
+    std::filesystem::path program{};
     /// DEBUG's value in the game's environment; unset when empty-handed.
-    std::optional<std::string> debug;
+    std::optional<std::string> debug{};
     /// Run as the unprivileged user nobody (when the tests run as root, which ignores file
     /// permissions), so that a read-only directory really is read-only to the game.
     bool unprivileged = false;
@@ -40,6 +43,9 @@ struct GameOptions {
     /// A file bind-mounted over the save file, in a mount namespace of the game's own, as a
     /// container mounts one file into place. Needs the right to mount (see can_mount_privately).
     std::optional<std::filesystem::path> mounted_over_save{};
+    /// A log the child appends "exec <ns>\n" to just before it becomes the game, the time on
+    /// CLOCK_MONOTONIC: where a measurement of the game's start-up begins.
+    std::optional<std::filesystem::path> exec_stamp_log{};
 };
 
 /// Whether this process may make a private mount namespace and bind-mount a file in it.
@@ -57,11 +63,17 @@ struct Ending {
 
 std::ostream& operator<<(std::ostream& out, const Ending& ending);
 
+/// The ending as a shell's $? shows it: the exit status, or 128 + the signal.
+int shell_status(const Ending& ending);
+
 class GameProcess {
 public:
-    /// Starts the game with its working directory `dir.work()`; its stdout and stderr go to files
-    /// in `dir.root()`, whose names end in `capture_suffix` (so a second game in the same
-    /// directory keeps its own). Throws std::runtime_error when it cannot be started.
+    /// Starts `options.program` with its working directory `work`; its stdout and stderr go to
+    /// files in `captures`, whose names end in `capture_suffix` (so a second game with the same
+    /// captures folder keeps its own). Throws std::runtime_error when it cannot be started.
+    GameProcess(const std::filesystem::path& work, const std::filesystem::path& captures, const GameOptions& options,
+                const std::string& capture_suffix = "");
+    /// The same in a scratch folder made for a game: `dir.work()` to work in, captures in `dir.root()`.
     GameProcess(const GameDir& dir, const GameOptions& options, const std::string& capture_suffix = "");
     /// Kills the game if it is still running.
     ~GameProcess();
@@ -96,10 +108,11 @@ public:
 private:
     bool _unprivileged = false;  ///< the game runs as nobody
     pid_t _pid = -1;
+    int _pidfd = -1;  ///< readable once the game has ended, so a wait wakes at once; -1 without
     std::optional<Ending> _ending;
     std::filesystem::path _out;
     std::filesystem::path _err;
     int _err_pipe = -1;  ///< the reading end, when stderr is a pipe
 };
 
-}  // namespace e2e
+}  // namespace support
