@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libx11-dev libxtst-dev libxdamage-dev libpng-dev inotify-tools openbox
   doxygen desktop-file-utils dpkg-dev file
-  lintian appstream man-db groff-base
+  lintian appstream man-db groff-base python3
 )
 
 missing=()
