@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "tarvelune/core/file_descriptor.hpp"
 #include "tarvelune/core/save_lock.hpp"
 #include "tarvelune/graphics/display_loss.hpp"
 #include "tarvelune/graphics/platform.hpp"
@@ -41,7 +42,7 @@ public:
                 std::to_string(DISPLAY_TIMEOUT.count()) + " seconds\n";
         // Its own copy of stderr: the graphics layer may point descriptor 2 elsewhere for a
         // moment while it opens the display.
-        _err = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        _err.reset(::fcntl(2, F_DUPFD_CLOEXEC, 3));
         sigset_t all;
         sigset_t before;
         sigfillset(&all);
@@ -61,7 +62,6 @@ public:
         }
         _changed.notify_one();
         if (_thread.joinable()) _thread.join();
-        if (_err >= 0) ::close(_err);
     }
 
     DisplayDeadline(const DisplayDeadline&) = delete;
@@ -71,13 +71,13 @@ private:
     void watch() {
         std::unique_lock lock(_mutex);
         if (_changed.wait_for(lock, DISPLAY_TIMEOUT, [this] { return _done; })) return;
-        if (_err >= 0) [[maybe_unused]] const ssize_t written = ::write(_err, _line.data(), _line.size());
+        if (_err) [[maybe_unused]] const ssize_t written = ::write(_err.get(), _line.data(), _line.size());
         // No exit handlers: they would wait on the display too.
         std::_Exit(EXIT_FAILURE);
     }
 
     std::string _line;
-    int _err = -1;
+    core::FileDescriptor _err;
     std::mutex _mutex;
     std::condition_variable _changed;
     bool _done = false;
