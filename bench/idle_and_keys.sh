@@ -36,14 +36,7 @@ trap cleanup EXIT
 
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
 cpu_ticks() { local f; read -r -a f <"/proc/$1/stat"; echo $((f[13] + f[14])); }
-cpu_ns() {
-  local sum=0 run _ task
-  for task in /proc/"$1"/task/*/schedstat; do
-    read -r run _ <"$task"
-    sum=$((sum + run))
-  done
-  echo "$sum"
-}
+source "$root/bench/cpu_time.sh"
 
 # xvfb-run started the X server and this script side by side.
 server_pid=$(ps -o pid=,comm= --ppid "$PPID" | awk '$2 == "Xvfb" { print $1; exit }')

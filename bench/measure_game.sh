@@ -44,15 +44,7 @@ source "$root/bench/write_farm.sh"
 # nanoseconds from the scheduler's own count in /proc/PID/task/*/schedstat (finer, when the
 # kernel keeps it).
 cpu_ticks() { local f; read -r -a f <"/proc/$1/stat"; echo $((f[13] + f[14])); }
-cpu_ns() {
-  local sum=0 run _ task
-  for task in /proc/"$1"/task/*/schedstat; do
-    [ -r "$task" ] || { echo 0; return; }
-    read -r run _ <"$task"
-    sum=$((sum + run))
-  done
-  echo "$sum"
-}
+source "$root/bench/cpu_time.sh"
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
 # Starts the game in `$1` and sets first_frame_ms: from the start until the window shows the

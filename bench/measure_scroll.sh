@@ -39,14 +39,7 @@ cleanup() {
 trap cleanup EXIT
 source "$root/bench/write_farm.sh"
 
-cpu_ns() {
-  local sum=0 run _ task
-  for task in /proc/"$1"/task/*/schedstat; do
-    read -r run _ <"$task"
-    sum=$((sum + run))
-  done
-  echo "$sum"
-}
+source "$root/bench/cpu_time.sh"
 dot() { "$probe" find 255 50 50; }
 
 # One game on one farm: prints "game_ms xvfb_ms frames", per frame drawn while scrolling.
