@@ -29,9 +29,11 @@ std::atomic<int> _phase{starting};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the phase");
 
 // The handler's only way out to the event queue: one byte per close request, written here and
-// read by the thread that pushes the request (pushing is not safe in a handler).
+// read by the thread that pushes the request (pushing is not safe in a handler). The pipe is
+// never closed: a handler running on another thread late in the quit may still write its byte,
+// which must not land in a descriptor some file has taken since.
 int _wake_read = -1;
-int _wake_write = -1;
+std::atomic<int> _wake_write{-1};
 constexpr unsigned char STOP = 0;  ///< tells the pushing thread to end (no signal is 0)
 std::thread _pusher;
 
@@ -58,7 +60,7 @@ void on_ending_signal(int signal_number) {
         ::raise(signal_number);
     } else if (phase == running && _phase.compare_exchange_strong(phase, closing)) {
         const auto byte = static_cast<unsigned char>(signal_number);
-        [[maybe_unused]] const ssize_t written = ::write(_wake_write, &byte, 1);
+        [[maybe_unused]] const ssize_t written = ::write(_wake_write.load(), &byte, 1);
     }
     errno = saved_errno;
 }
@@ -122,7 +124,7 @@ void close_on_ending_signal() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
     _wake_read = ends[0];
-    _wake_write = ends[1];
+    _wake_write.store(ends[1]);
     // Started with every signal blocked, so the signals go to the threads that can act on them.
     sigset_t all;
     sigset_t before;
@@ -133,29 +135,27 @@ void close_on_ending_signal() {
     } catch (const std::system_error& error) {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
         ::close(_wake_read);
-        ::close(_wake_write);
-        _wake_read = _wake_write = -1;
+        ::close(_wake_write.exchange(-1));
+        _wake_read = -1;
         throw std::system_error(error.code(), "cannot start the thread that hands signals to the game");
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     _phase.store(running);
 }
 
-void ignore_ending_signals() {
+void ignore_ending_signals(bool wait) {
     // Only this thread moves the phase on from `starting`; before the game runs a signal still
     // ends it at once, as there is nothing to save.
     if (_phase.load() == starting) return;
     _phase.store(ending);
-    // Called on the pushing thread itself (a display lost while it pushed): it pushes no more.
-    if (!_pusher.joinable() || _pusher.get_id() == std::this_thread::get_id()) return;
+    // A process about to end at once need not wait for the pushing thread, which may itself be
+    // held in the dead display's connection; nor does the pushing thread wait for itself.
+    if (!wait || !_pusher.joinable() || _pusher.get_id() == std::this_thread::get_id()) return;
     // After the exchange the handler writes nothing more, so STOP is the last byte read.
     const unsigned char stop = STOP;
-    while (::write(_wake_write, &stop, 1) < 0 && errno == EINTR) {
+    while (::write(_wake_write.load(), &stop, 1) < 0 && errno == EINTR) {
     }
     _pusher.join();
-    ::close(_wake_read);
-    ::close(_wake_write);
-    _wake_read = _wake_write = -1;
 }
 
 }  // namespace gfx

@@ -36,7 +36,10 @@ void close_on_ending_signal();
 
 /// From now on ending signals change nothing until the process ends: the quit has begun, and its
 /// save and shut-down run to their end. Stops what close_on_ending_signal() started, so call it
-/// before shut_down(). Harmless when called twice or without close_on_ending_signal().
-void ignore_ending_signals();
+/// before shut_down(). `wait` false is for a process that ends at once after this (the display
+/// went away): the thread close_on_ending_signal() started is not waited for, as it may itself
+/// be held in the dead display's connection. Harmless when called twice or without
+/// close_on_ending_signal().
+void ignore_ending_signals(bool wait = true);
 
 }  // namespace gfx

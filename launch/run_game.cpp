@@ -169,7 +169,8 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
             gfx::on_display_lost([&] {
                 // A signal now must not push a close request: that would reach for the dead
                 // display from another thread and end the process in the middle of this save.
-                gfx::ignore_ending_signals();
+                // Nothing is waited for: the process ends right after this save.
+                gfx::ignore_ending_signals(false);
                 say(settings, "lost the connection to the display");
                 last_save();
             });
@@ -189,6 +190,11 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
             } catch (const std::bad_alloc&) {
                 gfx::ignore_ending_signals();
                 say(settings, "ran out of memory" + saved_or_not());
+            } catch (const std::exception& error) {
+                // Anything else a screen or a hook threw: the game cannot go on, and is saved
+                // first when it can be.
+                gfx::ignore_ending_signals();
+                say(settings, std::string("cannot go on: ") + error.what() + saved_or_not());
             }
             // The quit has begun: a signal now would only cut its save or shut-down short.
             gfx::ignore_ending_signals();

@@ -7,16 +7,18 @@
 //   mouse_wheel X Y STEPS_X STEPS_Y
 //   text BYTES
 //   close_request
-// Typed text is asked for from the start. Escape, and the close button, end it with status 0.
+// Typed text is asked for from the start. Escape, and the close button, end it with status 0;
+// F12 makes its screen throw, as a game's own fault would, to show how the start-up call ends it.
 // The window is 1280 x 720 and titled "Tarvelune", as the farm's is, so the tests find it alike.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 #include <tarvelune/graphics/draw.hpp>
 #include <tarvelune/graphics/platform.hpp>
-#include <tarvelune/states/frame_loop.hpp>
+#include <tarvelune/launch/run_game.hpp>
 #include <tarvelune/states/state.hpp>
 #include <tarvelune/states/state_manager.hpp>
 
@@ -56,6 +58,7 @@ public:
         }
         if (e.type == EventType::close_request || (e.type == EventType::key_press && e.key == gfx::keys::escape))
             manager.quit(0);
+        if (e.type == EventType::key_press && e.key == gfx::keys::f12) throw std::runtime_error("the echo was told to fail");
     }
     void update() override {}
     void draw(gfx::Surface& surface) override { gfx::fill(surface, {0, 0, 60}); }
@@ -85,19 +88,15 @@ int main() {
     setenv("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1", 1);
     std::FILE* out = std::fopen("events.txt", "w");
     if (out == nullptr) return 1;
-    int status = 1;
-    try {
-        gfx::start();
-        gfx::open_window(1280, 720);
-        gfx::set_title("Tarvelune");
+    launch::GameHooks hooks;
+    hooks.first_screen = [out](states::StateManager& stack, core::SaveManager&) {
         gfx::start_text_input();
-        states::StateManager stack;
-        stack.push(std::make_unique<EchoScreen>(stack, out));
-        status = states::run_frame_loop(stack, 60);
-    } catch (const gfx::Error& error) {
-        std::fprintf(stderr, "input echo: %s\n", error.what());
-    }
-    gfx::shut_down();
+        return std::make_unique<EchoScreen>(stack, out);
+    };
+    // It saves nothing: the save's name only gives the lock something to hold.
+    const int status = launch::run_game(
+        {.name = "input echo", .title = "Tarvelune", .width = 1280, .height = 720, .fps = 60, .save_path = "echo.json"},
+        hooks);
     std::fclose(out);
     return status;
 }

@@ -159,6 +159,15 @@ TEST_F(Input, AHeldKeyRepeatsApartFromItsPress) {
 }
 
 // What the keys type, as the layout makes it: Shift gives the capital.
+// What a screen throws ends the game through the start-up call as any failure does: one line of
+// the game's own, status 1, no abort.
+TEST_F(Input, WhatAScreenThrowsIsOneLineAndStatusOne) {
+    type_keys({"F12"});
+    EXPECT_EQ(finish(), Ending::exited(1));
+    EXPECT_EQ(game->err(), "input echo: cannot go on: the echo was told to fail\n");
+    game.reset();  // ended already: no Escape for it
+}
+
 TEST_F(Input, TypedTextComesAsTheLayoutTypesIt) {
     type_keys({"shift+a", "e", "space", "4"});
     EXPECT_TRUE(wait_for_events({"text A", "text e", "text  ", "text 4"}));
