@@ -25,9 +25,11 @@ public:
 
 int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& platform) {
     std::vector<gfx::Event> events;
+    bool events_since_drawn = true;  // any event handed over since the last drawing
     // Hands over what is waiting; true when a handler asked to quit.
     const auto handle_waiting_events = [&] {
         platform.take_events(events);
+        if (!events.empty()) events_since_drawn = true;
         for (const gfx::Event& event : events) {
             stack.handle_event(event);
             if (stack.quit_requested()) return true;
@@ -45,10 +47,18 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
         stack.set_frame_seconds(first_since_rest ? clock.period_seconds() : now - last_update);
         last_update = now;
         first_since_rest = false;
+        // An idle stack's update changes nothing and its drawing draws the same picture until an
+        // event comes, so once drawn after the last event, and still on the surface as shown, it
+        // is not drawn again: screens stacked over one another rest too, though each drawing
+        // changes the surface under the others.
+        const bool unchanged = stack.idle() && !events_since_drawn;
         stack.update();
         if (stack.quit_requested()) break;
         gfx::Surface& surface = platform.surface();
-        stack.draw(surface);
+        if (!(unchanged && shown == surface.version() && !platform.display_wants_present())) {
+            stack.draw(surface);
+            events_since_drawn = false;
+        }
         if (stack.quit_requested()) break;
         // A still picture is not sent to the display again: presenting costs the display
         // server as much as the program, sixty times a second.

@@ -40,12 +40,17 @@ public:
 /// the platform's surface and presents the surface, but only when the drawing changed it or the
 /// display asks for it: an idle game shows nothing again. When whoever drew said where
 /// (gfx::Surface::note_changes), only those areas are presented. Before each update the loop
-/// tells the stack the time since the last one (StateManager::frame_seconds). Then the loop waits on `clock` for the
-/// next frame's deadline, handing each event to the stack as it comes, so a key is handled when
-/// it arrives while update, drawing and presenting keep to the clock's grid. The loop returns as
-/// soon as the handler that called quit() returns: the rest of that frame does not happen.
-/// When a frame presented nothing and every screen is idle (State::idle), the loop sleeps
-/// until an event comes (or at most a quarter of a second) and then runs a frame at once.
+/// tells the stack the time since the last one (StateManager::frame_seconds). Then the loop
+/// waits on `clock` for the next frame's deadline, handing each event to the stack as it comes,
+/// so a key is handled when it arrives while update, drawing and presenting keep to the clock's
+/// grid. The loop returns as soon as the handler that called quit() returns: the rest of that
+/// frame does not happen.
+///
+/// When every screen is idle (State::idle) and no event came since the stack was last drawn,
+/// the stack is not drawn again while the surface still shows that drawing: a screen, and
+/// screens stacked over one another, need no picture cache of their own to cost nothing. When a
+/// frame presented nothing and every screen is idle, the loop sleeps until an event comes (or
+/// at most a quarter of a second) and then runs a frame at once.
 int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& platform);
 
 /// The same on the graphics layer's window, at `fps` frames a second, the clock woken by input.

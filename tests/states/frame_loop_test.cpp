@@ -141,6 +141,8 @@ protected:
         return states::run_frame_loop(stack, clock, world);
     }
 
+    gfx::Surface& platform_surface() { return world.surface(); }
+
     Log log;
     World world{log};
     states::StateManager stack;
@@ -180,19 +182,41 @@ TEST_F(FrameLoop, PresentsAnUnchangedPictureWhenTheDisplayAsks) {
 // An idle screen whose frame presented nothing lets the loop sleep until the next event (or a
 // quarter of a second), after which a frame runs at once and the grid starts again from there.
 // A frame that presents never leads to a rest, so a change is never followed by a missed one.
+// Once drawn after the last event, an idle screen is not drawn again.
 TEST_F(FrameLoop, AnIdleScreenSleepsUntilTheNextEvent) {
     Screen& screen = start();
     screen.resting = true;
     world.arrivals = {{100000, key(gfx::keys::z)}, {700000, CLOSE}};
     EXPECT_EQ(run(), 7);
     EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "present@0",           //
-                                          "update@10000", "draw@10000",                //
+                                          "update@10000",                              //
                                           "z@100000",                                  //
                                           "update@100000", "draw@100000", "present@100000",
-                                          "update@110000", "draw@110000",              //
-                                          "update@360000", "draw@360000",              // woken by the limit
-                                          "update@610000", "draw@610000",              //
+                                          "update@110000",                             //
+                                          "update@360000",                             // woken by the limit
+                                          "update@610000",                             //
                                           "close@700000"));
+}
+
+// Screens stacked over one another rest too, with no picture cache of their own: a title that
+// draws over the board at every drawing changes the surface the board drew on, yet once both
+// were drawn after the last event, neither is drawn again and the loop sleeps.
+TEST_F(FrameLoop, StackedIdleScreensRestThoughEachDrawingChangesTheSurface) {
+    Screen& board = start();
+    board.resting = true;
+    stack.push(std::make_unique<Screen>(stack, world));
+    Screen& title = static_cast<Screen&>(*stack.current());
+    title.resting = true;
+    title.on_draw = [&] { platform_surface().mark_drawn(); };  // draws over the board every time
+    world.arrivals = {{100000, key(gfx::keys::z)}, {400000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "draw@0", "present@0",  //
+                                          "update@10000",                               //
+                                          "z@100000",                                   //
+                                          "update@100000", "draw@100000", "draw@100000", "present@100000",
+                                          "update@110000",                              //
+                                          "update@360000",                              // woken by the limit
+                                          "close@400000"));
 }
 
 // A frame that overruns its deadline: the events that came during it are all handled, in
