@@ -32,8 +32,6 @@ void TitleScreen::handle_event(const gfx::Event& event) {
 }
 
 void TitleScreen::draw(gfx::Surface& surface) {
-    // The board below draws only when its picture changes; the band goes on again only then.
-    if (_shown == surface.version()) return;
     const int top = (surface.height() - BAND_HEIGHT) / 2;
     gfx::fill_rect(surface, BAND, 0, top, surface.width(), BAND_HEIGHT);
     gfx::fill_rect(surface, BAND_EDGE, 0, top, surface.width(), 2);
@@ -41,7 +39,6 @@ void TitleScreen::draw(gfx::Surface& surface) {
     centred(surface, _font, "Beacons", top + 30, TITLE_COLOUR, TITLE_SIZE);
     centred(surface, _font, "Light the beacons across the stone. Press a key or click to begin.", top + 130,
             PROMPT_COLOUR, PROMPT_SIZE);
-    _shown = surface.version();
 }
 
 }  // namespace beacons

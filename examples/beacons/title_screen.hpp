@@ -1,9 +1,6 @@
 /** @file The title shown over the board at start: a second screen on the stack. */
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include <tarvelune/graphics/text.hpp>
 #include <tarvelune/states/state.hpp>
 
@@ -23,12 +20,11 @@ public:
     void draw(gfx::Surface& surface) override;
     void on_enter() override {}
     void on_exit() override {}
+    /// Only an event changes it: the game rests while it is up.
     bool idle() const override { return true; }
 
 private:
     const gfx::Font& _font;
-    /// The surface version its drawing left: while the surface is still at it, the band is there.
-    std::optional<std::uint64_t> _shown;
 };
 
 }  // namespace beacons
