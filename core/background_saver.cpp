@@ -153,7 +153,8 @@ void BackgroundSaver::_write(Mapping& data, std::unique_lock<std::mutex>& lock) 
 
     lock.lock();
     _writing = false;
-    _last_written = !failure && !out_of_memory;
+    // Saves that go to a conflicting copy are safe but not where the next start reads them.
+    _last_written = !failure && !out_of_memory && !_manager.conflict_copy();
     try {
         if (out_of_memory) {
             failure = _manager.filepath.string() + ": cannot save: not enough memory; the file keeps the last farm saved";

@@ -37,11 +37,11 @@ public:
     void save(Mapping data);
 
     /// Waits until every save handed over is written or has failed. True when the last one was
-    /// written (or none was asked for).
+    /// written where the next start reads it (or none was asked for): false when it failed, and
+    /// false too once another program's change sent the saves to a conflicting copy.
     bool wait();
 
-    /// wait(), and stops the thread until the next save. True when the last one was written
-    /// (or none was asked for).
+    /// wait(), and stops the thread until the next save. True as for wait().
     bool finish();
 
     /// Messages ("<path>: <cause>") of the saves that failed since the last call, oldest first,

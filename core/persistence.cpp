@@ -28,13 +28,13 @@ std::string with_path(const std::filesystem::path& path, const std::string& caus
 // "historique (conflicting copy from Tarvelune 2026-12-18 221530).json", with " 2", " 3"... before
 // the closing parenthesis when that name is taken: beside the original, saying what it is,
 // and never a name the game takes for one of its temporaries.
-std::string conflict_copy_name(const std::string& real_name, int attempt) {
+std::string conflict_copy_name(const std::string& game, const std::string& real_name, int attempt) {
     const std::filesystem::path name(real_name);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char when[32] = "";
     if (::localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H%M%S", &local);
-    std::string copy = name.stem().string() + " (conflicting copy from Tarvelune " + when;
+    std::string copy = name.stem().string() + " (conflicting copy from " + game + " " + when;
     if (attempt > 1) {
         copy += ' ';
         copy += std::to_string(attempt);
@@ -266,7 +266,9 @@ void SaveManager::save(const Mapping& data) {
     ReplaceOnly only;
     if (_private->known) {
         only.file = *_private->known;
-        only.conflict_name = conflict_copy_name;
+        only.conflict_name = [game = game_name](const std::string& real_name, int attempt) {
+            return conflict_copy_name(game, real_name, attempt);
+        };
     }
     try {
         create_parent_directories(destination);

@@ -129,7 +129,7 @@ public:
     /// Once this manager has read the file (load) or written it, a save replaces it only while
     /// it is still that file (see core::FileIdentity); a file there where load found none counts
     /// as changed, a missing one never does. A changed file stays as it is, and the save goes
-    /// to a copy beside it named "<name> (conflicting copy from Tarvelune <date> <time>).<ext>":
+    /// to a copy beside it named "<name> (conflicting copy from <game_name> <date> <time>).<ext>":
     /// SaveConflict says where. Every later save goes to that copy, never to the changed file.
     void save(const Mapping& data);
 
@@ -142,6 +142,8 @@ public:
     Mapping load(const Mapping& defaults);
 
     std::filesystem::path filepath;  ///< the save file
+    /// The game's name as a player knows it, in the name of a conflicting copy (see save()).
+    std::string game_name = "Tarvelune";
     std::uint64_t max_file_size = MAX_SAVE_FILE_SIZE;  ///< a larger file is refused by load and by save
 
     /// The copy saves go to since another program changed the save file, if one did. Not to be

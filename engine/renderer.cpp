@@ -247,8 +247,11 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
     gfx::fill(surface, background);
     const std::optional<Box> covered = _draw_visible(surface, items, whole);
     // Outside what the items covered, before and now, the surface showed the background and
-    // shows it still.
-    surface.note_changes(before ? gfx::bounding_union(cut(before->covered, whole), cut(covered, whole)) : whole, since);
+    // shows it still; but not where a screen's overlay stood, which the fill has just erased.
+    surface.note_changes(before && !before->overlay
+                             ? gfx::bounding_union(cut(before->covered, whole), cut(covered, whole))
+                             : whole,
+                         since);
     _shown = Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
                    iso->grid_size,    margin,         whole.w,       whole.h,         background,
                    _draw_hooks.size(), covered};

@@ -132,6 +132,7 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
     int status = EXIT_FAILURE;
     {
         core::SaveManager save(settings.save_path);
+        save.game_name = settings.title;  // a conflicting copy says which game made it
         states::StateManager stack;
         states::State* first = nullptr;
         try {

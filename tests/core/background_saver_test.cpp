@@ -179,6 +179,34 @@ TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) 
     EXPECT_TRUE(saver.take_failures().empty());
 }
 
+// Once another program changed the save, the saves go to a conflicting copy: safe, but not where
+// the next start reads them, so neither they nor any later one counts as written.
+TEST(BackgroundSaver, SavesToAConflictingCopyDoNotCountAsWritten) {
+    support::ScratchDir dir;
+    core::SaveManager manager(dir / "data/historique.json");
+    core::internal::write_options(manager).sync = false;
+    const std::string old = "{\n    \"plantes\": []\n}";
+    support::write_file(manager.filepath, old);
+    manager.load({});
+    core::BackgroundSaver saver(manager);
+    core::PlantList plantes;
+    plantes.emplace_back(core::GridPos{1, 2});
+    Mapping data;
+    data.emplace_back("plantes", plantes.view());
+    saver.save(data);
+    EXPECT_TRUE(saver.wait());
+
+    const std::string theirs = "{\n    \"plantes\": [], \"theirs\": 1\n}";
+    support::write_file(manager.filepath, theirs);
+    saver.save(data);
+    EXPECT_FALSE(saver.wait());
+    saver.save(data);
+    EXPECT_FALSE(saver.finish()) << "a later save to the copy is still not where the next start reads";
+    EXPECT_EQ(read_file(manager.filepath), theirs);
+    ASSERT_TRUE(manager.conflict_copy());
+    EXPECT_NE(read_file(*manager.conflict_copy()), theirs);
+}
+
 // Signals sent to the game must wake the thread that runs its frame loop: the saver thread
 // never takes one, whatever the mask of the thread that started it.
 TEST(BackgroundSaver, TheSaverThreadTakesNoSignal) {

@@ -3,6 +3,7 @@
 // fill and render() of every item, with hooks that draw right up to the stated margin.
 #include "tarvelune/engine/renderer.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -226,6 +227,13 @@ TEST_P(Frames, AnOverlayStaysPutAndIsNeverMoved) {
     EXPECT_EQ(frame(), FrameWork::whole);
     EXPECT_EQ(frame(), FrameWork::nothing);
     EXPECT_EQ(support::first_differing_row(surface, expected_picture()), -1);
+    // An overlay that is gone (a notice taken down) is erased from the window too: the frame
+    // drawn without it says the whole surface changed, not only where the items are.
+    surface.changes_shown();
+    renderer.mark_changed();
+    renderer.render_frame(surface, BACKGROUND, items);
+    ASSERT_TRUE(surface.changes_known());
+    EXPECT_THAT(surface.changed_areas(), testing::ElementsAre(surface.bounds()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Frames, testing::Values(gfx::PixelLayout::rgb888, gfx::PixelLayout::rgb565),
