@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -661,8 +662,48 @@ Value parse(std::string_view text) {
     return builder.take();
 }
 
+namespace {
+
+// A file on a system that cannot map it (a network or user-space file system with direct I/O)
+// is read whole instead, through the same parse; a change while it is read is found the same way.
+void read_unmappable_file(int fd, Handler& handler) {
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) throw std::system_error(errno, std::generic_category());
+    // The NUL after the text, and whitespace is looked at 16 bytes at a time: zeros that far.
+    std::string text(static_cast<std::size_t>(before.st_size) + 16, '\0');
+    std::size_t got = 0;
+    while (got < static_cast<std::size_t>(before.st_size)) {
+        const ssize_t n = ::pread(fd, text.data() + got, static_cast<std::size_t>(before.st_size) - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::system_error(errno, std::generic_category());
+        if (n == 0) throw FileChanged();  // cut short since it was looked at
+        got += static_cast<std::size_t>(n);
+    }
+    const auto changed = [&] {
+        struct stat now {};
+        return ::fstat(fd, &now) != 0 || now.st_size != before.st_size ||
+               now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+    };
+    try {
+        read_text(std::string_view(text.data(), got), handler, nullptr);
+    } catch (const ParseError&) {
+        if (changed()) throw FileChanged();
+        throw;
+    }
+    if (changed()) throw FileChanged();
+}
+
+}  // namespace
+
 void read_file(int fd, Handler& handler) {
-    MappedText mapped(fd);
+    std::optional<MappedText> maybe;
+    try {
+        maybe.emplace(fd);
+    } catch (const std::system_error& error) {
+        if (error.code() != std::errc::no_such_device) throw;
+        return read_unmappable_file(fd, handler);
+    }
+    MappedText& mapped = *maybe;
     try {
         read_text(std::string_view(mapped.text(), mapped.size()), handler, &mapped);
     } catch (const ParseError&) {

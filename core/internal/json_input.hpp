@@ -50,8 +50,9 @@ public:
 /// the pages the parser has left given back as it goes, so only a few megabytes of the text are
 /// resident at a time. Throws ParseError as read() does, FileChanged when another program cut
 /// the file short or wrote to it meanwhile (the parse stops, nothing is read past the cut), and
-/// std::system_error when it cannot be looked at or mapped. Events handed before a throw are to
-/// be thrown away.
+/// std::system_error when it cannot be looked at, mapped or read. A file its file system cannot
+/// map (ENODEV: user-space file systems with direct I/O) is read whole into memory instead,
+/// through the same parse. Events handed before a throw are to be thrown away.
 void read_file(int fd, Handler& handler);
 
 }  // namespace core::json
