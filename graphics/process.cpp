@@ -26,6 +26,8 @@ enum Phase : int {
 };
 
 std::atomic<int> _phase{starting};
+std::atomic<bool> _signal_came{false};  ///< set once, by the signal that made the close request
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler sets it");
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the phase");
 
 // The handler's only way out to the event queue: one byte per close request, written here and
@@ -59,6 +61,8 @@ void on_ending_signal(int signal_number) {
         ::signal(signal_number, SIG_DFL);
         ::raise(signal_number);
     } else if (phase == running && _phase.compare_exchange_strong(phase, closing)) {
+        // Before the byte: whoever takes the close request sees it came from a signal.
+        _signal_came.store(true);
         const auto byte = static_cast<unsigned char>(signal_number);
         [[maybe_unused]] const ssize_t written = ::write(_wake_write.load(), &byte, 1);
     }
@@ -142,6 +146,8 @@ void close_on_ending_signal() {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     _phase.store(running);
 }
+
+bool ending_signal_came() { return _signal_came.load(); }
 
 void ignore_ending_signals(bool wait) {
     // Only this thread moves the phase on from `starting`; before the game runs a signal still

@@ -34,6 +34,11 @@ std::span<const int> ending_signals();
 /// std::system_error when the thread that hands the signal to the event queue cannot be started.
 void close_on_ending_signal();
 
+/// Whether an ending signal has come since close_on_ending_signal(): the process was asked to
+/// end, and its close request is on its way to take_events() or was taken already. A game that
+/// does not quit on that request is ended all the same (states::run_frame_loop()).
+bool ending_signal_came();
+
 /// From now on ending signals change nothing until the process ends: the quit has begun, and its
 /// save and shut-down run to their end. Stops what close_on_ending_signal() started, so call it
 /// before shut_down(). `wait` false is for a process that ends at once after this (the display

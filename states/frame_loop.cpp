@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/graphics/process.hpp"
 
 namespace states {
 namespace {
@@ -19,20 +20,28 @@ public:
     bool display_wants_present() override { return gfx::display_wants_present(); }
     void present() override { gfx::present(); }
     void present_areas(std::span<const gfx::Rect> areas) override { gfx::present(areas); }
+    bool ending_asked() override { return gfx::ending_signal_came(); }
 };
 
 }  // namespace
 
 int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& platform) {
+    // A screen quit, or none is left to hand anything to: nothing else could end the game.
+    const auto over = [&] { return stack.quit_requested() || stack.current() == nullptr; };
+    if (over()) return stack.exit_status();
+
     std::vector<gfx::Event> events;
     bool events_since_drawn = true;  // any event handed over since the last drawing
-    // Hands over what is waiting; true when a handler asked to quit.
+    // Hands over what is waiting; true when the loop is to end.
     const auto handle_waiting_events = [&] {
         platform.take_events(events);
         if (!events.empty()) events_since_drawn = true;
         for (const gfx::Event& event : events) {
             stack.handle_event(event);
-            if (stack.quit_requested()) return true;
+            if (over()) return true;
+            // The process was asked to end, once: later signals are ignored, so a screen that
+            // did not quit on this close request would keep the game going for good.
+            if (event.type == gfx::EventType::close_request && platform.ending_asked()) return true;
         }
         return false;
     };
@@ -53,13 +62,13 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
         // changes the surface under the others.
         const bool unchanged = stack.idle() && !events_since_drawn;
         stack.update();
-        if (stack.quit_requested()) break;
+        if (over()) break;
         gfx::Surface& surface = platform.surface();
         if (!(unchanged && shown == surface.version() && !platform.display_wants_present())) {
             stack.draw(surface);
             events_since_drawn = false;
         }
-        if (stack.quit_requested()) break;
+        if (over()) break;
         // A still picture is not sent to the display again: presenting costs the display
         // server as much as the program, sixty times a second.
         if (shown != surface.version() || platform.display_wants_present()) {

@@ -26,6 +26,10 @@ public:
     virtual bool display_wants_present() = 0;
     /// Shows the surface on the screen.
     virtual void present() = 0;
+    /// Whether the process was asked to end (an ending signal came, see gfx::ending_signal_came()):
+    /// a close request then ends the loop even when no screen quits on it. The base version says
+    /// no.
+    virtual bool ending_asked() { return false; }
     /// Shows only these parts of the surface, the rest of the screen keeping what it showed.
     /// The base version shows the whole surface, which is always right.
     virtual void present_areas(std::span<const gfx::Rect> areas) {
@@ -34,7 +38,11 @@ public:
     }
 };
 
-/// Runs frames until a screen calls `stack.quit()`, then returns the status it gave.
+/// Runs frames until a screen calls `stack.quit()`, then returns the status it gave. It also ends
+/// when no screen is left on the stack (from the start, or once a handler has taken the last one
+/// off), and after a close request handed over while the platform says the process was asked to
+/// end (FramePlatform::ending_asked()) that no screen quit on; it then returns 0, and
+/// `stack.quit_requested()` tells these ends from a quit.
 ///
 /// A frame hands every waiting event to the stack, oldest first, then updates it, draws it on
 /// the platform's surface and presents the surface, but only when the drawing changed it or the
@@ -43,8 +51,8 @@ public:
 /// tells the stack the time since the last one (StateManager::frame_seconds). Then the loop
 /// waits on `clock` for the next frame's deadline, handing each event to the stack as it comes,
 /// so a key is handled when it arrives while update, drawing and presenting keep to the clock's
-/// grid. The loop returns as soon as the handler that called quit() returns: the rest of that
-/// frame does not happen.
+/// grid. The loop returns as soon as the handler that called quit(), or took the last screen
+/// off, returns: the rest of that frame does not happen.
 ///
 /// When every screen is idle (State::idle) and no event came since the stack was last drawn,
 /// the stack is not drawn again while the surface still shows that drawing: a screen, and

@@ -1,8 +1,18 @@
 #include "tarvelune/states/state_manager.hpp"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace states {
+namespace {
+
+// Before anything is called: a null screen on the stack would be called into at once.
+void refuse_null(const std::unique_ptr<State>& state, const char* operation) {
+    if (!state) throw std::invalid_argument(std::string(operation) + " was given a null screen");
+}
+
+}  // namespace
 
 class StateManager::Dispatch {
 public:
@@ -30,7 +40,10 @@ StateManager::~StateManager() {
 
 State* StateManager::current() const { return _stack.empty() ? nullptr : _stack.back().get(); }
 
+State* StateManager::bottom() const { return _stack.empty() ? nullptr : _stack.front().get(); }
+
 void StateManager::push(std::unique_ptr<State> state) {
+    refuse_null(state, "StateManager::push");
     Dispatch running(*this);
     if (State* covered = current()) covered->on_exit();
     _stack.push_back(std::move(state));
@@ -47,6 +60,7 @@ void StateManager::pop() {
 }
 
 void StateManager::switch_to(std::unique_ptr<State> state) {
+    refuse_null(state, "StateManager::switch_to");
     Dispatch running(*this);
     if (!_stack.empty()) {
         auto top = take_top();

@@ -13,7 +13,8 @@ namespace states {
 
 /// Owns its screens. Changes take effect at once, handlers included: a screen may push, pop or
 /// switch from inside its own handle_event. A screen taken off is destroyed only once no handler
-/// is running, so the handler that removed it can still touch its own members.
+/// is running, so the handler that removed it can still touch its own members. A null screen is
+/// never taken: push() and switch_to() throw std::invalid_argument for one, changing nothing.
 class StateManager {
 public:
     StateManager() = default;
@@ -23,6 +24,10 @@ public:
 
     /// The top screen, or nullptr when the stack is empty.
     State* current() const;
+
+    /// The bottom screen, the one every other covers (where a game keeps its board beneath a
+    /// title or a pause screen), or nullptr when the stack is empty.
+    State* bottom() const;
 
     /// Covers the current screen (its on_exit), puts `state` on top and calls its on_enter.
     void push(std::unique_ptr<State> state);

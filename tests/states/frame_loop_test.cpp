@@ -72,6 +72,7 @@ public:
     }
     gfx::Surface& surface() override { return _surface; }
     bool display_wants_present() override { return display_asks; }
+    bool ending_asked() override { return ending; }
     void present() override {
         log.push_back("present" + at());
         display_asks = false;
@@ -87,6 +88,7 @@ public:
     Micros now = 0;
     std::deque<Arrival> arrivals;  // in time order
     bool display_asks = false;
+    bool ending = false;  ///< an ending signal came
     Log& log;
 
 private:
@@ -94,7 +96,7 @@ private:
 };
 
 // Logs what it is given, with the time; draws only when a key has changed something since its
-// last drawing, as the farm does; quits with 7 on the close request.
+// last drawing, as the farm does; quits with 7 on the close request, unless deaf to it.
 class Screen final : public states::State {
 public:
     Screen(states::StateManager& manager, World& world) : State(manager), world(world) {}
@@ -102,7 +104,7 @@ public:
     void handle_event(const gfx::Event& event) override {
         world.log.push_back(name_of(event) + world.at());
         if (event.type == gfx::EventType::key_press) changed = true;
-        if (event.type == gfx::EventType::close_request) manager.quit(7);
+        if (event.type == gfx::EventType::close_request && !deaf) manager.quit(7);
         if (on_event) on_event(event);
     }
     void update() override {
@@ -122,6 +124,7 @@ public:
 
     World& world;
     bool resting = false;
+    bool deaf = false;
     bool changed = false;
     bool drawn = false;
     std::function<void(const gfx::Event&)> on_event;
@@ -325,5 +328,89 @@ INSTANTIATE_TEST_SUITE_P(
                  {"update@0", "draw@0", "present@0", "z@10000", "e@10000", "update@10000",
                   "draw@10000"}}),
     [](const testing::TestParamInfo<QuitCase>& info) { return info.param.title; });
+
+// A screen that takes the last one off the stack, itself, from any of its handlers: the game is
+// over, as after a quit with 0, and nothing more of the frame happens. Nothing else could end it:
+// no screen is left to hear Escape or the close button.
+struct EmptiedCase {
+    std::string title;
+    std::function<void(Screen&)> arm;  // makes the screen pop itself at the right moment
+    Log expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const EmptiedCase& c) { return out << c.title; }
+
+class EmptiedFrom : public FrameLoop, public testing::WithParamInterface<EmptiedCase> {};
+
+TEST_P(EmptiedFrom, EndsTheFrameThereWithStatusZero) {
+    Screen& screen = start();
+    GetParam().arm(screen);
+    world.arrivals = {{10000, key(gfx::keys::z)}, {10000, key(gfx::keys::e)}, {100000, CLOSE}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(stack.current(), nullptr);
+    EXPECT_FALSE(stack.quit_requested()) << "the loop's end is told apart from a quit";
+    EXPECT_THAT(log, testing::ElementsAreArray(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptiedFrom,
+    testing::Values(
+        EmptiedCase{"handle_event",
+                    [](Screen& s) {
+                        s.on_event = [&s](const gfx::Event& event) {
+                            if (event.key == gfx::keys::z) s.manager.pop();
+                        };
+                    },
+                    {"update@0", "draw@0", "present@0", "z@10000"}},
+        EmptiedCase{"update",
+                    [](Screen& s) {
+                        s.on_update = [&s] {
+                            if (s.world.now >= 10000) s.manager.pop();
+                        };
+                    },
+                    {"update@0", "draw@0", "present@0", "z@10000", "e@10000", "update@10000"}},
+        EmptiedCase{"draw",
+                    [](Screen& s) {
+                        s.on_draw = [&s] {
+                            if (s.world.now >= 10000) s.manager.pop();
+                        };
+                    },
+                    {"update@0", "draw@0", "present@0", "z@10000", "e@10000", "update@10000", "draw@10000"}}),
+    [](const testing::TestParamInfo<EmptiedCase>& info) { return info.param.title; });
+
+// A stack emptied before the loop starts (a first screen that popped itself as it was pushed)
+// runs no frame at all.
+TEST_F(FrameLoop, AnEmptyStackRunsNoFrame) {
+    world.arrivals = {{10000, key(gfx::keys::z)}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_THAT(log, testing::IsEmpty());
+    EXPECT_EQ(world.arrivals.size(), 1u) << "no event was taken";
+}
+
+// A screen may ignore the close button: the loop goes on. But once the process was asked to
+// end, the close request that brings it ends the loop when the screen does not quit on it, with
+// status 0; a screen that quits on it still gives its own status.
+TEST_F(FrameLoop, ACloseRequestIgnoredGoesOnUnlessTheProcessWasAskedToEnd) {
+    Screen& screen = start();
+    screen.deaf = true;
+    screen.on_event = [&](const gfx::Event& event) {
+        if (event.key == gfx::keys::z) world.ending = true;  // as a signal sets it, before its request
+    };
+    world.arrivals = {{5000, CLOSE}, {15000, key(gfx::keys::z)}, {15000, CLOSE}, {15000, key(gfx::keys::e)}};
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(stack.quit_requested());
+    EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "present@0",  //
+                                          "close@5000",                       // ignored: plays on
+                                          "update@10000", "draw@10000",       //
+                                          "z@15000", "close@15000"));
+}
+
+TEST_F(FrameLoop, AScreenThatQuitsOnTheSignalsCloseRequestGivesItsOwnStatus) {
+    start();
+    world.ending = true;
+    world.arrivals = {{5000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "present@0", "close@5000"));
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -312,6 +313,42 @@ TEST(StackLifetime, DestructorThatPopsAnotherScreen) {
     stack.handle_event({});
     EXPECT_THAT(log, testing::ElementsAre("C.event", "C.exit", "B.enter", "C.destroyed", "B.exit",
                                           "A.enter", "B.destroyed"));
+    EXPECT_EQ(top_name(stack), "A");
+}
+
+// The bottom screen is the one every other covers, whatever came and went above it.
+TEST(StackBottom, IsTheScreenEveryOtherCovers) {
+    Log log;  // outlives the stack, whose screens log their end
+    states::StateManager stack;
+    EXPECT_EQ(stack.bottom(), nullptr);
+    stack.push(std::make_unique<Recorder>(stack, "board", log));
+    states::State* board = stack.current();
+    EXPECT_EQ(stack.bottom(), board);
+    stack.push(std::make_unique<Recorder>(stack, "title", log));
+    stack.switch_to(std::make_unique<Recorder>(stack, "pause", log));
+    EXPECT_EQ(stack.bottom(), board);
+    stack.pop();
+    EXPECT_EQ(stack.bottom(), board);
+    stack.switch_to(std::make_unique<Recorder>(stack, "next", log));
+    EXPECT_EQ(top_name(stack), "next");
+    EXPECT_EQ(stack.bottom(), stack.current());
+    stack.pop();
+    EXPECT_EQ(stack.bottom(), nullptr);
+}
+
+// A null screen would be called into at once (its on_enter): it is refused before anything is
+// called, and the stack stays as it was.
+TEST(StackNull, PushAndSwitchRefuseANullScreenAndChangeNothing) {
+    Log log;
+    states::StateManager stack;
+    EXPECT_THROW(stack.push(nullptr), std::invalid_argument);
+    EXPECT_THROW(stack.switch_to(nullptr), std::invalid_argument);
+    EXPECT_EQ(stack.current(), nullptr);
+    stack.push(std::make_unique<Recorder>(stack, "A", log));
+    log.clear();
+    EXPECT_THROW(stack.push(nullptr), std::invalid_argument);
+    EXPECT_THROW(stack.switch_to(nullptr), std::invalid_argument);
+    EXPECT_THAT(log, testing::IsEmpty());
     EXPECT_EQ(top_name(stack), "A");
 }
 
