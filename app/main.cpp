@@ -26,7 +26,7 @@ int main() {
     hooks.first_screen = [](states::StateManager& stack, core::SaveManager& save) {
         return std::make_unique<FarmState>(stack, save, *_eco_score_ref);
     };
-    // The farm is the only screen there is, so the first screen is the farm.
+    // The farm is the only screen there is, so the bottom screen is the farm.
     hooks.last_save = [](states::State& farm) { return static_cast<FarmState&>(farm).save_before_exit(); };
     return launch::run_game(settings, hooks);
 }

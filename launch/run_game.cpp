@@ -29,6 +29,21 @@ void say(const GameSettings& settings, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", settings.name.c_str(), what.c_str());
 }
 
+// Settings no game can run with, found before anything is opened: SDL would open a window of no
+// size or take a negative one for some size of its own, and a frame clock needs a rate. A window
+// too large for SDL is SDL's to refuse.
+std::optional<std::string> why_not_playable(const GameSettings& settings, const GameHooks& hooks) {
+    if (settings.width < 1 || settings.height < 1)
+        return "cannot open the window: its size must be at least 1 x 1 pixels, not " +
+               std::to_string(settings.width) + " x " + std::to_string(settings.height);
+    if (settings.fps < 1)
+        return "cannot run at " + std::to_string(settings.fps) + " frames a second: fps must be at least 1";
+    if (!hooks.first_screen) return "cannot start: the game gave no first_screen";
+    return std::nullopt;
+}
+
+constexpr const char* NOT_AN_EXCEPTION = "the game threw a value that is not an exception";
+
 // Ends the process with one line and status 1 if it is not dropped within DISPLAY_TIMEOUT.
 // SDL and Xlib wait for the display without a limit, in places no signal can cut short (Xlib
 // retries a read interrupted by one), so the wait is watched from a thread of its own. Nothing
@@ -98,6 +113,11 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
     const char* debug = std::getenv("DEBUG");
     gfx::set_greeting_allowed(debug != nullptr && *debug != '\0');
 
+    if (const std::optional<std::string> why = why_not_playable(settings, hooks)) {
+        say(settings, *why);
+        return EXIT_FAILURE;
+    }
+
     // Before the window and before any file: a second game on this save would write over the
     // first one's. The lock is held until the process ends.
     std::optional<core::SaveLock> lock;
@@ -134,11 +154,15 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
         core::SaveManager save(settings.save_path);
         save.game_name = settings.title;  // a conflicting copy says which game made it
         states::StateManager stack;
-        states::State* first = nullptr;
+        bool started = false;
         try {
             std::unique_ptr<states::State> screen = hooks.first_screen(stack, save);
-            first = screen.get();
-            stack.push(std::move(screen));
+            if (screen) {
+                stack.push(std::move(screen));
+                started = true;
+            } else {
+                say(settings, "cannot start: the game's first_screen gave no screen");
+            }
         } catch (const core::LoadError& error) {
             // The game is not played over a save it could not read: that would overwrite it.
             say(settings, error.what());
@@ -147,24 +171,33 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
         } catch (const std::exception& error) {
             // Whatever else the game needs to start (its pictures, its fonts) and cannot have.
             say(settings, error.what());
+        } catch (...) {
+            say(settings, std::string("cannot start: ") + NOT_AN_EXCEPTION);
         }
 
-        if (first != nullptr) {
+        if (started) {
             // Only now that the game surely runs, its window open and its save read: a start
             // that fails leaves every file as it found it.
             lock->remove_stale_temporaries();
 
+            // The last save is handed the bottom screen, where a game keeps its board: the screen
+            // first_screen returned may be a title over it, taken off and freed since. With no
+            // screen left there is nothing to save.
+            const auto has_last_save = [&] { return hooks.last_save && stack.bottom() != nullptr; };
             const auto last_save = [&] {
                 try {
-                    return hooks.last_save && hooks.last_save(*first);
+                    return has_last_save() && hooks.last_save(*stack.bottom());
                 } catch (const std::exception& error) {
                     say(settings, std::string("the last save failed: ") + error.what());
+                    return false;
+                } catch (...) {
+                    say(settings, std::string("the last save failed: ") + NOT_AN_EXCEPTION);
                     return false;
                 }
             };
             // What the frame loop's end by failure did about the game, for its line.
             const auto saved_or_not = [&] {
-                if (!hooks.last_save) return std::string();
+                if (!has_last_save()) return std::string();
                 return std::string(last_save() ? "; the game was saved" : "; the game could not be saved");
             };
             gfx::on_display_lost([&] {
@@ -176,6 +209,7 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
                 last_save();
             });
             bool signals_handed = false;
+            bool ended_unasked = false;  // the frame loop ended with no screen asking to quit
             try {
                 gfx::close_on_ending_signal();
                 signals_handed = true;
@@ -183,7 +217,10 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
                 say(settings, error.what());
             }
             try {
-                if (signals_handed) status = states::run_frame_loop(stack, settings.fps);
+                if (signals_handed) {
+                    status = states::run_frame_loop(stack, settings.fps);
+                    ended_unasked = !stack.quit_requested();
+                }
             } catch (const gfx::Error& error) {
                 // The window's surface could not be made: the frame loop cannot go on.
                 gfx::ignore_ending_signals();
@@ -196,10 +233,16 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
                 // first when it can be.
                 gfx::ignore_ending_signals();
                 say(settings, std::string("cannot go on: ") + error.what() + saved_or_not());
+            } catch (...) {
+                gfx::ignore_ending_signals();
+                say(settings, std::string("cannot go on: ") + NOT_AN_EXCEPTION + saved_or_not());
             }
             // The quit has begun: a signal now would only cut its save or shut-down short.
             gfx::ignore_ending_signals();
             gfx::on_display_lost({});
+            // Ended by a signal no screen quit on, or with no screen left: no screen saved on
+            // its way out, so the last save does, and says the status.
+            if (ended_unasked && has_last_save() && !last_save()) status = EXIT_FAILURE;
         }
     }
     gfx::shut_down();

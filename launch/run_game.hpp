@@ -19,13 +19,14 @@ namespace launch {
 /// on its save, for good.
 inline constexpr std::chrono::seconds DISPLAY_TIMEOUT{10};
 
-/// What a game is called and what it opens.
+/// What a game is called and what it opens. A width, a height or an fps below 1 is refused by
+/// run_game() in one line, before anything is opened.
 struct GameSettings {
     std::string name;                  ///< the game's name in its messages: "<name>: ..." on stderr
     std::string title;                 ///< the window's title
-    int width = 0;                     ///< the window's width in pixels
-    int height = 0;                    ///< the window's height in pixels
-    int fps = 60;                      ///< the frame-rate cap, frames per second
+    int width = 0;                     ///< the window's width in pixels, at least 1
+    int height = 0;                    ///< the window's height in pixels, at least 1
+    int fps = 60;                      ///< the frame-rate cap, frames per second, at least 1
     std::filesystem::path save_path;   ///< the save file, relative to the working directory or not
 };
 
@@ -35,16 +36,21 @@ struct GameHooks {
     /// also give codecs for its own keys). May throw core::LoadError for a save it cannot use,
     /// or any std::exception for anything else it cannot start without (gfx::AssetError for
     /// a picture or a font): the game then ends with status 1 and that one line, having written
-    /// nothing. It may push screens of its own beneath the one it returns.
+    /// nothing; so it does for a null screen, and for a thrown value that is not an exception.
+    /// It may push screens of its own beneath the one it returns.
     std::function<std::unique_ptr<states::State>(states::StateManager& stack, core::SaveManager& save)>
         first_screen;
 
-    /// The last save, for a process that must end now without going back to its frame loop: the
-    /// display went away, or the window can no longer be drawn. Given the screen first_screen
-    /// built; saves and waits for the save to land, and returns whether it did (a failure is the
-    /// game's to report). It may run on another thread than the frame loop's, which has stopped
-    /// by then, and must not touch the window. Empty: nothing is saved then.
-    std::function<bool(states::State& first_screen)> last_save;
+    /// The last save, for a game that ends without a screen having quit: the display went away,
+    /// the window can no longer be drawn, a screen threw, or an ending signal came that no
+    /// screen quit on. Given the screen at the bottom of the stack, where a game keeps its board:
+    /// the one first_screen returned, or the one it pushed beneath (a title over the board may
+    /// have been taken off and freed since); a game whose bottom screen can be of more than one
+    /// kind tells them apart itself. Not called when no screen is left. Saves and waits for the
+    /// save to land, and returns whether it did (a failure is the game's to report). It may run
+    /// on another thread than the frame loop's, which has stopped by then, and must not touch
+    /// the window. Empty: nothing is saved then.
+    std::function<bool(states::State& bottom_screen)> last_save;
 };
 
 /// Runs a game from start to end and returns the process's exit status; a game's main() is
@@ -55,16 +61,19 @@ struct GameHooks {
 /// 3. opens the window, giving up after DISPLAY_TIMEOUT when the display does not answer;
 /// 4. builds the first screen and pushes it on a new stack;
 /// 5. runs the frame loop until a screen calls states::StateManager::quit(), and returns the
-///    status it gave. From step 5 on, the first signal that asks the process to end (SIGTERM,
-///    SIGHUP, Ctrl+C and the others of gfx::ending_signals()) comes to the top screen as a close
-///    request, as the window's close button does, and later ones change nothing; before it
-///    such a signal ends the game at once, since nothing is played yet.
+///    status it gave; a stack left with no screen ends the game with status 0. From step 5 on,
+///    the first signal that asks the process to end (SIGTERM, SIGHUP, Ctrl+C and the others of
+///    gfx::ending_signals()) comes to the top screen as a close request, as the window's close
+///    button does, and later ones change nothing; a screen that does not quit on it is ended
+///    all the same, after the game's last_save (status 0, or 1 when that save failed). Before
+///    step 5 such a signal ends the game at once, since nothing is played yet.
 ///
 /// A lost display is said in one line, the game's last_save runs and the process ends with
 /// status 1 (gfx::on_display_lost()). Every failure that stops the game is said in one line on
-/// stderr, "<name>: <what happened>", and makes the status 1: no lock, no window, a save that
-/// cannot be loaded, a window that can no longer be drawn (after the last save). Nothing else is
-/// written on stdout or stderr.
+/// stderr, "<name>: <what happened>", and makes the status 1: settings no window or frame loop
+/// can have, no lock, no window, a save that cannot be loaded, a window that can no longer be
+/// drawn, anything a screen or a hook throws (after the last save). Nothing else is written on
+/// stdout or stderr.
 int run_game(const GameSettings& settings, const GameHooks& hooks);
 
 }  // namespace launch
