@@ -35,8 +35,8 @@ std::span<const int> ending_signals();
 void close_on_ending_signal();
 
 /// Whether an ending signal has come since close_on_ending_signal(): the process was asked to
-/// end, and its close request is on its way to take_events() or was taken already. A game that
-/// does not quit on that request is ended all the same (states::run_frame_loop()).
+/// end, and its close request is on its way to take_events() or was taken already: a game that
+/// does not quit on that request can be ended all the same, since no later signal will come.
 bool ending_signal_came();
 
 /// From now on ending signals change nothing until the process ends: the quit has begun, and its
