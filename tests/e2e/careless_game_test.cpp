@@ -29,13 +29,20 @@ GameOptions careless(const std::string& fault, std::vector<std::string> more = {
 class CarelessGame : public GameTest {
 protected:
     std::string last_save() { return read_file_or_empty(dir.work() / "last_save.txt"); }
+
+    /// Waits for the window and for the only screen's first frame, drawn once the frame loop
+    /// runs: from then on an ending signal is the game's to handle.
+    testing::AssertionResult wait_for_the_only_screen() {
+        if (auto found = wait_for_window(); !found) return found;
+        return wait_for_colour({10, 10}, {0, 0, 60});
+    }
 };
 
 // Its only screen takes itself off: the game is over, as if it had quit with 0. Nothing is
 // handed to its last save, since no screen is left to hand it.
 TEST_F(CarelessGame, AGameWhoseOnlyScreenPopsItselfEndsWithStatusZero) {
     start(careless("pop_on_key"));
-    ASSERT_TRUE(wait_for_window());
+    ASSERT_TRUE(wait_for_the_only_screen());
     type_keys({"space"});
     EXPECT_EQ(finish(), Ending::exited(0));
     EXPECT_EQ(game->err(), "");
@@ -65,7 +72,7 @@ class DeafScreen : public CarelessGame, public testing::WithParamInterface<DeafC
 // it the game ends, after its last save, with 0, or 1 when that save failed.
 TEST_P(DeafScreen, AnEndingSignalEndsItAfterItsLastSave) {
     start(careless("deaf", {GetParam().save_fails ? "CARELESS_LAST_SAVE=fails" : "CARELESS_LAST_SAVE=works"}));
-    ASSERT_TRUE(wait_for_window());
+    ASSERT_TRUE(wait_for_the_only_screen());
     type_keys({"Escape"});
     x11->send_close_request(window);
     ASSERT_EQ(kill(game->pid(), GetParam().signal), 0);
@@ -121,7 +128,7 @@ class GameFault : public CarelessGame, public testing::WithParamInterface<Fault>
 TEST_P(GameFault, IsOneLineAndStatusOne) {
     start(careless(GetParam().fault));
     if (GetParam().at_space) {
-        ASSERT_TRUE(wait_for_window());
+        ASSERT_TRUE(wait_for_the_only_screen());
         type_keys({"space"});
     }
     EXPECT_EQ(finish(), Ending::exited(1));
