@@ -30,8 +30,9 @@ class Font {
 public:
     /// The installed font of that fontconfig family, such as "DejaVu Sans"; a fontconfig pattern
     /// also chooses the style ("DejaVu Sans:bold"). Throws AssetError naming the family when the
-    /// system has no font of it (fontconfig's nearest match of another family is not taken), or
-    /// when the file it names cannot be opened.
+    /// system has no font of it (fontconfig's nearest match of another family is not taken), when
+    /// the name holds no family ("" or ":bold", which would be fontconfig's default font), or when
+    /// the file it names cannot be opened.
     static Font find(std::string_view family);
 
     /// The font in that file (TrueType, OpenType). Throws AssetError naming the file and what the

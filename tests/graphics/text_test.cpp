@@ -59,6 +59,9 @@ TEST(FontLookup, AFontThatCannotBeHadIsOneErrorNamingIt) {
     } cases[] = {
         {"unknown_family", [] { return gfx::Font::find("Nosuch Familyname Xq"); }, "Nosuch Familyname Xq",
          "fontconfig knows no font of the family"},
+        // A name with no family in it would be fontconfig's default font, which nobody asked for.
+        {"empty_family", [] { return gfx::Font::find(""); }, "", "it names no font family"},
+        {"style_without_family", [] { return gfx::Font::find(":bold"); }, ":bold", "it names no font family"},
         {"missing_file", [&] { return gfx::Font::open(dir / "missing.ttf"); }, (dir / "missing.ttf").string(),
          "No such file"},
         {"directory", [&] { return gfx::Font::open(dir); }, dir.string(), "directory"},
