@@ -17,7 +17,7 @@ const char* const NOT_A_LIST = "expected a list of plants (std::vector<core::Pla
 const char* const NOT_AN_ARRAY = "\"plantes\" is not an array";
 const char* const NOT_AN_OBJECT = " is not an object";
 const char* const NO_POS = " has no \"pos\"";
-const char* const BAD_POS = ": \"pos\" is not an array of at least two integers";
+const char* const BAD_POS = ": \"pos\" is not an array of two integers";
 const char* const NO_NOM = " has no \"nom\"";
 const char* const BAD_NOM = ": \"nom\" is not a string";
 const char* const POS_TOO_LARGE = ": \"pos\" holds an integer too large for a grid position";
@@ -164,7 +164,9 @@ private:
 
     void finish_plant() {
         if (!_pos_seen) refuse(NO_POS);
-        if (!_pos_is_array || _pos_count < 2 || _coordinate[0] == Coordinate::not_integer ||
+        // Exactly two: a third element would not survive the next save, so the file is not the
+        // game's to rewrite.
+        if (!_pos_is_array || _pos_count != 2 || _coordinate[0] == Coordinate::not_integer ||
             _coordinate[1] == Coordinate::not_integer)
             refuse(BAD_POS);
         if (!_nom_seen) refuse(NO_NOM);

@@ -24,8 +24,8 @@ Encoder plant_encoder();
 
 /// The plant codec's decoder: a PlantList in array order, every field but the position and the
 /// name taking its default. Refuses, naming the plant and the member, a value that is not an
-/// array of objects each with "pos" (at least two integers that fit an int) and "nom" (a
-/// string); further members and elements are ignored, a repeated member counts by its last value.
+/// array of objects each with "pos" (exactly two integers that fit an int) and "nom" (a
+/// string); further members are ignored, a repeated member counts by its last value.
 Decoder plant_decoder();
 
 }  // namespace core

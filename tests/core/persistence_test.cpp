@@ -130,7 +130,7 @@ TEST_F(SaveFile, FileValuesMergeOverTheDefaultsThenFileOnlyKeysInFileOrder) {
 
 TEST_F(SaveFile, PlantsComeBackWithPositionAndNameOnly) {
     write_file(path, R"({"plantes": [
-        {"nom": "Rose tr\u00e9mi\u00e8re", "pos": [3, -2, 9], "rarete": "Mythique", "valeur_base": 900},
+        {"nom": "Rose tr\u00e9mi\u00e8re", "pos": [3, -2], "rarete": "Mythique", "valeur_base": 900},
         {"pos": [40, 0], "nom": "Tournesol", "croissance": 7},
         {"pos": [2147483647, -2147483648], "nom": ""}
     ]})");
@@ -215,9 +215,10 @@ TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
         {"plant without pos", R"({"plantes": [{"nom": "x"}]})", R"("plantes"[0] has no "pos")"},
         {"plant without nom", R"({"plantes": [{"pos": [1, 2]}]})", R"("plantes"[0] has no "nom")"},
         {"nom not a string", R"({"plantes": [{"pos": [1, 2], "nom": 3}]})", R"("plantes"[0]: "nom" is not a string)"},
-        {"pos with one element", R"({"plantes": [{"pos": [1], "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of at least two integers)"},
-        {"pos of reals", R"({"plantes": [{"pos": [1.0, 2], "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of at least two integers)"},
-        {"pos not an array", R"({"plantes": [{"pos": "1,2", "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of at least two integers)"},
+        {"pos with one element", R"({"plantes": [{"pos": [1], "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of two integers)"},
+        {"pos with three elements", R"({"plantes": [{"pos": [1, 2, 3], "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of two integers)"},
+        {"pos of reals", R"({"plantes": [{"pos": [1.0, 2], "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of two integers)"},
+        {"pos not an array", R"({"plantes": [{"pos": "1,2", "nom": "x"}]})", R"("plantes"[0]: "pos" is not an array of two integers)"},
         {"pos beyond int", R"({"plantes": [{"pos": [2147483648, 0], "nom": "x"}]})", R"("plantes"[0]: "pos" holds an integer too large for a grid position)"},
         {"Inf", R"({"score_eco": Inf})", R"(line 1, column 15: "Inf" is not a number (only NaN, Infinity and -Infinity are))"},
         {"-Inf", R"({"score_eco": -Inf})", R"(line 1, column 15: "-Inf" is not a number (only NaN, Infinity and -Infinity are))"},

@@ -26,17 +26,24 @@ struct Decoded {
     std::string error;          // the refusal, after "<path>: "
 };
 
-const std::string BAD_POS = ": \"pos\" is not an array of at least two integers";
+const std::string BAD_POS = ": \"pos\" is not an array of two integers";
 const std::string TOO_LARGE = ": \"pos\" holds an integer too large for a grid position";
 
 const Decoded CASES[] = {
     {R"([])", {}, ""},
     {R"([{"pos": [5, 5], "nom": "Tournesol"}])", {{5, 5, "Tournesol"}}, ""},
-    {R"([{"nom": "a", "pos": [1, 2]}, {"pos": [3, 4, 5, [6]], "nom": "b", "x": {"pos": [0]}}])", {{1, 2, "a"}, {3, 4, "b"}}, ""},
+    {R"([{"nom": "a", "pos": [1, 2]}, {"pos": [3, 4], "nom": "b", "x": {"pos": [0]}}])", {{1, 2, "a"}, {3, 4, "b"}}, ""},
     {R"([{"pos": [1, 2], "nom": "a", "pos": [7, 8], "nom": "\u00e9"}])", {{7, 8, "\xC3\xA9"}}, ""},  // the last member wins
     {R"([{"pos": "x", "nom": "a", "pos": [1, 2]}])", {{1, 2, "a"}}, ""},
     {R"([{"pos": [-2147483648, 2147483647], "nom": ""}])", {{-2147483647 - 1, 2147483647, ""}}, ""},
     {R"([{"pos": [1, 2], "nom": "a", "pos": [1]}])", {}, "\"plantes\"[0]" + BAD_POS},
+    // A third element would be lost at the next save, so it is refused rather than dropped.
+    {R"([{"pos": [1, 2], "nom": "a"}, {"pos": [1, 2, 3], "nom": "b"}])", {}, "\"plantes\"[1]" + BAD_POS},
+    {R"([{"pos": [3, 4, 5, [6]], "nom": "b"}])", {}, "\"plantes\"[0]" + BAD_POS},
+    {R"([{"pos": [1, 2, null], "nom": "a"}])", {}, "\"plantes\"[0]" + BAD_POS},
+    {R"([{"pos": [2147483648, 0, 0], "nom": "a"}])", {}, "\"plantes\"[0]" + BAD_POS},
+    {R"([{"pos": [1, 2], "nom": "a", "pos": [1, 2, 3]}])", {}, "\"plantes\"[0]" + BAD_POS},
+    {R"([{"pos": [1, 2, 3], "nom": "a", "pos": [4, 5]}])", {{4, 5, "a"}}, ""},
     {R"([{"pos": [2147483648, 0], "nom": "a"}])", {}, "\"plantes\"[0]" + TOO_LARGE},
     {R"([{"pos": [1, 99999999999999999999], "nom": "a"}])", {}, "\"plantes\"[0]" + TOO_LARGE},
     {R"([{"pos": [1.0, 2], "nom": "a"}])", {}, "\"plantes\"[0]" + BAD_POS},

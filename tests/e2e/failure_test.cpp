@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 struct Corrupt {
     const char* name;
-    const char* content;
+    std::string content;
+    std::string line = "";  ///< the whole line said, when the case checks it
 
     friend void PrintTo(const Corrupt& c, std::ostream* out) { *out << c.name; }
 };
@@ -31,7 +32,7 @@ class CorruptSave : public GameTest, public testing::WithParamInterface<Corrupt>
 
 // The game refuses to start on a file it cannot read as a farm, rather than overwrite it later.
 TEST_P(CorruptSave, IsRefusedWithStatusOneAndLeftUntouched) {
-    const std::string content = GetParam().content;
+    const std::string& content = GetParam().content;
     write_file(dir.save_file(), content);
     start();
     EXPECT_EQ(finish(), Ending::exited(1));
@@ -42,6 +43,9 @@ TEST_P(CorruptSave, IsRefusedWithStatusOneAndLeftUntouched) {
     EXPECT_EQ(line_count(err), 1) << err;
     EXPECT_TRUE(err.ends_with("\n")) << err;
     EXPECT_NE(err.find("data/historique.json"), std::string::npos) << err;
+    if (!GetParam().line.empty()) {
+        EXPECT_EQ(err, GetParam().line);
+    }
     EXPECT_EQ(game->out(), "");
 }
 
@@ -51,7 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Corrupt{"PlantesNotAnArray", R"({"score_eco": 100.0, "plantes": 5})"},
                     Corrupt{"PlantWithoutPos", R"({"score_eco": 100.0, "plantes": [{"nom": "Tournesol"}]})"},
                     Corrupt{"ScoreNotANumber", R"({"score_eco": "cent", "plantes": []})"},
-                    Corrupt{"NotAnObject", "[1, 2]"}),
+                    Corrupt{"NotAnObject", "[1, 2]"},
+                    // Loaded, the third element would be gone at the next save.
+                    Corrupt{"PosWithThreeElements", R"({"score_eco": 100.0, "plantes": [{"pos": [1, 2, 3], "nom": "Tournesol"}]})",
+                            "tarvelune: data/historique.json: \"plantes\"[0]: \"pos\" is not an array of two integers\n"},
+                    // A key the farm does not know is still held to the nesting limit.
+                    Corrupt{"UnknownKeyNestedTooDeep", R"({"score_eco": 100.0, "notes": )" + std::string(400000, '['),
+                            "tarvelune: data/historique.json: line 1, column 1030: nested deeper than 1000 levels\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The save is read through a memory map: an editor that cuts it short in place while the game
