@@ -240,6 +240,18 @@ TEST_F(SaveFile, RefusedFilesSayWhyAndAreLeftUntouched) {
     }
 }
 
+// The nesting limit counts the file's own braces and holds under every key, those the farm does
+// not know included: a value there may reach 1000 levels with the top object, not one more.
+TEST_F(SaveFile, NestingIsBoundedUnderKeysTheFarmDoesNotKnowToo) {
+    const auto nested = [](int levels) {
+        return R"({"notes": )" + std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']') + "}";
+    };
+    write_file(path, nested(core::json::MAX_NESTING - 1));
+    EXPECT_EQ(load_error(save), "accepted");
+    write_file(path, nested(core::json::MAX_NESTING));
+    EXPECT_EQ(load_error(save), path.string() + ": line 1, column 1010: nested deeper than 1000 levels");
+}
+
 // Found by fuzzing: long numbers, then one with a leading zero, or a point or an exponent with no
 // digit after it. The fault is said where it stands, as for short numbers, not about a number the file does
 // not hold.
