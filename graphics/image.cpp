@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,7 +16,9 @@
 #include <SDL_image.h>
 #include <png.h>
 
+#include "internal/allocation_cap.hpp"
 #include "internal/readable_file.hpp"
+#include "internal/xpm_header.hpp"
 
 namespace gfx {
 namespace {
@@ -47,6 +49,27 @@ std::optional<int> nearest_pixel(double v) {
     return static_cast<int>(std::floor(std::clamp(v, -limit, limit) + 0.5));
 }
 
+// What MAX_PIXELS take in the images' format, with room for the alignment SDL gives a surface's
+// pixels: no decoder needs a larger block for an image within the limit. An image a little over
+// it, or in a format of fewer bytes a pixel, gets through and is refused once decoded.
+constexpr std::size_t MAX_DECODE_BYTES = std::size_t(Image::MAX_PIXELS) * 4 + 4096;
+
+std::string too_many_pixels(std::int64_t width, std::int64_t height) {
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+           std::to_string(Image::MAX_PIXELS) + " (8192 x 8192) an image may hold";
+}
+
+std::string too_large_to_decode(std::size_t bytes) {
+    constexpr std::size_t MIB = 1024 * 1024;
+    return "it is too large: decoding it needs " + std::to_string((bytes + MIB - 1) / MIB) +
+           " MiB at once, more than the " + std::to_string(MAX_DECODE_BYTES / MIB) + " MiB of the " +
+           std::to_string(Image::MAX_PIXELS) + " pixels (8192 x 8192) an image may hold";
+}
+
+bool too_many(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && (width > Image::MAX_PIXELS || height > Image::MAX_PIXELS / width);
+}
+
 bool starts_as_png(const std::filesystem::path& file) {
     std::FILE* stream = std::fopen(file.c_str(), "rb");
     if (stream == nullptr) return false;
@@ -60,7 +83,7 @@ bool starts_as_png(const std::filesystem::path& file) {
 // PNG files are read through libpng's own simple interface rather than SDL_image's, which lets
 // libpng print its errors and warnings on stderr (a corrupt file, or a valid one with a slightly
 // wrong colour profile); here they come back as text. The rows land straight in the images'
-// format.
+// format. Its size is known from the header, so one too large is refused before anything else.
 SDL_Surface* read_png(const std::filesystem::path& file, std::string& cause) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -69,10 +92,9 @@ SDL_Surface* read_png(const std::filesystem::path& file, std::string& cause) {
         return nullptr;
     }
     png.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    if (png.width > std::uint32_t(std::numeric_limits<int>::max() / 4) || png.height > std::uint32_t(std::numeric_limits<int>::max())) {
+    if (too_many(png.width, png.height)) {
         png_image_free(&png);
-        cause = "it is too large";
-        return nullptr;
+        throw AssetError(file.string(), too_many_pixels(png.width, png.height));
     }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, int(png.width), int(png.height), 32, IMAGE_FORMAT);
     if (surface == nullptr) {
@@ -127,10 +149,26 @@ Image Image::load(const std::filesystem::path& file) {
         loaded = read_png(file, cause);
         cause = "PNG: " + cause;
     } else {
+        // SDL_image's XPM reader does not survive a refused allocation: its size is checked first.
+        const internal::XpmHeader xpm = internal::read_xpm_header(file);
+        if (xpm.values_too_long) throw AssetError(name, "not a readable image (its first XPM line is too long)");
+        if (xpm.size && too_many(xpm.size->width, xpm.size->height)) {
+            throw AssetError(name, too_many_pixels(xpm.size->width, xpm.size->height));
+        }
+        const internal::AllocationCap cap(MAX_DECODE_BYTES);
         loaded = IMG_Load(file.c_str());
+        if (loaded == nullptr && cap.largest_refused() > 0) throw AssetError(name, too_large_to_decode(cap.largest_refused()));
         if (loaded == nullptr) cause = IMG_GetError();
     }
     if (loaded == nullptr) throw AssetError(name, "not a readable image (" + cause + ")");
+    // What got under the cap (fewer bytes a pixel, or only just over) is refused before it is
+    // converted to 4 bytes a pixel.
+    if (too_many(loaded->w, loaded->h)) {
+        const int width = loaded->w;
+        const int height = loaded->h;
+        SDL_FreeSurface(loaded);
+        throw AssetError(name, too_many_pixels(width, height));
+    }
     return adopt(loaded, name);
 }
 

@@ -53,8 +53,16 @@ struct Rgba {
 /// call to start().
 class Image {
 public:
+    /// The most pixels an image loaded from a file may hold: 8192 × 8192, or any other shape of
+    /// as many (256 MiB once loaded), so that no file can make a load take all the memory.
+    static constexpr std::int64_t MAX_PIXELS = std::int64_t(8192) * 8192;
+
     /// Reads the file. Throws AssetError naming the file and the cause when it is missing, a
-    /// directory, unreadable, or not an image SDL_image can decode (a truncated or corrupt PNG).
+    /// directory, unreadable, not an image SDL_image can decode (a truncated or corrupt PNG), or
+    /// of more than MAX_PIXELS. A PNG or XPM file is refused for the size its header states,
+    /// before any pixel is decoded; a file of another format as soon as its decoder asks for
+    /// more memory at once than MAX_PIXELS take at 4 bytes each (which decoders do from the
+    /// header, before decoding), and one that stays under that (fewer bytes a pixel) once decoded.
     static Image load(const std::filesystem::path& file);
 
     /// An image of width × height pixels given row by row, top row first. Throws Error when the
