@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/stat.h>
 #include <stdio.h>
@@ -18,6 +20,7 @@
 
 #include "tarvelune/core/file_descriptor.hpp"
 #include "tarvelune/core/persistence.hpp"
+#include "internal/user_name.hpp"
 
 namespace core {
 namespace {
@@ -41,11 +44,12 @@ void maybe_fault(const AtomicWriteOptions& options, WriteStep step, const std::s
     if (options.fault && options.fault->step == step) fail(step, options.fault->error, what);
 }
 
-// What a symbolic link holds, as written in it; nothing when `link` is not a readable link.
-std::optional<fs::path> link_target(const fs::path& link) {
+// What a symbolic link holds, as written in it; nothing when `name` in `folder` is not a
+// readable link. An empty name reads the link `folder` itself is open on (O_PATH).
+std::optional<fs::path> link_target(int folder, const char* name) {
     std::string target(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+        const ssize_t n = ::readlinkat(folder, name, target.data(), target.size());
         if (n < 0) return std::nullopt;
         // A full buffer may hold a cut target: read it again with room to spare.
         if (static_cast<std::size_t>(n) < target.size()) {
@@ -54,6 +58,106 @@ std::optional<fs::path> link_target(const fs::path& link) {
         }
         target.resize(target.size() * 2);
     }
+}
+
+// How a folder is shown in a message: the working directory by name, as "." alone says little.
+std::string shown_folder(const fs::path& folder) {
+    return folder.empty() || folder == "." ? ". (the working directory)" : folder.string();
+}
+
+// Refuses to follow the link `shown`, found in `folder` and described by `link`, when another
+// user (but root, who can do anything anyway) made it where others could: in a folder that
+// others may write or that belongs to another user. Such a link could lead the save onto any
+// file of this user's.
+void check_link(int folder, const struct stat& link, const fs::path& shown) {
+    const uid_t me = ::geteuid();
+    if (link.st_uid == me || link.st_uid == 0) return;
+    struct stat holder {};
+    if (::fstat(folder, &holder) != 0) fail(WriteStep::create_temporary, errno, "cannot look at the folder of " + shown.string());
+    const bool others_own = holder.st_uid != me && holder.st_uid != 0;
+    const bool others_write = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (!others_own && !others_write) return;
+    const std::string where = shown_folder(shown.parent_path());
+    throw WriteError(WriteStep::create_temporary, EACCES,
+                     "not following the symbolic link " + shown.string() + ": it belongs to user " +
+                         user_name(link.st_uid) + ", and its folder " + where +
+                         (others_own ? " belongs to user " + user_name(holder.st_uid)
+                                     : std::string(" may be written by other users")));
+}
+
+// The names of `path` after its root, in order.
+std::deque<std::string> names_of(const fs::path& path) {
+    std::deque<std::string> names;
+    for (const fs::path& part : path.relative_path())
+        if (!part.empty()) names.push_back(part.string());
+    return names;
+}
+
+// Opens `folder` for reading as the system would reach it, one name at a time from the root or
+// the working folder, with every link on the way looked at (check_link) before it is followed.
+// Each step holds the folder it stands in, so nothing changed meanwhile can lead elsewhere.
+// On a name that is missing or cannot be passed, returns nothing and sets `error`.
+FileDescriptor open_folder(const fs::path& folder, int& error) {
+    const bool absolute = folder.is_absolute();
+    std::deque<std::string> names = names_of(folder);
+    if (names.empty()) {
+        FileDescriptor whole(::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!whole) error = errno;
+        return whole;
+    }
+    bool rooted = absolute;  // where the walk stands when no folder above is held: the root, or "."
+    FileDescriptor at(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor above;  // the folder `at` was found in, under the name `name_in_above`
+    std::string name_in_above;
+    fs::path walked = absolute ? fs::path("/") : fs::path();
+    int hops = 0;
+    while (!names.empty()) {
+        if (!at) {
+            error = errno;
+            return {};
+        }
+        const std::string name = std::move(names.front());
+        names.pop_front();
+        // O_PATH | O_NOFOLLOW: what has the name, a link included, only to be looked at.
+        FileDescriptor next(::openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!next || ::fstat(next.get(), &info) != 0) {
+            error = errno;
+            return {};
+        }
+        if (S_ISLNK(info.st_mode)) {
+            check_link(at.get(), info, walked / name);
+            const std::optional<fs::path> target = link_target(next.get(), "");
+            if (!target || ++hops > MAX_LINK_HOPS) {
+                error = target ? ELOOP : errno;
+                return {};
+            }
+            // The target's names are taken from the link's own folder, or from the root.
+            std::deque<std::string> more = names_of(*target);
+            names.insert(names.begin(), more.begin(), more.end());
+            if (target->is_absolute()) {
+                at.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                above.reset();
+                rooted = true;
+                walked = "/";
+            }
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            error = ENOTDIR;
+            return {};
+        }
+        above = std::move(at);
+        at = std::move(next);
+        name_in_above = name;
+        walked /= name;
+    }
+    // What only finds things cannot be read or flushed: the folder is opened again, from the
+    // folder it was found in, without following anything.
+    FileDescriptor opened(above ? ::openat(above.get(), name_in_above.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                : ::open(rooted ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened) error = errno;
+    return opened;
 }
 
 // Six letters or digits from the kernel's random source; each write draws its own, so several
@@ -188,20 +292,29 @@ FileIdentity identity_of(int fd) {
     return identity_from(info);
 }
 
-fs::path resolve_links(const fs::path& path) {
-    fs::path at = path;
-    for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
+RealFile find_real_file(const fs::path& path, bool follow_last_link) {
+    RealFile real;
+    real.path = path;
+    for (int hop = 0;; ++hop) {
+        real.folder_error = 0;
+        real.folder = open_folder(real.path.has_parent_path() ? real.path.parent_path() : fs::path("."), real.folder_error);
+        real.name = real.path.filename().string();
+        if (!follow_last_link || !real.folder) return real;
+        // Looked at and read through one descriptor, so the link read is the link judged.
+        const FileDescriptor last(::openat(real.folder.get(), real.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         // Not there, or not reachable: the write itself will say why, on the path it uses.
-        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
-        const std::optional<fs::path> target = link_target(at);
-        if (!target) fail(WriteStep::create_temporary, errno, "cannot follow the link " + at.string());
+        if (!last || ::fstat(last.get(), &info) != 0 || !S_ISLNK(info.st_mode)) return real;
+        check_link(real.folder.get(), info, real.path);
+        if (hop == MAX_LINK_HOPS)
+            throw WriteError(WriteStep::create_temporary, ELOOP,
+                             "cannot follow the links from " + path.string() + ": more than " +
+                                 std::to_string(MAX_LINK_HOPS) + " in a row (a loop?)");
+        const std::optional<fs::path> target = link_target(last.get(), "");
+        if (!target) fail(WriteStep::create_temporary, errno, "cannot follow the link " + real.path.string());
         // Not normalised: "data/../x" must go through what "data" really is, as the kernel does.
-        at = target->is_absolute() ? *target : at.parent_path() / *target;
+        real.path = target->is_absolute() ? *target : real.path.parent_path() / *target;
     }
-    throw WriteError(WriteStep::create_temporary, ELOOP,
-                     "cannot follow the links from " + path.string() + ": more than " +
-                         std::to_string(MAX_LINK_HOPS) + " in a row (a loop?)");
 }
 
 bool is_temporary_of(std::string_view name, std::string_view target_name) {
@@ -216,42 +329,47 @@ bool is_temporary_of(std::string_view name, std::string_view target_name) {
 }
 
 void remove_stale_temporaries(const fs::path& path) {
-    fs::path target;
+    RealFile real;
     try {
-        target = resolve_links(path);
+        real = find_real_file(path);
     } catch (const WriteError&) {
         return;  // the save will say what is wrong with its links
     }
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const FileDescriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder) return;
-    const std::string name = target.filename().string();
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (!is_temporary_of(entry, name)) continue;
+    if (!real.folder) return;
+    // The folder's entries are read through a descriptor of their own: closedir closes it.
+    DIR* const listing = ::fdopendir(::fcntl(real.folder.get(), F_DUPFD_CLOEXEC, 0));
+    if (listing == nullptr) return;
+    ::rewinddir(listing);
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(listing))
+        if (is_temporary_of(entry->d_name, real.name)) candidates.emplace_back(entry->d_name);
+    ::closedir(listing);
+    const int folder = real.folder.get();
+    for (const std::string& entry : candidates) {
         // Opened without following a link, and judged on what was opened.
-        const FileDescriptor file(::openat(folder.get(), entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const FileDescriptor file(::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (!file || ::fstat(file.get(), &info) != 0) continue;
         if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) continue;
         if (!is_cut_write(file.get(), info.st_size)) continue;
         struct stat still {};
-        if (::fstatat(folder.get(), entry.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_ino == info.st_ino &&
+        if (::fstatat(folder, entry.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0 && still.st_ino == info.st_ino &&
             still.st_dev == info.st_dev)
-            ::unlinkat(folder.get(), entry.c_str(), 0);
+            ::unlinkat(folder, entry.c_str(), 0);
     }
 }
 
 std::optional<std::string> why_not_replaceable(const fs::path& path) {
-    fs::path target;
+    RealFile real;
     try {
-        target = resolve_links(path);
+        real = find_real_file(path);
     } catch (const WriteError&) {
         return std::nullopt;  // each save says what is wrong with the links
     }
     struct statx info {};
-    if (::statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0) return std::nullopt;
+    if (!real.folder ||
+        ::statx(real.folder.get(), real.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0)
+        return std::nullopt;
     if ((info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0 || (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0)
         return std::nullopt;
     if (!S_ISREG(info.stx_mode)) return std::nullopt;  // a mounted folder where the save goes: the save says why
@@ -262,6 +380,10 @@ std::optional<std::string> why_not_replaceable(const fs::path& path) {
 void create_parent_directories(const fs::path& file) {
     if (!file.has_parent_path()) return;
     const fs::path dir = file.parent_path();
+    // The part that exists is walked as a save walks it, so no folder is made through a link
+    // another user planted; where it ends (a missing part) is said below.
+    int unused = 0;
+    open_folder(dir, unused);
     // Made one at a time, so the folder each new one is made in can be flushed: a power cut
     // must not lose a new data folder with the save in it.
     std::vector<fs::path> made;
@@ -296,7 +418,7 @@ void create_parent_directories(const fs::path& file) {
         struct stat info {};
         if (::lstat(part.c_str(), &info) != 0) break;
         if (S_ISLNK(info.st_mode) && ::stat(part.c_str(), &info) != 0 && errno == ENOENT) {
-            const std::optional<fs::path> target = link_target(part);
+            const std::optional<fs::path> target = link_target(AT_FDCWD, part.c_str());
             throw WriteError(WriteStep::create_directory, ENOENT,
                              "cannot create directory " + dir.string() + ": " + part.string() +
                                  " is a symbolic link to " + (target ? target->string() : "?") +
@@ -323,14 +445,14 @@ Written write_file_atomically(const fs::path& path, std::string_view content, co
 
 Written write_file_atomically(const fs::path& path, std::span<const std::string_view> pieces,
                               const AtomicWriteOptions& options, const ReplaceOnly* only) {
-    // Through a link, the file it leads to is replaced and the link stays.
-    const fs::path target = resolve_links(path);
-    const std::string name = target.filename().string();
-    // The folder is opened once: should a link on the way change during the write, the
-    // temporary file, the rename and the flush all stay in the folder the write began in.
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const FileDescriptor folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int folder_error = folder ? 0 : errno;  // said as the temporary file's failure
+    // Through a link, the file it leads to is replaced and the link stays. The folder is opened
+    // once: should a link on the way change during the write, the temporary file, the rename
+    // and the flush all stay in the folder the write began in.
+    const RealFile real = find_real_file(path, only == nullptr || only->follow_last_link);
+    const fs::path& target = real.path;
+    const std::string& name = real.name;
+    const FileDescriptor& folder = real.folder;
+    const int folder_error = real.folder_error;  // said as the temporary file's failure
     fs::path tmp;
     std::string tmp_name;
     FileDescriptor fd = create_temporary(folder.get(), folder_error, target, options, tmp, tmp_name);
@@ -339,7 +461,7 @@ Written write_file_atomically(const fs::path& path, std::span<const std::string_
     try {
         // The save keeps the permissions of the file it replaces.
         struct stat old {};
-        if (::fstatat(folder.get(), name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
+        if (::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
             ::fchmod(fd.get(), old.st_mode & 07777);
         write_all(fd.get(), pieces, options, "cannot write the temporary file " + shown_tmp);
         if (options.sync) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tarvelune/core/plant_codec.hpp"
+#include "internal/conflict_copy.hpp"
 #include "internal/json_input.hpp"
 #include "internal/save_manager_access.hpp"
 #include "internal/text_file.hpp"
@@ -25,21 +26,12 @@ std::string with_path(const std::filesystem::path& path, const std::string& caus
     return path.string() + ": " + cause;
 }
 
-// "historique (conflicting copy from Tarvelune 2026-12-18 221530).json", with " 2", " 3"... before
-// the closing parenthesis when that name is taken: beside the original, saying what it is,
-// and never a name the game takes for one of its temporaries.
-std::string conflict_copy_name(const std::string& game, const std::string& real_name, int attempt) {
-    const std::filesystem::path name(real_name);
+// The name of a copy made now: see core::conflict_copy_name.
+std::string conflict_copy_name_now(const std::string& game, const std::string& save_name, int attempt) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    char when[32] = "";
-    if (::localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H%M%S", &local);
-    std::string copy = name.stem().string() + " (conflicting copy from " + game + " " + when;
-    if (attempt > 1) {
-        copy += ' ';
-        copy += std::to_string(attempt);
-    }
-    return copy + ")" + name.extension().string();
+    if (::localtime_r(&now, &local) == nullptr) ::gmtime_r(&now, &local);
+    return conflict_copy_name(game, save_name, attempt, local);
 }
 
 std::string size_in_words(std::uint64_t bytes) {
@@ -262,14 +254,25 @@ void SaveManager::save(const Mapping& data) {
                                       " bytes, more than the limit of " + size_in_words(max_file_size) +
                                       " a save file may have to be read again; the file keeps the last farm saved");
 
-    const std::filesystem::path destination = _conflict_copy ? *_conflict_copy : filepath;
+    const bool to_copy = _conflict_copy.has_value();
+    const std::filesystem::path destination = to_copy ? *_conflict_copy : filepath;
     ReplaceOnly only;
+    // A copy is never written through a link: one put in its place is another program's file,
+    // and the farm goes to a new copy beside it.
+    only.follow_last_link = !to_copy;
+    std::string save_name;  // the real name of the save, when a first copy is named after it
     if (_private->known) {
         only.file = *_private->known;
-        only.conflict_name = [game = game_name](const std::string& real_name, int attempt) {
-            return conflict_copy_name(game, real_name, attempt);
+        only.conflict_name = [&](const std::string& real_name, int attempt) {
+            // A copy of a copy is named after the save, as the first copy was, not after the copy.
+            if (!to_copy) save_name = real_name;
+            return conflict_copy_name_now(game_name, to_copy ? _private->copy_of : real_name, attempt);
         };
     }
+    const auto copied = [&](const Written& written) {
+        if (!to_copy) _private->copy_of = save_name;
+        _conflict_copy = written.path;
+    };
     try {
         create_parent_directories(destination);
         const auto conflict = [&](const Written& written, const std::string& also) {
@@ -287,12 +290,12 @@ void SaveManager::save(const Mapping& data) {
             // In place, only maybe not on disk yet: what is there is known all the same.
             _private->known = e.written->identity;
             if (!e.written->conflict) throw;
-            _conflict_copy = e.written->path;
+            copied(*e.written);
             throw conflict(*e.written, " (" + std::string(e.what()) + ")");
         }
         _private->known = written.identity;
         if (written.conflict) {
-            _conflict_copy = written.path;
+            copied(written);
             throw conflict(written, "");
         }
     } catch (const WriteError& e) {

@@ -122,7 +122,7 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
     // first one's. The lock is held until the process ends.
     std::optional<core::SaveLock> lock;
     try {
-        lock.emplace(settings.save_path);
+        lock.emplace(settings.save_path, settings.title);  // a game turned away is told which holds it
     } catch (const core::SaveLockError& error) {
         say(settings, error.what());
         return EXIT_FAILURE;
@@ -207,6 +207,7 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
                 gfx::ignore_ending_signals(false);
                 say(settings, "lost the connection to the display");
                 last_save();
+                lock.reset();  // its file goes too: the process ends without its destructors
             });
             bool signals_handed = false;
             bool ended_unasked = false;  // the frame loop ended with no screen asking to quit

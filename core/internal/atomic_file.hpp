@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "tarvelune/core/file_descriptor.hpp"
+
 namespace core {
 
 /// The steps of a save, in order: making its folder (create_parent_directories), then those of
@@ -81,16 +83,35 @@ struct ReplaceOnly {
     /// given), under which the content is kept instead; `attempt` counts from 1 and goes up while
     /// the name is taken, since nothing is ever replaced there.
     std::function<std::string(const std::string& real_name, int attempt)> conflict_name;
+    /// Whether a symbolic link at the path's last name is followed. When it is not, a link there
+    /// is another file than `file`, so the content goes beside it under `conflict_name`: what a
+    /// conflicting copy needs, which is never written through a link.
+    bool follow_last_link = true;
 };
 
 /// The largest number of symbolic links followed from a save's path to its real file, as the
 /// kernel allows when it resolves a path itself.
 inline constexpr int MAX_LINK_HOPS = 40;
 
-/// Where a write to `path` really lands: when the last component is a symbolic link, the end of
-/// its chain (a relative target is taken from the link's own folder), which may not exist yet.
-/// Throws WriteError (step create_temporary) for a loop or a chain longer than MAX_LINK_HOPS.
-std::filesystem::path resolve_links(const std::filesystem::path& path);
+/// Where a write to a path really lands, found as the system walks a path, one name at a time.
+struct RealFile {
+    /// The path as messages show it: when its last name is a link, the end of the chain, each
+    /// relative target taken from its link's own folder ("data/../sync/farm.json").
+    std::filesystem::path path;
+    FileDescriptor folder;  ///< the folder it is in, open for reading; none when `folder_error` says why not
+    int folder_error = 0;   ///< why the folder could not be opened (it does not exist, say)
+    std::string name;       ///< the file's name in that folder
+};
+
+/// Finds where a write to `path` lands, opening the folder of the file at the end of its links
+/// (which may not exist yet). Every link on the way, in a folder or as the last name, is looked
+/// at before it is followed, and one that belongs to another user (but root) is not followed
+/// when its folder may be written by others or belongs to another user: such a link could lead
+/// the save onto any file of this user's (the rule the kernel's protected_symlinks keeps in
+/// world-writable folders, here in every folder). Throws WriteError (step create_temporary) for
+/// such a link, and for a loop or a chain at the last name longer than MAX_LINK_HOPS. With
+/// `follow_last_link` false, the last name is taken as it is, link or not.
+RealFile find_real_file(const std::filesystem::path& path, bool follow_last_link = true);
 
 /// Whether `name` is one of the temporary files a write to a file named `target_name` makes
 /// ("historique.json.tmp-Ab12Cd"), or the single one older versions made ("historique.json.tmp").
@@ -106,7 +127,7 @@ void remove_stale_temporaries(const std::filesystem::path& path);
 
 /// Creates the folder that will hold `file`, with its missing parents; an existing one is fine.
 /// Throws WriteError naming the folder and the cause (a part that is a link to a missing place
-/// is said as such).
+/// is said as such); the links on the way are looked at as find_real_file does.
 void create_parent_directories(const std::filesystem::path& file);
 
 /// Writes `content` whole to a temporary file of its own beside the file (created exclusively,
@@ -116,7 +137,8 @@ void create_parent_directories(const std::filesystem::path& file);
 /// that folder, so a link changed meanwhile never splits the write between two places. On
 /// failure the file is as it was (but for a failed sync of the folder, which comes after the
 /// rename), this write's temporary file is removed, and WriteError says which path failed and
-/// why. Safe to call from several threads at once.
+/// why. The file is found by find_real_file, so a link another user planted is refused. Safe
+/// to call from several threads at once.
 ///
 /// With `only`, the file is looked at right before the rename: when it is there and is not
 /// `only->file`, it is left alone and the content goes to a new file beside it under

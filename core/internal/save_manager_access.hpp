@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "tarvelune/core/persistence.hpp"
 #include "atomic_file.hpp"
@@ -14,6 +15,9 @@ struct SaveManager::Private {
     /// What the save file is known to be: unset before any load or save (a save then replaces
     /// whatever is there); holding nothing when load found no file.
     std::optional<std::optional<FileIdentity>> known;
+    /// The real name of the save when its first conflicting copy was made: later copies are
+    /// named after it too.
+    std::string copy_of;
 };
 
 namespace internal {

@@ -7,19 +7,113 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <functional>
 
 #include "tests/support/files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using support::read_file;
 using support::write_file;
+
+constexpr uid_t NOBODY = 65534;
+
+// Becomes the user nobody, in a child process.
+bool become_nobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0; }
+
+// What `act` gives back when run as the user nobody, in a child process.
+std::string as_nobody(const std::function<std::string()>& act) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        const std::string result = become_nobody() ? act() : "could not become nobody";
+        [[maybe_unused]] const ssize_t written = ::write(out[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, std::size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return result;
+}
+
+// A process of the user nobody that holds something (a lock) while this lives: `hold` sets it
+// up, then calls the function it is given, which returns once this goes.
+class HeldByNobody {
+public:
+    explicit HeldByNobody(const std::function<void(const std::function<void()>&)>& hold) {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("no pipe");
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            if (become_nobody())
+                hold([&] {
+                    [[maybe_unused]] const ssize_t written = ::write(ready[1], "1", 1);
+                    char byte = 0;
+                    [[maybe_unused]] const ssize_t read = ::read(release[0], &byte, 1);
+                });
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        _release = release[1];
+        char byte = 0;
+        _ready = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~HeldByNobody() {
+        ::close(_release);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    HeldByNobody(const HeldByNobody&) = delete;
+    HeldByNobody& operator=(const HeldByNobody&) = delete;
+
+    /// Whether it holds what it was to hold.
+    bool ready() const { return _ready; }
+    pid_t pid = -1;
+
+private:
+    int _release = -1;
+    bool _ready = false;
+};
+
+// A folder and a save another user can reach and write, as in a shared folder.
+fs::path shared_save(const support::ScratchDir& dir) {
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path save = dir / "data/historique.json";
+    write_file(save, "{}");
+    fs::permissions(dir / "data", fs::perms::all);
+    fs::permissions(save, fs::perms::all);
+    return save;
+}
+
+// What a game turned away is told when `game`, in this process, holds the save.
+std::string held_here(const std::string& game) {
+    return game + " (process " + std::to_string(::getpid()) + ") uses this save";
+}
 
 // The SaveLockError's message and whether it says the save is busy, or "locked".
 std::string lock_error(const fs::path& save, bool* busy = nullptr) {
     try {
-        core::SaveLock lock(save);
+        core::SaveLock lock(save, "Other");
     } catch (const core::SaveLockError& e) {
         if (busy) *busy = e.busy;
         return e.what();
@@ -28,21 +122,23 @@ std::string lock_error(const fs::path& save, bool* busy = nullptr) {
 }
 
 // flock locks belong to an open file, so a second lock in the same process is refused exactly
-// as a second game's is.
+// as a second game's is, and told which game holds the save.
 TEST(SaveLock, ASecondLockOnTheSaveIsRefusedUntilTheFirstEnds) {
     support::ScratchDir dir;
     const fs::path save = dir / "data/historique.json";
-    std::optional<core::SaveLock> first(std::in_place, save);
-    EXPECT_FALSE(fs::exists(dir / "data")) << "taking the lock created something";
+    std::optional<core::SaveLock> first(std::in_place, save, "Tarvelune");
+    EXPECT_FALSE(fs::exists(dir / "data")) << "taking the lock made the save's folder";
 
     bool busy = false;
-    EXPECT_EQ(lock_error(save, &busy), save.string() + ": another running game uses this save");
+    EXPECT_EQ(lock_error(save, &busy), save.string() + ": " + held_here("Tarvelune"));
     EXPECT_TRUE(busy);
     write_file(save, "{}");  // the first game has saved meanwhile: still the same lock
-    EXPECT_EQ(lock_error(save), save.string() + ": another running game uses this save");
+    EXPECT_EQ(lock_error(save), save.string() + ": " + held_here("Tarvelune"));
 
     first.reset();
     EXPECT_EQ(lock_error(save), "locked");
+    EXPECT_EQ(support::entries(dir.path()), std::vector<std::string>{"data"}) << "a lock file was left";
+    EXPECT_EQ(support::entries(dir / "data"), std::vector<std::string>{"historique.json"}) << "a lock file was left";
 }
 
 // Two working folders whose "data" leads to one place, or a save linked into another game's
@@ -70,11 +166,94 @@ TEST(SaveLock, TheFolderTheSaveReallyIsInIsLockedToo) {
             fs::create_directories((dir / link).parent_path());
             fs::create_symlink(holds, dir / link);
         }
-        const core::SaveLock first(dir / "a/data/historique.json");
+        const core::SaveLock first(dir / "a/data/historique.json", "Tarvelune");
         bool busy = false;
-        EXPECT_EQ(lock_error(dir / c.second, &busy), (dir / c.second).string() + ": another running game uses this save");
+        EXPECT_EQ(lock_error(dir / c.second, &busy), (dir / c.second).string() + ": " + held_here("Tarvelune"));
         EXPECT_TRUE(busy);
     }
+}
+
+// Each save has a lock of its own: games whose saves share a folder (the farm and Beacons
+// started in one folder) play side by side.
+TEST(SaveLock, SavesThatShareAFolderHaveLocksOfTheirOwn) {
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"data/historique.json", "beacons.json"},
+        {"beacons.json", "lamps.json"},
+        {"data/historique.json", "data/autre.json"},
+        {"data/historique.json", "autre/historique.json"},
+    };
+    for (const bool folders_made : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.first) + " and " + c.second + (folders_made ? ", folders made" : ""));
+            support::ScratchDir dir;
+            if (folders_made) {
+                write_file(dir / c.first, "{}");
+                write_file(dir / c.second, "{}");
+            }
+            const core::SaveLock first(dir / c.first, "Tarvelune");
+            EXPECT_EQ(lock_error(dir / c.second), "locked");
+            EXPECT_EQ(lock_error(dir / c.first), (dir / c.first).string() + ": " + held_here("Tarvelune"));
+        }
+    }
+}
+
+// The lock file: this user's alone whatever the umask, holding the holder's line, beside the
+// save (or, before its folder is made, in the folder it will be made in), and gone with the lock.
+TEST(SaveLock, ItsFileIsTheHoldersAloneAndGoesWithIt) {
+    support::ScratchDir dir;
+    const fs::path save = dir / "data/historique.json";
+    const mode_t umask_before = ::umask(0);
+    for (const bool folder_made : {false, true}) {
+        SCOPED_TRACE(folder_made ? "the save's folder made" : "no save's folder yet");
+        if (folder_made) write_file(save, "{}");
+        const fs::path file = folder_made ? dir / "data/.historique.json.lock" : dir / ".data-historique.json.lock";
+        {
+            const core::SaveLock lock(save, "Beacons");
+            ASSERT_TRUE(fs::exists(file));
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(read_file(file), std::to_string(::getpid()) + " Beacons\n");
+        }
+        EXPECT_FALSE(fs::exists(file));
+    }
+    ::umask(umask_before);
+}
+
+// A crash leaves its lock file behind, unlocked: the next game takes it over as its own.
+TEST(SaveLock, ALockFileACrashLeftIsTakenOver) {
+    support::ScratchDir dir;
+    const fs::path save = dir / "data/historique.json";
+    write_file(save, "{}");
+    write_file(dir / "data/.historique.json.lock", "99999999 Old game\n");
+    fs::permissions(dir / "data/.historique.json.lock", fs::perms::owner_read | fs::perms::owner_write |
+                                                             fs::perms::group_read | fs::perms::others_read);
+    std::optional<core::SaveLock> lock(std::in_place, save, "Tarvelune");
+    EXPECT_EQ(read_file(dir / "data/.historique.json.lock"), std::to_string(::getpid()) + " Tarvelune\n");
+    EXPECT_EQ(fs::status(dir / "data/.historique.json.lock").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(lock_error(save), save.string() + ": " + held_here("Tarvelune"));
+    lock.reset();
+    EXPECT_EQ(support::entries(dir / "data"), std::vector<std::string>{"historique.json"});
+}
+
+// What is at the lock file's name and is not one is never followed or taken for one.
+TEST(SaveLock, WhatIsNotALockFileAtItsNameRefusesTheGame) {
+    support::ScratchDir dir;
+    const fs::path save = dir / "data/historique.json";
+    write_file(save, "{}");
+    write_file(dir / "elsewhere", "mine");
+    const fs::path at = dir / "data/.historique.json.lock";
+    fs::create_symlink(dir / "elsewhere", at);
+    bool busy = true;
+    EXPECT_EQ(lock_error(save, &busy), save.string() + ": cannot take the lock " + at.string() +
+                                           ": it is a symbolic link, and a lock file is never followed");
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(read_file(dir / "elsewhere"), "mine");
+    fs::remove(at);
+    fs::create_directory(at);
+    EXPECT_EQ(lock_error(save), save.string() + ": cannot take the lock " + at.string() + ": Is a directory");
 }
 
 TEST(SaveLock, AFolderThatCannotBeLockedRefusesTheGame) {
@@ -86,14 +265,34 @@ TEST(SaveLock, AFolderThatCannotBeLockedRefusesTheGame) {
     EXPECT_FALSE(busy);
 }
 
-TEST(SaveLock, AnUnreadableFolderRefusesTheGameForLackOfPermission) {
+// A folder the game may not read or enter cannot hold its lock, nor its save.
+TEST(SaveLock, AFolderTheGameMayNotReadOrEnterRefusesItForLackOfPermission) {
     if (support::running_as_root()) GTEST_SKIP() << "root opens any folder";
     support::ScratchDir dir;
     fs::create_directories(dir / "locked");
-    fs::permissions(dir / "locked", fs::perms::owner_write | fs::perms::owner_exec);
     const fs::path save = dir / "locked/data/historique.json";
+    fs::permissions(dir / "locked", fs::perms::owner_write | fs::perms::owner_exec);
     EXPECT_EQ(lock_error(save),
               save.string() + ": cannot lock the folder " + (dir / "locked").string() + ": Permission denied");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(lock_error(save), save.string() + ": cannot take the lock " + (dir / "locked").string() +
+                                    "/.data-historique.json.lock: Permission denied");
+}
+
+// Where no file can be made, no save of the game can land either: the lock is left out, and
+// nothing is made.
+TEST(SaveLock, AReadOnlyFolderIsPlayedWithoutALock) {
+    if (support::running_as_root()) GTEST_SKIP() << "root writes into read-only folders";
+    support::ScratchDir dir;
+    const fs::path save = dir / "shelf/data/historique.json";
+    write_file(save, "{}");
+    fs::permissions(dir / "shelf/data", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(dir / "shelf", fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        const core::SaveLock lock(save, "Tarvelune");
+        EXPECT_EQ(lock_error(save), "locked");
+    }
+    EXPECT_EQ(support::entries(dir / "shelf/data"), std::vector<std::string>{"historique.json"});
 }
 
 // Taking the lock removes nothing: a start that then fails (no display, a save it cannot read)
@@ -170,6 +369,74 @@ TEST(SaveLock, TemporariesAreRemovedBesideTheFileALinkLeadsTo) {
     }
     EXPECT_EQ(support::entries(dir / "sync"), std::vector<std::string>{"farm.json"});
     EXPECT_TRUE(fs::is_symlink(save));
+}
+
+// Root ignores permissions, so the tests with a second user run as root and give the other part
+// to the user nobody.
+
+// The player's lock file is theirs alone: another user can neither open it to lock the save nor
+// read which game holds it, and is told whose game does. A game of another user's is named
+// with its user; a lock file such a game's crash left is said as theirs, with what to do.
+TEST(SaveLockOfAnotherUser, IsNeitherTakenNorHiddenAndItsUserIsNamed) {
+    if (!support::running_as_root()) GTEST_SKIP() << "needs a second user: runs as root";
+    support::ScratchDir dir;
+    const fs::path save = shared_save(dir);
+    const fs::path file = dir / "data/.historique.json.lock";
+    {
+        const core::SaveLock mine(save, "Tarvelune");
+        EXPECT_EQ(as_nobody([&] { return ::open(file.c_str(), O_RDONLY) < 0 && errno == EACCES ? "refused" : "opened"; }),
+                  "refused");
+        EXPECT_EQ(as_nobody([&] { return lock_error(save); }),
+                  save.string() + ": a game of user root (process " + std::to_string(::getpid()) + ") uses this save");
+    }
+    {
+        const HeldByNobody theirs([&](const std::function<void()>& until_released) {
+            const core::SaveLock lock(save, "Tarvelune");
+            until_released();
+        });
+        ASSERT_TRUE(theirs.ready());
+        bool busy = false;
+        EXPECT_EQ(lock_error(save, &busy),
+                  save.string() + ": Tarvelune of user nobody (process " + std::to_string(theirs.pid) + ") uses this save");
+        EXPECT_TRUE(busy);
+    }
+    EXPECT_FALSE(fs::exists(file));
+
+    write_file(file, "1 Old game\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(as_nobody([&] { return lock_error(save); }),
+              save.string() + ": its lock file " + file.string() +
+                  " belongs to user root, and no game holds it: remove it, then start again");
+    ASSERT_EQ(::chown(file.c_str(), NOBODY, NOBODY), 0);
+    {
+        const core::SaveLock taken_over(save, "Tarvelune");
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 0u) << "the holder's lock file is not its own";
+    }
+}
+
+// Reading the folder is not enough to keep the player out: another user who locks the folders
+// (as the lock once was) and cannot make or open a lock file in them changes nothing.
+TEST(SaveLockOfAnotherUser, ReadingTheFolderIsNotEnoughToLockThePlayerOut) {
+    if (!support::running_as_root()) GTEST_SKIP() << "needs a second user: runs as root";
+    support::ScratchDir dir;
+    const fs::path save = dir / "data/historique.json";
+    write_file(save, "{}");
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const HeldByNobody reader([&](const std::function<void()>& until_released) {
+        // Each descriptor stays open, and its lock held, until the child ends.
+        for (const fs::path& folder : {dir.path(), dir / "data"}) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return;
+        }
+        for (const char* name : {"data/.historique.json.lock", ".data-historique.json.lock"})
+            if (::open((dir / name).c_str(), O_RDWR | O_CREAT, 0644) >= 0) return;
+        until_released();
+    });
+    ASSERT_TRUE(reader.ready());
+    EXPECT_EQ(lock_error(save), "locked");
 }
 
 }  // namespace
