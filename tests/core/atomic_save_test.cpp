@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/internal/atomic_file.hpp"
+#include "core/internal/conflict_copy.hpp"
 #include "tarvelune/core/farming.hpp"
 #include "core/internal/save_manager_access.hpp"
 #include "tarvelune/core/persistence.hpp"
@@ -435,6 +437,239 @@ TEST(SaveLimit, ASaveBeyondTheLoadsLimitIsRefusedAndTheFileKeepsTheLastFarmThatF
     EXPECT_EQ(read_file(path), fits);
     EXPECT_NO_THROW(manager.load({}));
     EXPECT_EQ(core::SaveManager().max_file_size, core::MAX_SAVE_FILE_SIZE);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+
+const std::string MINE = "{\"notes\": \"mine, not a farm\"}";
+
+// Who made a link, and where, and whether a save follows it: the rule careful tools keep, that
+// a link is followed only when nobody but its own user (or root) could have put it there.
+struct Planted {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  ///< (link, what it holds), under the scratch folder
+    const char* nobodys_link;                                ///< the link made by the user nobody
+    const char* folder;                                      ///< the folder that link is in
+    fs::perms folder_mode;
+    bool folder_nobodys;                                     ///< that folder belongs to nobody
+    const char* refusal;                                     ///< the end of the line, or "" when followed
+};
+
+// A link another user planted in a folder others may write, or in their own folder, is not
+// followed: the save is refused in one line and the file it leads to (any JSON file of the
+// player's) is left as it is. Links only the player or root could have made are followed.
+TEST(SaveThroughLinks, ALinkAnotherUserPlantedIsNotFollowed) {
+    if (!support::running_as_root()) GTEST_SKIP() << "needs a second user: runs as root";
+    constexpr fs::perms OPEN = fs::perms::all;
+    constexpr fs::perms STICKY = fs::perms::all | fs::perms::sticky_bit;
+    constexpr fs::perms OWN = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+    const Planted cases[] = {
+        {"the save, in a folder anyone may write", {{"data/historique.json", "../private/notes.json"}},
+         "data/historique.json", "data", OPEN, false, "its folder {d}/data may be written by other users"},
+        {"the save, in a sticky folder anyone may write", {{"data/historique.json", "../private/notes.json"}},
+         "data/historique.json", "data", STICKY, false, "its folder {d}/data may be written by other users"},
+        {"the save, in that user's own folder", {{"data/historique.json", "../private/notes.json"}},
+         "data/historique.json", "data", OWN, true, "its folder {d}/data belongs to user nobody"},
+        {"data, in a folder anyone may write", {{"data", "private"}}, "data", ".", OPEN, false,
+         "its folder {d} may be written by other users"},
+        {"a link further down the chain", {{"data/historique.json", "../shared/farm.json"}, {"shared/farm.json", "../private/notes.json"}},
+         "shared/farm.json", "shared", OPEN, false, "its folder {d}/data/../shared may be written by other users"},
+        {"the save, in a folder only root may write", {{"data/historique.json", "../private/notes.json"}},
+         "data/historique.json", "data", OWN, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::ScratchDir dir;
+        const std::string d = dir.path().string();
+        fs::create_directories(dir / "data");
+        fs::create_directories(dir / "shared");
+        write_file(dir / "private/notes.json", MINE);
+        write_file(dir / "private/historique.json", MINE);
+        if (c.links[0].first == "data") fs::remove(dir / "data");
+        for (const auto& [link, holds] : c.links) fs::create_symlink(holds, dir / link);
+        ASSERT_EQ(::lchown((dir / c.nobodys_link).c_str(), NOBODY, NOBODY), 0);
+        const fs::path folder = std::string(c.folder) == "." ? dir.path() : dir / c.folder;
+        fs::permissions(folder, c.folder_mode);
+        if (c.folder_nobodys) {
+            ASSERT_EQ(::chown(folder.c_str(), NOBODY, NOBODY), 0);
+        }
+
+        const fs::path save = dir / "data/historique.json";
+        core::SaveManager manager(save);
+        core::internal::write_options(manager).sync = false;
+        const std::string refusal = std::regex_replace(c.refusal, std::regex(R"(\{d\})"), d);
+        const fs::path shown = std::string(c.nobodys_link) == "shared/farm.json" ? dir / "data/../shared/farm.json"
+                                                                                 : dir / c.nobodys_link;
+        try {
+            manager.save(farm_with(1));
+            EXPECT_EQ(refusal, "") << "followed";
+        } catch (const core::SaveError& e) {
+            EXPECT_EQ(e.what(), save.string() + ": not following the symbolic link " + shown.string() +
+                                    ": it belongs to user nobody, and " + refusal);
+        }
+        const fs::path reached = std::string(c.nobodys_link) == "data" ? dir / "private/historique.json" : dir / "private/notes.json";
+        if (!refusal.empty()) {
+            EXPECT_EQ(read_file(reached), MINE) << "written through the link";
+            EXPECT_EQ(support::entries(dir / "private"), (std::vector<std::string>{"historique.json", "notes.json"}));
+            // Nor is a folder made through it, however deep the save.
+            if (std::string(c.nobodys_link) == "data") {
+                core::SaveManager deeper(dir / "data/sub/historique.json");
+                EXPECT_THROW(deeper.save(farm_with(1)), core::SaveError);
+                EXPECT_FALSE(fs::exists(dir / "private/sub"));
+            }
+        } else {
+            EXPECT_EQ(read_file(reached).back(), '}');
+        }
+        for (const auto& [link, holds] : c.links) EXPECT_EQ(fs::read_symlink(dir / link), holds) << link;
+    }
+}
+
+// A conflicting copy is the game's own file beside the save, never a way elsewhere: a link put
+// in its place (by anyone) is another file, left alone, and the farm goes to a new copy beside
+// the save, named after the save as the first one was.
+TEST(SaveAfterAnotherProgram, ACopyIsNeverWrittenThroughALinkAndACopyOfACopyIsNamedAfterTheSave) {
+    const std::regex plain_copy(R"(historique \(conflicting copy from Tarvelune \d{4}-\d\d-\d\d \d{6}( \d+)?\)\.json)");
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& copy, const fs::path& dir)> act;  ///< on the first copy
+    } cases[] = {
+        {"the copy swapped for a link into a private folder",
+         [](const fs::path& copy, const fs::path& dir) {
+             fs::remove(copy);
+             fs::create_symlink(dir / "private/farm.json", copy);
+         }},
+        {"the copy swapped for a link to a file of the player's",
+         [](const fs::path& copy, const fs::path& dir) {
+             fs::remove(copy);
+             fs::create_symlink(dir / "private/notes.json", copy);
+         }},
+        {"the copy changed by another program",
+         [](const fs::path& copy, const fs::path&) {
+             write_file(copy.string() + ".theirs", THEIRS);
+             fs::rename(copy.string() + ".theirs", copy);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::ScratchDir dir;
+        const fs::path path = dir / "data/historique.json";
+        write_file(path, OLD);
+        write_file(dir / "private/notes.json", MINE);
+        core::SaveManager manager(path);
+        core::internal::write_options(manager).sync = false;
+        manager.load({});
+        write_file(path.string() + ".theirs", THEIRS);
+        fs::rename(path.string() + ".theirs", path);
+        EXPECT_THROW(manager.save(farm_with(1)), core::SaveConflict);
+        ASSERT_TRUE(manager.conflict_copy());
+        const fs::path first = *manager.conflict_copy();
+        c.act(first, dir.path());
+        const std::string first_now = fs::is_symlink(first) ? "" : read_file(first);
+
+        try {
+            manager.save(farm_with(2));
+            ADD_FAILURE() << "saved over the changed copy";
+        } catch (const core::SaveConflict& e) {
+            EXPECT_EQ(e.copy.parent_path(), path.parent_path());
+            EXPECT_TRUE(std::regex_match(e.copy.filename().string(), plain_copy)) << e.copy;
+            EXPECT_NE(e.copy, first);
+            EXPECT_EQ(std::any_cast<const core::PlantList&>(core::SaveManager(e.copy).load({})[1].second).size(), 2u);
+        }
+        EXPECT_EQ(support::entries(dir / "private"), std::vector<std::string>{"notes.json"});
+        EXPECT_EQ(read_file(dir / "private/notes.json"), MINE);
+        if (!first_now.empty()) {
+            EXPECT_EQ(read_file(first), first_now);
+        }
+        EXPECT_EQ(read_file(path), THEIRS);
+        EXPECT_EQ(support::entries(path.parent_path()).size(), 3u);
+    }
+}
+
+// The copy's name is made from the game's title as a safe file name: a title with a "/" (a game
+// called "AC/DC"), or anything a file system or sync tool refuses, still gives a copy, and the
+// save that goes there is not lost.
+TEST(SaveAfterAnotherProgram, ACopyIsNamedAfterAnyTitleAsASafeFileName) {
+    const std::tm when = [] {
+        std::tm t{};
+        t.tm_year = 2026 - 1900;
+        t.tm_mon = 11;
+        t.tm_mday = 18;
+        t.tm_hour = 22;
+        t.tm_min = 15;
+        t.tm_sec = 30;
+        return t;
+    }();
+    const std::string at = " 2026-12-18 221530).json";
+    const struct {
+        std::string title;
+        std::string made;  ///< what stands for the title in the name
+    } cases[] = {
+        {"Tarvelune", "from Tarvelune"},
+        {"AC/DC", "from AC_DC"},
+        {"a\\b:c*d?e\"f<g>h|i", "from a_b_c_d_e_f_g_h_i"},
+        {"two\nlines\tand a tab\x7f", "from two_lines_and a tab_"},
+        {"\xc3\xa9t\xc3\xa9 \xe2\x98\x80", "from \xc3\xa9t\xc3\xa9 \xe2\x98\x80"},
+        {"bad \xff\xc3", "from bad __"},
+        {"  spaced  ", "from spaced"},
+        {"", ""},
+        {"/", "from _"},
+        {"..", "from .."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(core::conflict_copy_name(c.title, "historique.json", 1, when),
+                  "historique (conflicting copy" + (c.made.empty() ? "" : " " + c.made) + at);
+    }
+    EXPECT_EQ(core::conflict_copy_name("AC/DC", "historique.json", 3, when),
+              "historique (conflicting copy from AC_DC 2026-12-18 221530 3).json");
+    // Too long for a file name: the title gives way first, whole characters only, then the save's own name.
+    for (const std::string& title : {std::string(300, 'x'), [] {
+                                         std::string e;
+                                         for (int i = 0; i < 200; ++i) e += "\xc3\xa9";
+                                         return e;
+                                     }()}) {
+        const std::string name = core::conflict_copy_name(title, "historique.json", 12, when);
+        EXPECT_LE(name.size(), core::MAX_FILE_NAME);
+        EXPECT_GE(name.size(), core::MAX_FILE_NAME - 1);
+        EXPECT_TRUE(name.starts_with("historique (conflicting copy from " + title.substr(0, 2))) << name;
+        EXPECT_TRUE(name.ends_with(" 2026-12-18 221530 12).json")) << name;
+        EXPECT_EQ(name.find("\xc3 "), std::string::npos) << "a character was cut";
+    }
+    const std::string long_save = std::string(250, 's') + ".json";
+    const std::string name = core::conflict_copy_name("Tarvelune", long_save, 1, when);
+    EXPECT_LE(name.size(), core::MAX_FILE_NAME);
+    EXPECT_TRUE(name.starts_with(std::string(200, 's'))) << name;
+    EXPECT_TRUE(name.ends_with(" (conflicting copy 2026-12-18 221530).json")) << name;
+
+    // Each of these titles, as the game names its copies.
+    for (const std::string& title : {std::string("AC/DC"), std::string("../../escape"), std::string(300, 'y')}) {
+        SCOPED_TRACE(title);
+        support::ScratchDir dir;
+        const fs::path path = dir / "data/historique.json";
+        write_file(path, OLD);
+        core::SaveManager manager(path);
+        manager.game_name = title;
+        core::internal::write_options(manager).sync = false;
+        manager.load({});
+        write_file(path.string() + ".theirs", THEIRS);
+        fs::rename(path.string() + ".theirs", path);
+        try {
+            manager.save(farm_with(1));
+            ADD_FAILURE() << "no conflict said";
+        } catch (const core::SaveConflict& e) {
+            EXPECT_EQ(e.copy.parent_path(), path.parent_path());
+            EXPECT_EQ(read_file(e.copy).back(), '}');
+        } catch (const core::SaveError& e) {
+            ADD_FAILURE() << "the copy was not made: " << e.what();
+        }
+        EXPECT_EQ(support::entries(dir.path()), std::vector<std::string>{"data"});
+        EXPECT_EQ(support::entries(path.parent_path()).size(), 2u);
+    }
 }
 
 }  // namespace
