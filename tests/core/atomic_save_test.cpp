@@ -18,6 +18,7 @@
 #include "core/internal/save_manager_access.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/core/plant_codec.hpp"
+#include "tests/support/another_user.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -443,7 +444,7 @@ TEST(SaveLimit, ASaveBeyondTheLoadsLimitIsRefusedAndTheFileKeepsTheLastFarmThatF
 
 namespace {
 
-constexpr uid_t NOBODY = 65534;
+using support::NOBODY;
 
 const std::string MINE = "{\"notes\": \"mine, not a farm\"}";
 

@@ -8,92 +8,24 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <functional>
 
+#include "tests/support/another_user.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using support::as_nobody;
+using support::HeldByNobody;
+using support::NOBODY;
 using support::read_file;
 using support::write_file;
-
-constexpr uid_t NOBODY = 65534;
-
-// Becomes the user nobody, in a child process.
-bool become_nobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(NOBODY) == 0 && ::setuid(NOBODY) == 0; }
-
-// What `act` gives back when run as the user nobody, in a child process.
-std::string as_nobody(const std::function<std::string()>& act) {
-    int out[2];
-    if (::pipe(out) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        const std::string result = become_nobody() ? act() : "could not become nobody";
-        [[maybe_unused]] const ssize_t written = ::write(out[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, std::size_t(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return result;
-}
-
-// A process of the user nobody that holds something (a lock) while this lives: `hold` sets it
-// up, then calls the function it is given, which returns once this goes.
-class HeldByNobody {
-public:
-    explicit HeldByNobody(const std::function<void(const std::function<void()>&)>& hold) {
-        int ready[2];
-        int release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("no pipe");
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            if (become_nobody())
-                hold([&] {
-                    [[maybe_unused]] const ssize_t written = ::write(ready[1], "1", 1);
-                    char byte = 0;
-                    [[maybe_unused]] const ssize_t read = ::read(release[0], &byte, 1);
-                });
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        _release = release[1];
-        char byte = 0;
-        _ready = ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~HeldByNobody() {
-        ::close(_release);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    HeldByNobody(const HeldByNobody&) = delete;
-    HeldByNobody& operator=(const HeldByNobody&) = delete;
-
-    /// Whether it holds what it was to hold.
-    bool ready() const { return _ready; }
-    pid_t pid = -1;
-
-private:
-    int _release = -1;
-    bool _ready = false;
-};
 
 // A folder and a save another user can reach and write, as in a shared folder.
 fs::path shared_save(const support::ScratchDir& dir) {
@@ -397,7 +329,7 @@ TEST(SaveLockOfAnotherUser, IsNeitherTakenNorHiddenAndItsUserIsNamed) {
         ASSERT_TRUE(theirs.ready());
         bool busy = false;
         EXPECT_EQ(lock_error(save, &busy),
-                  save.string() + ": Tarvelune of user nobody (process " + std::to_string(theirs.pid) + ") uses this save");
+                  save.string() + ": Tarvelune of user nobody (process " + std::to_string(theirs.pid()) + ") uses this save");
         EXPECT_TRUE(busy);
     }
     EXPECT_FALSE(fs::exists(file));

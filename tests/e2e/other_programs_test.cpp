@@ -122,6 +122,39 @@ TEST_F(GameTest, LaterSavesKeepToTheCopyAndTheQuitStaysAFailure) {
     EXPECT_EQ(line_count(game->err()), 1) << game->err();
 }
 
+// A conflicting copy is the game's own file beside the save: swapped for a link (into a private
+// folder of the player's), it is left alone and the farm goes to a new copy beside the save,
+// named after the save as the first was, and nothing is made where the link leads.
+TEST_F(GameTest, ACopySwappedForALinkIsNotWrittenThroughAndTheNextCopyIsNamedAfterTheSave) {
+    fs::create_directories(dir.root() / "private");
+    start();
+    ASSERT_TRUE(wait_for_first_frame());
+    rename_theirs_in(dir.save_file());
+    type_keys({"e"});
+    ASSERT_TRUE(wait_for_stderr_lines(1));
+    const std::vector<fs::path> first = others_in(dir.data_dir());
+    ASSERT_EQ(first.size(), 1u);
+    fs::remove(first[0]);
+    fs::create_symlink(dir.root() / "private/farm.json", first[0]);
+
+    type_keys({"d", "e"});
+    ASSERT_TRUE(wait_for_stderr_lines(2));
+    EXPECT_EQ(quit_with_escape(), Ending::exited(1));
+    EXPECT_EQ(entries(dir.root() / "private"), std::vector<std::string>{}) << "a file was made through the link";
+    EXPECT_EQ(fs::read_symlink(first[0]), dir.root() / "private/farm.json");
+    EXPECT_EQ(read_file(dir.save_file()), THEIRS);
+    std::vector<fs::path> copies;
+    for (const fs::path& copy : others_in(dir.data_dir()))
+        if (copy != first[0]) copies.push_back(copy);
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string name = copies[0].filename().string();
+    EXPECT_TRUE(std::regex_match(
+        name, std::regex(R"(historique \(conflicting copy from Tarvelune \d{4}-\d\d-\d\d \d{6}( \d+)?\)\.json)")))
+        << name;
+    EXPECT_EQ(read_file(copies[0]), farm::save_text("100.0", {{5, 5}, {6, 5}}));
+    EXPECT_EQ(line_count(game->err()), 2) << game->err();  // each copy said once; the quit saved to the second
+}
+
 // Names like the game's temporaries, but files a user keeps: a start removes none of them,
 // whether it then plays or fails for want of a display.
 TEST_F(GameTest, FilesNamedLikeTemporariesThatTheGameDidNotMakeStay) {
@@ -232,7 +265,8 @@ TEST_F(GameTest, AGameInAnotherFolderWhoseDataLeadsToTheSameSaveIsTurnedAway) {
     fs::create_directory_symlink(dir.data_dir(), other.data_dir());
     GameProcess second(other, with_program({.debug = std::nullopt, .unprivileged = false, .no_display = true}));
     EXPECT_EQ(second.wait_for_exit(PATIENCE), Ending::exited(1));
-    EXPECT_EQ(second.err(), "tarvelune: data/historique.json: another running game uses this save\n");
+    EXPECT_EQ(second.err(), "tarvelune: data/historique.json: Tarvelune (process " + std::to_string(game->pid()) +
+                                ") uses this save\n");
     EXPECT_EQ(read_file(dir.data_dir() / "historique.json.tmp-Ab12Cd"), "{\"score_eco\": 100.0, \"pla");
 
     EXPECT_EQ(quit_with_escape(), Ending::exited(0));
