@@ -8,7 +8,8 @@
 #      compiled one by one without SDL, none of them internal, and a small program that uses SDL
 #      beside the engine built against the prefix and run;
 #   2. the menu's launcher from that prefix, with a stand-in for the game: the folder it starts
-#      the game in, for each way XDG_DATA_HOME and HOME can be set, and its failures;
+#      the game in, for each way XDG_DATA_HOME and HOME can be set, and its failures (a dangling
+#      link on the way, a folder that is not the user's alone);
 #   3. the Debian packages, with the API reference built first: lintian, appstreamcli and
 #      desktop-file-validate find no error and no warning in them;
 #   4. the packages installed on this machine (through sudo unless root), and the installed game
@@ -140,6 +141,9 @@ launcher_home="$scratch/home"
 odd_data="$scratch/odd/-data h'ome"
 mkdir -p "$launcher_home" "$scratch/odd" "$scratch/cwd"
 : >"$scratch/a-file"
+ln -s "$scratch/nowhere" "$scratch/dangling"
+mkdir -p "$scratch/open/tarvelune"
+chmod 777 "$scratch/open/tarvelune"
 # One run of the launcher: XDG_DATA_HOME ("unset" for none), HOME ("unset" for none), then the
 # folder the game must start in, or "fails: <words of the one line on stderr>"; the rest of the
 # arguments run it as another user.
@@ -175,6 +179,9 @@ unset|$launcher_home|$launcher_home/.local/share/tarvelune
 relative/data|$launcher_home|$launcher_home/.local/share/tarvelune
 $odd_data|$launcher_home|$odd_data/tarvelune
 $scratch/a-file/data|$launcher_home|fails: cannot create the farm's folder $scratch/a-file/data/tarvelune: Not a directory
+$scratch/dangling|$launcher_home|fails: cannot create the farm's folder $scratch/dangling/tarvelune: $scratch/dangling is a symbolic link to $scratch/nowhere, which does not exist
+$scratch/dangling/data|$launcher_home|fails: cannot create the farm's folder $scratch/dangling/data/tarvelune: $scratch/dangling is a symbolic link to $scratch/nowhere, which does not exist
+$scratch/open|$launcher_home|fails: the farm's folder $scratch/open/tarvelune may be written by other users
 unset|unset|fails: no folder for the farm
 relative/data|relative|fails: no folder for the farm
 EOF
@@ -189,6 +196,12 @@ if [ "$(id -u)" -eq 0 ]; then
     "fails: cannot create the farm's folder $scratch/locked/data/tarvelune: Permission denied" "${nobody[@]}"
   launcher_case "$scratch/shut" "$launcher_home" \
     "fails: cannot enter the farm's folder $scratch/shut/tarvelune: Permission denied" "${nobody[@]}"
+  # Another user's folder that anyone may write is not the user's private one.
+  mkdir -p "$scratch/theirs/tarvelune"
+  chown 65534:65534 "$scratch/theirs/tarvelune"
+  chmod 1777 "$scratch/theirs/tarvelune"
+  launcher_case "$scratch/theirs" "$launcher_home" \
+    "fails: the farm's folder $scratch/theirs/tarvelune belongs to user nobody, not to you"
 fi
 # The folders it made are the user's own, as the XDG base directory rules ask.
 [ "$(stat -c %a "$scratch/data" "$scratch/data/tarvelune" "$launcher_home/.local")" = $'700\n700\n700' ] ||
