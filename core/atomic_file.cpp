@@ -73,7 +73,8 @@ void check_link(int folder, const struct stat& link, const fs::path& shown) {
     const uid_t me = ::geteuid();
     if (link.st_uid == me || link.st_uid == 0) return;
     struct stat holder {};
-    if (::fstat(folder, &holder) != 0) fail(WriteStep::create_temporary, errno, "cannot look at the folder of " + shown.string());
+    if (::fstat(folder, &holder) != 0)
+        fail(WriteStep::create_temporary, errno, "cannot look at the folder of " + shown.string());
     const bool others_own = holder.st_uid != me && holder.st_uid != 0;
     const bool others_write = (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     if (!others_own && !others_write) return;
@@ -154,8 +155,9 @@ FileDescriptor open_folder(const fs::path& folder, int& error) {
     }
     // What only finds things cannot be read or flushed: the folder is opened again, from the
     // folder it was found in, without following anything.
-    FileDescriptor opened(above ? ::openat(above.get(), name_in_above.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-                                : ::open(rooted ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    constexpr int READING = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    FileDescriptor opened(above ? ::openat(above.get(), name_in_above.c_str(), READING | O_NOFOLLOW)
+                                : ::open(rooted ? "/" : ".", READING));
     if (!opened) error = errno;
     return opened;
 }
@@ -297,7 +299,8 @@ RealFile find_real_file(const fs::path& path, bool follow_last_link) {
     real.path = path;
     for (int hop = 0;; ++hop) {
         real.folder_error = 0;
-        real.folder = open_folder(real.path.has_parent_path() ? real.path.parent_path() : fs::path("."), real.folder_error);
+        const fs::path folder = real.path.has_parent_path() ? real.path.parent_path() : fs::path(".");
+        real.folder = open_folder(folder, real.folder_error);
         real.name = real.path.filename().string();
         if (!follow_last_link || !real.folder) return real;
         // Looked at and read through one descriptor, so the link read is the link judged.

@@ -154,7 +154,8 @@ FileDescriptor take(int folder, const std::string& name, const fs::path& shown, 
         // Only for the message of a game turned away: a line that cannot be written costs nothing else.
         std::string line = std::to_string(::getpid()) + " " + printable(game) + "\n";
         if (line.size() > MAX_HOLDER_LINE) line = line.substr(0, MAX_HOLDER_LINE - 1) + "\n";
-        if (::ftruncate(file.get(), 0) == 0) [[maybe_unused]] const ssize_t written = ::pwrite(file.get(), line.data(), line.size(), 0);
+        if (::ftruncate(file.get(), 0) == 0)
+            [[maybe_unused]] const ssize_t written = ::pwrite(file.get(), line.data(), line.size(), 0);
         return file;
     }
     throw SaveLockError(save, "cannot take the lock " + shown.string() + ": other games keep making it anew", false);
@@ -225,7 +226,8 @@ SaveLock::SaveLock(const fs::path& save, std::string_view game) : _save(save) {
         refuse(e.what());
     }
     const fs::path above_path = above.path.parent_path();
-    if (!above.folder) refuse("cannot lock the folder " + shown_folder(above_path) + ": " + cause_of(above.folder_error));
+    if (!above.folder)
+        refuse("cannot lock the folder " + shown_folder(above_path) + ": " + cause_of(above.folder_error));
     _name = first_start_name;
     _file = take(above.folder.get(), _name, above_path / _name, game, save);
     _folder = std::move(above.folder);
