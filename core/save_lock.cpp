@@ -125,10 +125,11 @@ FileDescriptor take(int folder, const std::string& name, const fs::path& shown, 
         if (!file) {
             const int error = errno;
             if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                // No file, and none can be made: no save of this game can land in this folder
-                // either, so there is nothing to keep apart.
-                if (errno == ENOENT &&
-                    (error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT))
+                // No file, and none can be made (a folder this user may not write, one on a full
+                // or read-only disk, or one deleted): no save of this game can land in this
+                // folder either, so there is nothing to keep apart.
+                if (errno == ENOENT && (error == EACCES || error == EPERM || error == EROFS || error == ENOSPC ||
+                                        error == EDQUOT || error == ENOENT))
                     return {};
                 refuse(cause_of(error));
             }
