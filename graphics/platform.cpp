@@ -212,8 +212,11 @@ bool drivers_include(const std::string& drivers, const std::string& driver) {
     return ("," + drivers + ",").find("," + driver + ",") != std::string::npos;
 }
 
-// A start that fails with fewer descriptors to spare than this is put down to the limit on
-// them: SDL's X11 driver opens two connections to the display and reads the authority file.
+// SDL needs a descriptor for each connection to the display (two to an X display), and hearing
+// what the libraries under it say takes two more: with fewer to spare it fails in ways that tell
+// nothing, or Xlib reaches the display without reading its authority file and is refused.
+constexpr int DESCRIPTORS_TO_START = 4;
+// A start that fails with fewer than this to spare is put down to the limit on them.
 constexpr int DESCRIPTORS_TO_REACH_A_DISPLAY = 16;
 
 // How many more descriptors the process could open now, counted up to `most`.
@@ -224,11 +227,12 @@ int spare_descriptors(int most) {
     return int(taken.size());
 }
 
-std::string out_of_descriptors(const std::string& display) {
+std::string out_of_descriptors() {
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
+    const std::string display = environment("DISPLAY");
     return "out of file descriptors: the game may have only " + std::to_string(limit.rlim_cur) +
-           " open (ulimit -n), too few to reach the display " + display;
+           " open (ulimit -n), too few to reach the display" + (display.empty() ? "" : " " + display);
 }
 
 // Why SDL could not start: said as what happened to the displays it tried. `wayland_left_out`
@@ -243,21 +247,22 @@ std::string why_video_failed(const std::string& drivers, const std::string& capt
             why = "DISPLAY is not set";
         } else {
             // SDL says only that x11 is "not available": connect once more to hear why.
-            const int spare = spare_descriptors(DESCRIPTORS_TO_REACH_A_DISPLAY);
-            StderrCapture capture;
-            Display* connection = XOpenDisplay(nullptr);
-            const std::string refusal = capture.finish();
-            if (connection != nullptr) {
-                XCloseDisplay(connection);
-                // The display answers one connection, but SDL needs more than one.
-                if (spare < DESCRIPTORS_TO_REACH_A_DISPLAY) why = out_of_descriptors(display);
-            } else if (!refusal.empty()) {
-                why = "the display " + display + " refused the connection: " + refusal;
-                if (unexplained.starts_with(refusal)) unexplained.erase(0, refusal.size());
-                while (unexplained.starts_with("; ")) unexplained.erase(0, 2);
+            if (spare_descriptors(DESCRIPTORS_TO_REACH_A_DISPLAY) < DESCRIPTORS_TO_REACH_A_DISPLAY) {
+                // Whatever the display said then may be a consequence (an authority file unread).
+                why = out_of_descriptors();
+                unexplained.clear();
             } else {
-                why = spare < DESCRIPTORS_TO_REACH_A_DISPLAY ? out_of_descriptors(display)
-                                                             : "cannot connect to the display " + display;
+                StderrCapture capture;
+                Display* connection = XOpenDisplay(nullptr);
+                const std::string refusal = capture.finish();
+                if (connection != nullptr) {
+                    XCloseDisplay(connection);
+                } else {
+                    why = refusal.empty() ? "cannot connect to the display " + display
+                                          : "the display " + display + " refused the connection: " + refusal;
+                    if (!refusal.empty() && unexplained.starts_with(refusal)) unexplained.erase(0, refusal.size());
+                    while (unexplained.starts_with("; ")) unexplained.erase(0, 2);
+                }
             }
         }
     }
@@ -306,6 +311,7 @@ void set_greeting_allowed(bool allowed) { _greeting_allowed = allowed; }
 void start() {
     if (_started) return;
     SDL_SetMainReady();
+    if (spare_descriptors(DESCRIPTORS_TO_START) < DESCRIPTORS_TO_START) throw Error(out_of_descriptors());
     // Only drivers that show a window: without a display SDL would fall back to its offscreen
     // driver and run the game where nobody can see or quit it. Wayland is tried only where a
     // compositor is announced, since its library complains on stderr otherwise.

@@ -37,6 +37,8 @@ struct GameOptions {
     std::vector<std::string> environment{};
     /// The game's limit on the size of the files it writes (RLIMIT_FSIZE), in bytes.
     std::optional<unsigned long> file_size_limit{};
+    /// The game's limit on its open file descriptors (RLIMIT_NOFILE), as `ulimit -n` sets it.
+    std::optional<unsigned long> descriptor_limit{};
     /// The sanitizer build's leak check at exit, which needs a thread of its own: off for a game
     /// that is to end where no thread can be started.
     bool leak_check = true;
