@@ -242,6 +242,13 @@ TEST_F(GameTest, LostDisplayIsSaidInOneLineAndTheFarmIsSaved) {
     EXPECT_EQ(read_file(dir.save_file()), ONE_SUNFLOWER_AT_5_5);
 }
 
+// How many plants a save written by the game holds.
+std::size_t plants_in(const std::string& save) {
+    std::size_t count = 0;
+    for (std::size_t at = save.find("\"nom\""); at != std::string::npos; at = save.find("\"nom\"", at + 1)) ++count;
+    return count;
+}
+
 struct Destruction {
     const char* name;
     int plants_at_start;          ///< the farm read at start, that many sunflowers at (0, 0)
@@ -273,7 +280,10 @@ TEST_P(DestroyedWindow, IsSaidInOneLineAndTheLastPlantingIsSaved) {
     EXPECT_EQ(finish(), Ending::exited(1));
     EXPECT_EQ(game->err(), "tarvelune: another program destroyed the window\n");
     EXPECT_EQ(game->out(), "");
-    EXPECT_EQ(read_file(dir.save_file()), farm::save_text("100.0", planted));
+    // Compared whole, but not shown whole: a diff of two big farms would take all memory.
+    const std::string saved = read_file(dir.save_file());
+    EXPECT_TRUE(saved == farm::save_text("100.0", planted))
+        << "the save holds " << plants_in(saved) << " sunflowers, not " << planted.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
