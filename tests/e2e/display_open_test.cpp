@@ -250,7 +250,8 @@ TEST_P(DisplayDepth, TheGameIsPlayedThereOrSaysWhyNot) {
     OwnXServer server({}, depth);
     x11 = std::make_unique<X11Client>(server.display());
     const Disconnect disconnect{x11};
-    start({.debug = std::nullopt, .display = server.display()});
+    // At 30 bits the game draws through OpenGL.
+    start({.debug = std::nullopt, .display = server.display(), .leak_check = depth != 30});
     if (depth == 8) {
         EXPECT_EQ(finish(), Ending::exited(1));
         EXPECT_EQ(game->err(), "tarvelune: cannot open the window: the display " + server.display() +
@@ -349,7 +350,8 @@ TEST_F(GameTest, ACompositorWithASeatIsPlayedOn) {
     x11 = std::make_unique<X11Client>(server.display());
     const Disconnect disconnect{x11};
     OwnWeston weston(server.display());
-    start({.debug = std::nullopt, .no_display = true, .environment = weston.environment()});
+    // On Wayland SDL draws through OpenGL, and its Wayland libraries keep caches of their own.
+    start({.debug = std::nullopt, .no_display = true, .environment = weston.environment(), .leak_check = false});
     const auto compositor = x11->find_window("Weston Compositor - screen0", PATIENCE);
     ASSERT_TRUE(compositor) << "no window of weston's";
     window = *compositor;
@@ -369,6 +371,11 @@ class FewDescriptors : public GameTest, public testing::WithParamInterface<int> 
 // SDL needs a few descriptors of its own to reach the display (two connections, the authority
 // file); with fewer the game says that, not that the display is not there.
 TEST_P(FewDescriptors, AreSaidAsSuchInOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (GetParam() < 8)
+        GTEST_SKIP() << "the sanitizers check a virtual call through a pipe of their own, and fail the game when no "
+                        "descriptor is left for it; the release build runs this case";
+#endif
     start({.debug = std::nullopt, .descriptor_limit = static_cast<unsigned long>(GetParam()), .leak_check = false});
     EXPECT_EQ(finish(), Ending::exited(1));
     EXPECT_EQ(game->err(), "tarvelune: cannot open the window: out of file descriptors: the game may have only " +
