@@ -315,7 +315,9 @@ void start() {
     // Only drivers that show a window: without a display SDL would fall back to its offscreen
     // driver and run the game where nobody can see or quit it. Wayland is tried only where a
     // compositor is announced, since its library complains on stderr otherwise.
-    // SDL_VIDEODRIVER in the environment still decides.
+    // SDL_VIDEODRIVER in the environment still decides. SDL's Wayland driver crashes on a
+    // compositor that lacks what it takes for granted (a headless one has no seat), so the
+    // compositor is asked first, and one that lacks anything is left for the X display if any.
     const std::string asked = environment("SDL_VIDEODRIVER");
     std::string drivers = !asked.empty() ? asked : environment("WAYLAND_DISPLAY").empty() ? "x11" : "x11,wayland";
     std::string wayland_left_out;
