@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -19,6 +20,10 @@
 // The program has its own main(); SDL must not rename it.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "internal/display_window.hpp"
+#include "internal/wayland_check.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TARVELUNE_LEAK_CHECKED 1
@@ -207,8 +212,33 @@ bool drivers_include(const std::string& drivers, const std::string& driver) {
     return ("," + drivers + ",").find("," + driver + ",") != std::string::npos;
 }
 
-// Why SDL could not start: said as what happened to the displays it tried.
-std::string why_video_failed(const std::string& drivers, const std::string& captured) {
+// SDL needs a descriptor for each connection to the display (two to an X display), and hearing
+// what the libraries under it say takes two more: with fewer to spare it fails in ways that tell
+// nothing, or Xlib reaches the display without reading its authority file and is refused.
+constexpr int DESCRIPTORS_TO_START = 4;
+// A start that fails with fewer than this to spare is put down to the limit on them.
+constexpr int DESCRIPTORS_TO_REACH_A_DISPLAY = 16;
+
+// How many more descriptors the process could open now, counted up to `most`.
+int spare_descriptors(int most) {
+    std::vector<int> taken;
+    for (int fd = 0; int(taken.size()) < most && (fd = ::fcntl(2, F_DUPFD_CLOEXEC, 0)) >= 0;) taken.push_back(fd);
+    for (const int fd : taken) ::close(fd);
+    return int(taken.size());
+}
+
+std::string out_of_descriptors() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const std::string display = environment("DISPLAY");
+    return "out of file descriptors: the game may have only " + std::to_string(limit.rlim_cur) +
+           " open (ulimit -n), too few to reach the display" + (display.empty() ? "" : " " + display);
+}
+
+// Why SDL could not start: said as what happened to the displays it tried. `wayland_left_out`
+// says why Wayland was not tried, when it was left out of `drivers`.
+std::string why_video_failed(const std::string& drivers, const std::string& captured,
+                             const std::string& wayland_left_out) {
     const std::string display = environment("DISPLAY");
     std::string why;
     std::string unexplained = captured;
@@ -217,28 +247,61 @@ std::string why_video_failed(const std::string& drivers, const std::string& capt
             why = "DISPLAY is not set";
         } else {
             // SDL says only that x11 is "not available": connect once more to hear why.
-            StderrCapture capture;
-            Display* connection = XOpenDisplay(nullptr);
-            const std::string refusal = capture.finish();
-            if (connection != nullptr) {
-                XCloseDisplay(connection);
+            if (spare_descriptors(DESCRIPTORS_TO_REACH_A_DISPLAY) < DESCRIPTORS_TO_REACH_A_DISPLAY) {
+                // Whatever the display said then may be a consequence (an authority file unread).
+                why = out_of_descriptors();
+                unexplained.clear();
             } else {
-                why = refusal.empty() ? "cannot connect to the display " + display
-                                      : "the display " + display + " refused the connection: " + refusal;
-                if (!refusal.empty() && unexplained.starts_with(refusal)) unexplained.erase(0, refusal.size());
-                while (unexplained.starts_with("; ")) unexplained.erase(0, 2);
+                StderrCapture capture;
+                Display* connection = XOpenDisplay(nullptr);
+                const std::string refusal = capture.finish();
+                if (connection != nullptr) {
+                    XCloseDisplay(connection);
+                } else {
+                    why = refusal.empty() ? "cannot connect to the display " + display
+                                          : "the display " + display + " refused the connection: " + refusal;
+                    if (!refusal.empty() && unexplained.starts_with(refusal)) unexplained.erase(0, refusal.size());
+                    while (unexplained.starts_with("; ")) unexplained.erase(0, 2);
+                }
             }
         }
     }
-    if (drivers_include(drivers, "wayland") && !environment("WAYLAND_DISPLAY").empty()) {
-        const std::string part = "the Wayland display " + environment("WAYLAND_DISPLAY") + " did not take the connection" +
-                                 (unexplained.empty() ? "" : ": " + unexplained);
+    if (drivers_include(drivers, "wayland")) {
+        const std::string part = "the Wayland display " + internal::wayland_display_name() +
+                                 " did not take the connection" + (unexplained.empty() ? "" : ": " + unexplained);
         why = why.empty() ? part : why + ", and " + part;
         unexplained.clear();
     }
+    if (!wayland_left_out.empty()) why = why.empty() ? wayland_left_out : why + ", and " + wayland_left_out;
     if (why.empty()) why = SDL_GetError();
     if (!unexplained.empty()) why += ": " + unexplained;
     return why;
+}
+
+std::string without_driver(const std::string& drivers, const std::string& driver) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= drivers.size()) {
+        std::size_t end = drivers.find(',', start);
+        if (end == std::string::npos) end = drivers.size();
+        const std::string name = drivers.substr(start, end - start);
+        if (!name.empty() && SDL_strcasecmp(name.c_str(), driver.c_str()) != 0) kept += (kept.empty() ? "" : ",") + name;
+        start = end + 1;
+    }
+    return kept;
+}
+
+// Why SDL must not try the Wayland display, or nothing when it may. Asked of the display
+// itself, since SDL crashes on one that lacks what it needs.
+std::string why_not_wayland() {
+    StderrCapture capture;
+    const std::optional<internal::WaylandCheck> check = internal::check_wayland_display();
+    const std::string said = capture.finish();
+    if (!check) return {};
+    const std::string name = "the Wayland display " + internal::wayland_display_name();
+    if (!check->reached) return name + " did not take the connection" + (said.empty() ? "" : ": " + said);
+    if (!check->missing.empty()) return name + " offers " + check->missing + ", which SDL needs";
+    return {};
 }
 
 }  // namespace
@@ -248,18 +311,30 @@ void set_greeting_allowed(bool allowed) { _greeting_allowed = allowed; }
 void start() {
     if (_started) return;
     SDL_SetMainReady();
+    if (spare_descriptors(DESCRIPTORS_TO_START) < DESCRIPTORS_TO_START) throw Error(out_of_descriptors());
     // Only drivers that show a window: without a display SDL would fall back to its offscreen
     // driver and run the game where nobody can see or quit it. Wayland is tried only where a
-    // compositor is announced, since its library complains on stderr otherwise. Set at default
-    // priority, so SDL_VIDEODRIVER in the environment still decides.
-    const char* ours = std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11";
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, ours, SDL_HINT_DEFAULT);
+    // compositor is announced, since its library complains on stderr otherwise.
+    // SDL_VIDEODRIVER in the environment still decides. SDL's Wayland driver crashes on a
+    // compositor that lacks what it takes for granted (a headless one has no seat), so the
+    // compositor is asked first, and one that lacks anything is left for the X display if any.
     const std::string asked = environment("SDL_VIDEODRIVER");
-    const std::string drivers = asked.empty() ? ours : asked;
+    std::string drivers = !asked.empty() ? asked : environment("WAYLAND_DISPLAY").empty() ? "x11" : "x11,wayland";
+    std::string wayland_left_out;
+    if (drivers_include(drivers, "wayland")) {
+        wayland_left_out = why_not_wayland();
+        if (!wayland_left_out.empty()) {
+            drivers = without_driver(drivers, "wayland");
+            // An X display there is the one that can show the game.
+            if (drivers.empty() && !environment("DISPLAY").empty()) drivers = "x11";
+            if (drivers.empty()) throw Error(wayland_left_out);
+        }
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     StderrCapture capture;
     const bool started = SDL_Init(SUBSYSTEMS) == 0;
     const std::string captured = capture.finish();
-    if (!started) throw Error(why_video_failed(drivers, captured));
+    if (!started) throw Error(why_video_failed(drivers, captured, wayland_left_out));
     _started = true;
     if (_greeting_allowed) {
         SDL_version version;
@@ -271,22 +346,64 @@ void start() {
     }
 }
 
+namespace {
+
+// Whether SDL_FRAMEBUFFER_ACCELERATION, as SDL reads it, forbids drawing through a renderer.
+bool renderer_forbidden() {
+    const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    return hint != nullptr && (*hint == '0' || SDL_strcasecmp(hint, "false") == 0 || SDL_strcasecmp(hint, "software") == 0);
+}
+
+// Why an X window whose pixel layout SDL does not know has no surface.
+std::string why_no_surface_in_layout(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return std::string("cannot make its surface: ") + SDL_GetError();
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, info.info.x11.window, &attributes);
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    const std::string instead = renderer_forbidden() ? "SDL_FRAMEBUFFER_ACCELERATION keeps SDL from drawing through OpenGL"
+                                : XQueryExtension(display, "GLX", &opcode, &event, &error)
+                                    ? "SDL could not draw through OpenGL there either"
+                                    : "it offers no OpenGL (GLX) for SDL to draw through instead";
+    return std::string("the display ") + DisplayString(display) + " is " + std::to_string(attributes.depth) +
+           " bits deep, a pixel layout SDL cannot draw in, and " + instead;
+}
+
+}  // namespace
+
 void open_window(int width, int height) {
     if (_window != nullptr) throw Error("the window is already open");
-    // Without this hint SDL on X11 shows the window surface through a software OpenGL texture,
-    // some 10 ms of CPU a frame; X shared memory does it in a fraction of one. Set at default
-    // priority, so the environment variable can still choose otherwise.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     _window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
     if (_window == nullptr) fail();
+    // SDL draws the window surface on its own where it knows the window's pixel layout: on X11
+    // through X shared memory, in a fraction of a millisecond a frame. Otherwise (an X display
+    // 30 or 8 bits deep; Wayland, where SDL has no way of its own) it can only show the surface
+    // through a renderer, on X11 a software OpenGL texture, some 10 ms of CPU a frame. SDL reads
+    // the choice when it first makes the surface; set at default priority, so that the
+    // environment variable can still choose otherwise.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool own_layout = SDL_GetWindowPixelFormat(_window) != SDL_PIXELFORMAT_UNKNOWN &&
+                            (driver == nullptr || std::strcmp(driver, "wayland") != 0);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, own_layout ? "0" : "1", SDL_HINT_DEFAULT);
     // Made now, before the game loads anything: a window that cannot be drawn is found while
     // there is nothing to save yet.
     if (SDL_GetWindowSurface(_window) == nullptr) {
-        const std::string why = std::string("cannot make its surface: ") + SDL_GetError();
+        const std::string why =
+            own_layout ? std::string("cannot make its surface: ") + SDL_GetError() : why_no_surface_in_layout(_window);
         SDL_DestroyWindow(_window);
         _window = nullptr;
         throw Error(why);
     }
+    // Taken once the surface is made: a renderer may have put a new X window in the old one's place.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+        internal::watch_window(info.info.x11.display, info.info.x11.window);
 }
 
 void set_title(std::string_view title) {
@@ -484,6 +601,7 @@ void present(std::span<const Rect> areas) {
 }
 
 void shut_down() {
+    internal::watch_window(nullptr, 0);
     _window_surface = Surface::borrow(nullptr);
     _last_window_surface = nullptr;
     _present_wanted = false;

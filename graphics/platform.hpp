@@ -28,13 +28,17 @@ void set_greeting_allowed(bool allowed);
 
 /// Readies video, input and timing. Call once, before everything below. Throws Error, whose
 /// what() says what happened to the display in the program's own words ("the display :0
-/// refused the connection: ...", "DISPLAY is not set"); what the display libraries print on
-/// stderr meanwhile is taken off it. `SDL_VIDEODRIVER`, when set, chooses the video driver.
+/// refused the connection: ...", "DISPLAY is not set", "out of file descriptors: ..."); what
+/// the display libraries print on stderr meanwhile is taken off it. `SDL_VIDEODRIVER`, when
+/// set, chooses the video driver. A Wayland compositor is asked first whether it offers what
+/// SDL needs (SDL crashes on one that does not); one that does not is left for the X display
+/// when there is one, else said ("the Wayland display wayland-1 offers no wl_seat ...").
 void start();
 
 /// Opens the one window, exactly width × height, plain (not resizable, not full screen),
 /// drawn in software, and makes its surface, so that a window that cannot be drawn is found
-/// here. Throws Error.
+/// here. SDL shows the surface by itself where it knows the window's pixel layout, and through
+/// its renderer (OpenGL) elsewhere: an X display 30 bits deep, Wayland. Throws Error.
 void open_window(int width, int height);
 
 /// Sets the open window's title; nothing when no window is open.

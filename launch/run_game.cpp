@@ -200,12 +200,12 @@ int run_game(const GameSettings& settings, const GameHooks& hooks) {
                 if (!has_last_save()) return std::string();
                 return std::string(last_save() ? "; the game was saved" : "; the game could not be saved");
             };
-            gfx::on_display_lost([&] {
+            gfx::on_display_lost([&](const std::string& what) {
                 // A signal now must not push a close request: that would reach for the dead
                 // display from another thread and end the process in the middle of this save.
                 // Nothing is waited for: the process ends right after this save.
                 gfx::ignore_ending_signals(false);
-                say(settings, "lost the connection to the display");
+                say(settings, what);
                 last_save();
                 lock.reset();  // its file goes too: the process ends without its destructors
             });

@@ -68,12 +68,13 @@ struct GameHooks {
 ///    all the same, after the game's last_save (status 0, or 1 when that save failed). Before
 ///    step 5 such a signal ends the game at once, since nothing is played yet.
 ///
-/// A lost display is said in one line, the game's last_save runs and the process ends with
-/// status 1 (gfx::on_display_lost()). Every failure that stops the game is said in one line on
-/// stderr, "<name>: <what happened>", and makes the status 1: settings no window or frame loop
-/// can have, no lock, no window, a save that cannot be loaded, a window that can no longer be
-/// drawn, anything a screen or a hook throws (after the last save). Nothing else is written on
-/// stdout or stderr.
+/// A lost display (its connection broken, or the window destroyed by another program) is said
+/// in one line, the game's last_save runs and the process ends with status 1
+/// (gfx::on_display_lost()). Every failure that stops the game is said in one line on stderr,
+/// "<name>: <what happened>", and makes the status 1: settings no window or frame loop can have,
+/// no lock, no window, a save that cannot be loaded, a window that can no longer be drawn,
+/// anything a screen or a hook throws (after the last save). Nothing else is written on stdout
+/// or stderr.
 int run_game(const GameSettings& settings, const GameHooks& hooks);
 
 }  // namespace launch

@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libsdl2-gfx-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core rapidjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libx11-dev libxtst-dev libxdamage-dev libpng-dev inotify-tools openbox
+  libwayland-dev weston
   doxygen desktop-file-utils dpkg-dev file
   lintian appstream man-db groff-base python3
 )

@@ -242,5 +242,56 @@ TEST_F(GameTest, LostDisplayIsSaidInOneLineAndTheFarmIsSaved) {
     EXPECT_EQ(read_file(dir.save_file()), ONE_SUNFLOWER_AT_5_5);
 }
 
+// How many plants a save written by the game holds.
+std::size_t plants_in(const std::string& save) {
+    std::size_t count = 0;
+    for (std::size_t at = save.find("\"nom\""); at != std::string::npos; at = save.find("\"nom\"", at + 1)) ++count;
+    return count;
+}
+
+struct Destruction {
+    const char* name;
+    int plants_at_start;          ///< the farm read at start, that many sunflowers at (0, 0)
+    bool while_the_save_is_fresh;  ///< destroyed right after the E, its save perhaps not written yet
+
+    friend void PrintTo(const Destruction& d, std::ostream* out) { *out << d.name; }
+};
+
+class DestroyedWindow : public GameTest, public testing::WithParamInterface<Destruction> {};
+
+// Another program destroys the game's window (`xdotool windowclose`): the game says so in a line
+// of its own, saves the farm with its last planting, and ends with status 1, as when the display
+// goes away. SDL's next request on the window is refused, which Xlib answers with exit() by
+// itself.
+TEST_P(DestroyedWindow, IsSaidInOneLineAndTheLastPlantingIsSaved) {
+    const Destruction& d = GetParam();
+    const std::vector<farm::Cell> loaded(std::size_t(d.plants_at_start), farm::Cell{0, 0});
+    std::vector<farm::Cell> planted = loaded;
+    planted.push_back(farm::START);
+    if (d.plants_at_start > 0) write_file(dir.save_file(), farm::save_text("100.0", loaded));
+    start();
+    ASSERT_TRUE(wait_for_first_frame());
+    type_keys({"e"});
+    if (!d.while_the_save_is_fresh) {
+        ASSERT_TRUE(wait_for_save_file(farm::save_text("100.0", planted)));
+        fs::remove(dir.save_file());
+    }
+    x11->destroy(window);
+    EXPECT_EQ(finish(), Ending::exited(1));
+    EXPECT_EQ(game->err(), "tarvelune: another program destroyed the window\n");
+    EXPECT_EQ(game->out(), "");
+    // Compared whole, but not shown whole: a diff of two big farms would take all memory.
+    const std::string saved = read_file(dir.save_file());
+    EXPECT_TRUE(saved == farm::save_text("100.0", planted))
+        << "the save holds " << plants_in(saved) << " sunflowers, not " << planted.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Farms, DestroyedWindow,
+    testing::Values(Destruction{"AfterThePlantingWasSaved", 0, false},
+                    // A save of this size takes a while: the window goes while it is on its way.
+                    Destruction{"RightAfterAPlantingOnABigFarm", 200'000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace e2e

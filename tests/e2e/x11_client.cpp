@@ -214,4 +214,9 @@ void X11Client::resize(WindowId window, int width, int height) {
         throw X11Error("cannot resize the window: it is gone");
 }
 
+void X11Client::destroy(WindowId window) {
+    if (!succeeded(_display, [&] { XDestroyWindow(_display, window); }))
+        throw X11Error("cannot destroy the window: it is gone");
+}
+
 }  // namespace e2e

@@ -69,6 +69,10 @@ public:
     /// Gives the window a new size, as a window manager may whatever the window asks for.
     void resize(WindowId window, int width, int height);
 
+    /// Destroys the window, as another program may (`xdotool windowclose`); the server has
+    /// done it when this returns.
+    void destroy(WindowId window);
+
 private:
     _XDisplay* _display = nullptr;
 };

@@ -200,6 +200,9 @@ GameProcess::GameProcess(const fs::path& work_dir, const fs::path& captures, con
     const std::optional<rlimit> size_limit =
         options.file_size_limit ? std::optional<rlimit>(rlimit{*options.file_size_limit, *options.file_size_limit})
                                 : std::nullopt;
+    const std::optional<rlimit> descriptor_limit =
+        options.descriptor_limit ? std::optional<rlimit>(rlimit{*options.descriptor_limit, *options.descriptor_limit})
+                                 : std::nullopt;
     const std::string mount_source = options.mounted_over_save ? options.mounted_over_save->string() : "";
     const std::string mount_target = save_file_in(work_dir).string();
     const std::string stamp_log = options.exec_stamp_log ? options.exec_stamp_log->string() : "";
@@ -217,6 +220,7 @@ GameProcess::GameProcess(const fs::path& work_dir, const fs::path& captures, con
         }
         for (const int signal_number : ignored) signal(signal_number, SIG_IGN);
         if (size_limit && setrlimit(RLIMIT_FSIZE, &*size_limit) != 0) _exit(126);
+        if (descriptor_limit && setrlimit(RLIMIT_NOFILE, &*descriptor_limit) != 0) _exit(126);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

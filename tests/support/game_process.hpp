@@ -37,8 +37,12 @@ struct GameOptions {
     std::vector<std::string> environment{};
     /// The game's limit on the size of the files it writes (RLIMIT_FSIZE), in bytes.
     std::optional<unsigned long> file_size_limit{};
+    /// The game's limit on its open file descriptors (RLIMIT_NOFILE), as `ulimit -n` sets it.
+    std::optional<unsigned long> descriptor_limit{};
     /// The sanitizer build's leak check at exit, which needs a thread of its own: off for a game
-    /// that is to end where no thread can be started.
+    /// that is to end where no thread can be started, and for one that draws through OpenGL,
+    /// whose driver (Mesa's, unloaded before the check, so that it cannot be told by its name)
+    /// keeps what it allocated.
     bool leak_check = true;
     /// A file bind-mounted over the save file, in a mount namespace of the game's own, as a
     /// container mounts one file into place. Needs the right to mount (see can_mount_privately).

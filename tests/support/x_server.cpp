@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace support {
@@ -33,13 +34,13 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-OwnXServer::OwnXServer(const std::vector<std::string>& extra) {
+OwnXServer::OwnXServer(const std::vector<std::string>& extra, int depth) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     const std::string fd_text = "3";
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", fd_text, "-screen", "0", "1280x720x24", "-nolisten",
-                                          "tcp"};
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", fd_text, "-screen", "0",
+                                          "1280x720x" + std::to_string(depth), "-nolisten", "tcp"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -8,12 +8,13 @@
 
 namespace support {
 
-/// An Xvfb of 1280 × 720 × 24 on a display number it picks itself among the free ones.
+/// An Xvfb of 1280 × 720 pixels, 24 bits deep unless asked otherwise, on a display number it
+/// picks itself among the free ones.
 class OwnXServer {
 public:
     /// Starts it, with `arguments` added to its command line, and waits until it takes
     /// connections. Throws std::runtime_error when it cannot.
-    explicit OwnXServer(const std::vector<std::string>& arguments = {});
+    explicit OwnXServer(const std::vector<std::string>& arguments = {}, int depth = 24);
     /// Kills it if it still runs.
     ~OwnXServer();
     OwnXServer(const OwnXServer&) = delete;
