@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,17 @@ constexpr int TAKE_ATTEMPTS = 20;
 // A holder's line is its process id and its game's name: never longer than this.
 constexpr std::size_t MAX_HOLDER_LINE = 512;
 
-std::string cause_of(int error) { return std::generic_category().message(error); }
+// Running out of descriptors is said as such, with the limit, for a game started under a low
+// `ulimit -n`: "Too many open files" leaves the player to guess which files.
+std::string cause_of(int error) {
+    if (error == EMFILE) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        return "out of file descriptors: the game may have only " + std::to_string(limit.rlim_cur) +
+               " open (ulimit -n)";
+    }
+    return std::generic_category().message(error);
+}
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 

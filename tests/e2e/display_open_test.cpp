@@ -378,9 +378,14 @@ TEST_P(FewDescriptors, AreSaidAsSuchInOneLine) {
 #endif
     start({.debug = std::nullopt, .descriptor_limit = static_cast<unsigned long>(GetParam()), .leak_check = false});
     EXPECT_EQ(finish(), Ending::exited(1));
-    EXPECT_EQ(game->err(), "tarvelune: cannot open the window: out of file descriptors: the game may have only " +
-                               std::to_string(GetParam()) + " open (ulimit -n), too few to reach the display " +
-                               std::getenv("DISPLAY") + "\n");
+    const std::string limit = "out of file descriptors: the game may have only " + std::to_string(GetParam()) +
+                              " open (ulimit -n)";
+    // With 4 the save's lock file is the first descriptor that cannot be had; with more, the display.
+    EXPECT_EQ(game->err(), GetParam() == 4
+                               ? "tarvelune: data/historique.json: cannot lock the folder . (the working directory): " +
+                                     limit + "\n"
+                               : "tarvelune: cannot open the window: " + limit + ", too few to reach the display " +
+                                     std::getenv("DISPLAY") + "\n");
     EXPECT_EQ(game->out(), "");
     EXPECT_FALSE(fs::exists(dir.data_dir()));
 }
