@@ -8,10 +8,12 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -145,8 +147,11 @@ std::function<bool(Key)> _held_key_query;
 SDL_Surface* _last_window_surface = nullptr;  ///< the SDL surface window_surface() last gave
 bool _present_wanted = false;                 ///< see display_wants_present()
 bool _text_input = false;                     ///< see text_input_started()
+bool _pointer_captured = false;               ///< see follow_held_button()
 
 [[noreturn]] void fail() { throw Error(SDL_GetError()); }
+
+void start_input_filter();
 
 // Takes what is written on stderr (descriptor 2) while it lives. The display libraries under SDL
 // write their own lines there when a connection fails (the server's refusal, a Wayland
@@ -331,11 +336,19 @@ void start() {
         }
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    // SDL grabs the pointer at each button press and lets it go at each release, a round trip
+    // to the X server each; a flood of clicks then comes faster than they are read, and SDL
+    // reads on without end, queueing without bound and dropping the keys and the close
+    // requests behind them. The server's own grab of a pressed button already follows it out
+    // of the window (see follow_held_button()). Not left to the environment: no setting may
+    // bring that back.
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_AUTO_CAPTURE, "0", SDL_HINT_OVERRIDE);
     StderrCapture capture;
     const bool started = SDL_Init(SUBSYSTEMS) == 0;
     const std::string captured = capture.finish();
     if (!started) throw Error(why_video_failed(drivers, captured, wayland_left_out));
     _started = true;
+    start_input_filter();
     if (_greeting_allowed) {
         SDL_version version;
         SDL_GetVersion(&version);
@@ -438,10 +451,38 @@ Modifiers modifiers_of(Uint16 sdl) {
     return held;
 }
 
+// SDL takes a key's release followed at once by its press (two presses in one millisecond, as
+// a program types them) for a held key's auto-repeat: it drops the release and flags the press
+// as a repeat. The X server's own key events say what happened: SDL asks it for detectable
+// auto-repeat, under which a held key sends presses alone, so a release means the key went up.
+// They come through SDL's queue (window-system events), each just before what SDL made of it.
+std::array<bool, 256> _x_key_up = [] {
+    std::array<bool, 256> up{};
+    up.fill(true);
+    return up;
+}();                                   ///< by X key code: its last X event was a release
+bool _x_press_after_release = false;  ///< the X press just queued followed its key's release
+
+// The X server's key event that SDL queued as a window-system event; nullptr for any other.
+const XKeyEvent* x_key_of(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    return x.type == KeyPress || x.type == KeyRelease ? &x.xkey : nullptr;
+}
+
+void note_x_key(const XKeyEvent& key) {
+    bool& up = _x_key_up[key.keycode % _x_key_up.size()];
+    _x_press_after_release = key.type == KeyPress && up;
+    up = key.type == KeyRelease;
+}
+
 Event key_event(const SDL_KeyboardEvent& key) {
+    const bool press = key.repeat == 0 || _x_press_after_release;
+    _x_press_after_release = false;
     const EventType type = key.type == SDL_KEYUP ? EventType::key_release
-                           : key.repeat != 0     ? EventType::key_repeat
-                                                 : EventType::key_press;
+                           : press               ? EventType::key_press
+                                                 : EventType::key_repeat;
     return {.type = type, .key = key.keysym.sym, .modifiers = modifiers_of(key.keysym.mod)};
 }
 
@@ -489,46 +530,92 @@ Event text_event(const SDL_TextInputEvent& text) {
     return event;
 }
 
+// Follows a button held out of the window, as SDL no longer grabs the pointer at each press
+// (see start()): the pointer is grabbed only once it has left with a button down, and let go
+// with the last button, so a click in the window costs the display nothing.
+void follow_held_button(const SDL_Event& event) {
+    const bool held = SDL_GetMouseState(nullptr, nullptr) != 0;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE && held && !_pointer_captured) {
+        _pointer_captured = SDL_CaptureMouse(SDL_TRUE) == 0;
+    } else if (event.type == SDL_MOUSEBUTTONUP && !held && _pointer_captured) {
+        SDL_CaptureMouse(SDL_FALSE);
+        _pointer_captured = false;
+    }
+}
+
+// Sees each event as SDL makes it, before it is queued. The display's events are made on the
+// game's thread, where SDL's mouse state is that of the event; a close request may come from
+// the thread that hands signals over, and passes untouched.
+int SDLCALL filter_event(void*, SDL_Event* event) {
+    if (event->type == SDL_SYSWMEVENT) return x_key_of(*event) != nullptr;  // the rest is not read
+    if (event->type == SDL_WINDOWEVENT || event->type == SDL_MOUSEBUTTONUP) follow_held_button(*event);
+    return 1;
+}
+
+void start_input_filter() {
+    _pointer_captured = false;
+    _x_key_up.fill(true);
+    _x_press_after_release = false;
+    SDL_SetEventFilter(filter_event, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// Adds what a screen is to make of one of SDL's events.
+void translate(const SDL_Event& event, std::vector<Event>& out) {
+    switch (event.type) {
+    case SDL_QUIT: out.push_back({EventType::close_request, 0}); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: out.push_back(key_event(event.key)); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: out.push_back(button_event(event.button)); break;
+    case SDL_MOUSEMOTION:
+        out.push_back({.type = EventType::mouse_motion,
+                       .x = event.motion.x,
+                       .y = event.motion.y,
+                       .dx = event.motion.xrel,
+                       .dy = event.motion.yrel});
+        break;
+    case SDL_MOUSEWHEEL: out.push_back(wheel_event(event.wheel)); break;
+    case SDL_TEXTINPUT:
+        // SDL composes text from the start, unasked; it is handed on only when wanted.
+        out.push_back(_text_input ? text_event(event.text) : Event{});
+        break;
+    case SDL_WINDOWEVENT:
+        // Without a compositor the server keeps no copy of a window's pixels: what was
+        // covered or hidden must be presented again, though nothing was drawn since.
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: _present_wanted = true; break;
+        default: break;
+        }
+        // The window's close button also arrives as a window event; with one window SDL
+        // follows it with SDL_QUIT, so only that one asks to close.
+        out.push_back({EventType::other, 0});
+        break;
+    case SDL_SYSWMEVENT:
+        // Only read for the key events SDL makes of it: a screen has nothing to do with it.
+        if (const XKeyEvent* key = x_key_of(event)) note_x_key(*key);
+        break;
+    default: out.push_back({EventType::other, 0}); break;
+    }
+}
+
 }  // namespace
 
 void take_events(std::vector<Event>& out) {
     out.clear();
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        switch (event.type) {
-        case SDL_QUIT: out.push_back({EventType::close_request, 0}); break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: out.push_back(key_event(event.key)); break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: out.push_back(button_event(event.button)); break;
-        case SDL_MOUSEMOTION:
-            out.push_back({.type = EventType::mouse_motion,
-                           .x = event.motion.x,
-                           .y = event.motion.y,
-                           .dx = event.motion.xrel,
-                           .dy = event.motion.yrel});
-            break;
-        case SDL_MOUSEWHEEL: out.push_back(wheel_event(event.wheel)); break;
-        case SDL_TEXTINPUT:
-            // SDL composes text from the start, unasked; it is handed on only when wanted.
-            out.push_back(_text_input ? text_event(event.text) : Event{});
-            break;
-        case SDL_WINDOWEVENT:
-            // Without a compositor the server keeps no copy of a window's pixels: what was
-            // covered or hidden must be presented again, though nothing was drawn since.
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: _present_wanted = true; break;
-            default: break;
-            }
-            // The window's close button also arrives as a window event; with one window SDL
-            // follows it with SDL_QUIT, so only that one asks to close.
-            out.push_back({EventType::other, 0});
-            break;
-        default: out.push_back({EventType::other, 0}); break;
-        }
+    // The display is read once, then what that queued is taken: SDL_PollEvent reads it again
+    // for each event, and while events come faster than they are taken it would never return,
+    // and nothing else of the frame would happen. What comes meanwhile waits for the next call.
+    SDL_PumpEvents();
+    SDL_Event batch[64];
+    int taken = 0;
+    // A window-system event's message lives until the next take from the queue: each batch is
+    // translated before the next is taken.
+    while ((taken = SDL_PeepEvents(batch, int(std::size(batch)), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+        for (int i = 0; i < taken; ++i) translate(batch[i], out);
     }
 }
 
@@ -605,6 +692,7 @@ void shut_down() {
     _window_surface = Surface::borrow(nullptr);
     _last_window_surface = nullptr;
     _present_wanted = false;
+    _pointer_captured = false;
     if (_window != nullptr) {
         SDL_DestroyWindow(_window);
         _window = nullptr;

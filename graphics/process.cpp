@@ -105,7 +105,9 @@ void push_close_requests(int fd) {
         if (got != 1 || byte == STOP) return;
         SDL_Event quit{};
         quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        // A queue full to SDL's limit refuses it: tried again as the frame loop makes room,
+        // until the quit has begun some other way.
+        while (SDL_PushEvent(&quit) < 0 && _phase.load() != ending) SDL_Delay(1);
     }
 }
 
