@@ -95,7 +95,7 @@ testing::AssertionResult GameTest::wait_for_dot_at(Point anchor) {
 
 testing::AssertionResult GameTest::wait_for_save_file(const std::string& content) {
     std::string seen;
-    auto result = wait_until([&] { return (seen = read_file(dir.save_file())) == content; }, "the save file");
+    auto result = wait_until([&] { return (seen = read_file_or_empty(dir.save_file())) == content; }, "the save file");
     return result << ": wanted\n" << content << "\nbut it holds\n" << seen;
 }
 

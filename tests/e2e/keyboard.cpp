@@ -46,6 +46,12 @@ void type_keys(const std::vector<std::string>& keys, const std::string& display)
     xdotool(arguments, display);
 }
 
+void type_keys_without_delay(const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments = {"key", "--delay", "0"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    xdotool(arguments);
+}
+
 void key_down(const std::string& key) { xdotool({"keydown", key}); }
 
 void key_up(const std::string& key) { xdotool({"keyup", key}); }

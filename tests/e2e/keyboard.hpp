@@ -11,6 +11,9 @@ namespace e2e {
 /// Throws std::runtime_error when xdotool fails. `display` names another X display than $DISPLAY.
 void type_keys(const std::vector<std::string>& keys, const std::string& display = "");
 
+/// The same with no delay between the keys, as fast as xdotool sends them.
+void type_keys_without_delay(const std::vector<std::string>& keys);
+
 /// Presses the key and leaves it down, or lets it go.
 void key_down(const std::string& key);
 void key_up(const std::string& key);
