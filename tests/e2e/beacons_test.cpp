@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/click_flood.hpp"
 #include "tests/e2e/keyboard.hpp"
 #include "tests/e2e/pointer.hpp"
 #include "tests/e2e/x11_client.hpp"
@@ -220,6 +221,19 @@ TEST_F(Beacons, AFileLightingACellWithoutABeaconIsRefused) {
     EXPECT_EQ(*ending, Ending::exited(1));
     EXPECT_EQ(game->err(), "beacons: beacons.json: beacon 1 ([15, 14]) is not a cell with a beacon\n");
     EXPECT_EQ(read_file(board_file()), text);
+}
+
+// Under a flood of clicks (right clicks, which light nothing), Space still lights the beacon
+// under the cursor and saves at once, and Escape still quits, having saved.
+TEST_F(Beacons, KeysAreHandledAtOnceUnderAFloodOfClicks) {
+    ASSERT_NO_FATAL_FAILURE(start_playing());
+    ClickFlood flood(x_button::RIGHT);
+    ASSERT_TRUE(wait_until([&] { return flood.clicks() >= 40'000; })) << flood.clicks() << " clicks sent";
+    type_keys({"space"});
+    EXPECT_TRUE(wait_until([&] { return read_file_or_empty(board_file()) == board_text({START}); }))
+        << read_file_or_empty(board_file());
+    type_keys({"Escape"});
+    expect_ended_with({START});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/e2e/game_test.hpp"
 #include "tests/e2e/keyboard.hpp"
 #include "tests/e2e/pointer.hpp"
+#include "tests/support/x_server.hpp"
 
 namespace e2e {
 namespace {
@@ -25,33 +26,12 @@ std::string key_line(const char* type, gfx::Key key, gfx::Modifiers modifiers) {
     return std::string(type) + ' ' + std::to_string(key) + ' ' + std::to_string(modifiers);
 }
 
-class Input : public GameTest {
+// The echo's events, read back: any test of it, on the tests' display or on a server of its own.
+class EchoTest : public GameTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        if (IsSkipped()) return;
-        start();
-        ASSERT_TRUE(wait_for_window());
-        pointer = std::make_unique<Pointer>();
-        const Geometry where = x11->geometry(window);
-        origin = {where.x, where.y};
-    }
-
-    void TearDown() override {
-        if (game && !IsSkipped()) {
-            pointer.reset();  // lets go of any button a failed test left down
-            EXPECT_EQ(quit_with_escape(), Ending::exited(0));
-            EXPECT_EQ(game->err(), "");
-        }
-        GameTest::TearDown();
-    }
-
-    // Moves the pointer to this pixel of the window.
-    void point_at(Point in_window) { pointer->move_to({origin.x + in_window.x, origin.y + in_window.y}); }
-
     std::vector<std::string> lines() {
         std::vector<std::string> result;
-        std::istringstream text(read_file(dir.work() / "events.txt"));
+        std::istringstream text(read_file_or_empty(dir.work() / "events.txt"));
         for (std::string line; std::getline(text, line);) result.push_back(line);
         return result;
     }
@@ -77,6 +57,31 @@ protected:
         for (const std::string& line : seen) result << "  " << line << '\n';
         return result;
     }
+};
+
+class Input : public EchoTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        if (IsSkipped()) return;
+        start();
+        ASSERT_TRUE(wait_for_window());
+        pointer = std::make_unique<Pointer>();
+        const Geometry where = x11->geometry(window);
+        origin = {where.x, where.y};
+    }
+
+    void TearDown() override {
+        if (game && !IsSkipped()) {
+            pointer.reset();  // lets go of any button a failed test left down
+            EXPECT_EQ(quit_with_escape(), Ending::exited(0));
+            EXPECT_EQ(game->err(), "");
+        }
+        GameTest::TearDown();
+    }
+
+    // Moves the pointer to this pixel of the window.
+    void point_at(Point in_window) { pointer->move_to({origin.x + in_window.x, origin.y + in_window.y}); }
 
     std::unique_ptr<Pointer> pointer;
     Point origin;  ///< the window's top-left corner on the screen
@@ -171,6 +176,35 @@ TEST_F(Input, WhatAScreenThrowsIsOneLineAndStatusOne) {
 TEST_F(Input, TypedTextComesAsTheLayoutTypesIt) {
     type_keys({"shift+a", "e", "space", "4"});
     EXPECT_TRUE(wait_for_events({"text A", "text e", "text  ", "text 4"}));
+}
+
+// A button held while the pointer leaves the window is followed out there, to its release, on a
+// screen larger than the window (a server of the test's own). The engine grabs the pointer only
+// once it has left: a click inside costs the display nothing.
+TEST_F(EchoTest, AButtonHeldOutOfTheWindowIsFollowedThere) {
+    OwnXServer server({"-screen", "0", "1920x1080x24"});
+    // The test's own connection goes before the server does, whatever way the test ends.
+    struct Disconnect {
+        std::unique_ptr<X11Client>& x11;
+        ~Disconnect() { x11.reset(); }
+    } disconnect{x11};
+    x11 = std::make_unique<X11Client>(server.display());
+    start({.display = server.display()});
+    ASSERT_TRUE(wait_for_window());
+    Pointer pointer(server.display());
+    const Geometry where = x11->geometry(window);
+    const auto at = [&](Point in_window) { return Point{where.x + in_window.x, where.y + in_window.y}; };
+    pointer.move_to(at({100, 100}));
+    pointer.press(x_button::LEFT);
+    // Out past the right and bottom edges; from the move the game saw it leave by, the pointer
+    // is followed.
+    pointer.move_to(at({1300, 740}));
+    ASSERT_TRUE(wait_for_events({"mouse_press left 100 100 1", "mouse_motion .*"}));
+    pointer.move_to(at({1400, 800}));
+    pointer.release(x_button::LEFT);
+    EXPECT_TRUE(wait_for_events({"mouse_press left 100 100 1", "mouse_motion 1400 800 .*", "mouse_release left 1400 800 1"}));
+    x11->send_close_request(window);
+    EXPECT_EQ(finish(), Ending::exited(0));
 }
 
 }  // namespace
