@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -172,6 +174,79 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TextBeingComposed", plain(SDL_TEXTEDITING), {}},
         Case{"Quit", plain(SDL_QUIT), {EventType::close_request, 0}}, Case{"KeymapChanged", plain(SDL_KEYMAPCHANGED), {}},
         Case{"FingerDown", plain(SDL_FINGERDOWN), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The X server's own key event, as SDL queues it for the window system's events just before
+// the key event it makes of it.
+SDL_Event x_key(int type, unsigned keycode) {
+    // Kept for the tests' whole run, as the cases are made before any runs; SDL copies the
+    // message into its queue.
+    static std::deque<SDL_SysWMmsg> messages;
+    SDL_SysWMmsg& message = messages.emplace_back();
+    SDL_VERSION(&message.version);
+    message.subsystem = SDL_SYSWM_X11;
+    message.msg.x11.event.xkey.type = type;
+    message.msg.x11.event.xkey.keycode = keycode;
+    SDL_Event event{};
+    event.type = SDL_SYSWMEVENT;
+    event.syswm.msg = &message;
+    return event;
+}
+
+struct KeySequence {
+    const char* name;
+    std::vector<SDL_Event> sdl;
+    std::vector<EventType> expected;
+
+    friend void PrintTo(const KeySequence& k, std::ostream* out) { *out << k.name; }
+};
+
+class KeySequences : public Input, public testing::WithParamInterface<KeySequence> {};
+
+// A key-down SDL flags as a repeat is a press when the X server said the key went up since it
+// went down: SDL takes a release and a press in one millisecond for auto-repeat. The server's
+// events themselves reach no screen.
+TEST_P(KeySequences, APressAfterTheServersReleaseIsAPress) {
+    for (SDL_Event event : GetParam().sdl) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    std::vector<Event> events;
+    gfx::take_events(events);
+    std::vector<EventType> types;
+    for (const Event& event : events) types.push_back(event.type);
+    EXPECT_EQ(types, GetParam().expected);
+}
+
+constexpr unsigned E_CODE = 26;  // where the e is on a PC keyboard; any code does
+constexpr unsigned R_CODE = 27;
+
+INSTANTIATE_TEST_SUITE_P(
+    X11, KeySequences,
+    testing::Values(
+        KeySequence{"ReleasedBetween",
+                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, E_CODE),
+                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1)},
+                    {EventType::key_press, EventType::key_press}},
+        KeySequence{"ReleasedBetweenThreeTimes",
+                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, E_CODE),
+                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1), x_key(KeyRelease, E_CODE),
+                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1), x_key(KeyRelease, E_CODE),
+                     key(SDL_KEYUP, SDLK_e)},
+                    {EventType::key_press, EventType::key_press, EventType::key_press, EventType::key_release}},
+        // Held down, the key sends presses alone: its repeats stay repeats.
+        KeySequence{"Held",
+                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyPress, E_CODE),
+                     key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1), x_key(KeyPress, E_CODE),
+                     key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1)},
+                    {EventType::key_press, EventType::key_repeat, EventType::key_repeat}},
+        KeySequence{"AnotherKeyReleased",
+                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, R_CODE),
+                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1)},
+                    {EventType::key_press, EventType::key_repeat}},
+        // Where SDL makes a key-down of no X event of its own, its flag stands.
+        KeySequence{"ReleasedBetweenThenARepeatOfNoXEvent",
+                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, E_CODE),
+                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1),
+                     key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1)},
+                    {EventType::key_press, EventType::key_press, EventType::key_repeat}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Input, TypedTextComesOnlyBetweenStartAndStop) {
