@@ -48,10 +48,12 @@ void set_title(std::string_view title);
 /// window changes), so take it anew each frame rather than keeping it.
 Surface& window_surface();
 
-/// Replaces `out` with every event queued since the last call, oldest first. A held key's
-/// auto-repeat comes as key_repeat, never as key_press, so a screen that looks only at key_press
-/// acts once per press. Notes the window events that ask for the picture to be shown again (see
-/// display_wants_present()).
+/// Replaces `out` with every event queued since the last call, oldest first. The display is read
+/// once per call, so a call returns however fast events come, and what comes meanwhile waits
+/// for the next. A held key's auto-repeat comes as key_repeat, never as key_press, so a screen
+/// that looks only at key_press acts once per press; a key that went up and down again is a
+/// key_press, however soon (two presses in one millisecond are two). Notes the window events
+/// that ask for the picture to be shown again (see display_wants_present()).
 void take_events(std::vector<Event>& out);
 
 /// Starts handing typed text to take_events() as `text` events, as the keyboard layout and the
