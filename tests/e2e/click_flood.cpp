@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace e2e {
@@ -28,8 +29,8 @@ constexpr int CLICKS_PER_ROUND_TRIP = 200;
 
 }  // namespace
 
-ClickFlood::ClickFlood(int button, const std::string& display) : _display(open_with_xtest(display)) {
-    _thread = std::thread([this, button] { run(button); });
+ClickFlood::ClickFlood(int button, int per_second, const std::string& display) : _display(open_with_xtest(display)) {
+    _thread = std::thread([this, button, per_second] { run(button, per_second); });
 }
 
 ClickFlood::~ClickFlood() {
@@ -38,7 +39,8 @@ ClickFlood::~ClickFlood() {
     XCloseDisplay(_display);
 }
 
-void ClickFlood::run(int button) {
+void ClickFlood::run(int button, int per_second) {
+    const auto start = std::chrono::steady_clock::now();
     while (!_stop) {
         for (int i = 0; i < CLICKS_PER_ROUND_TRIP; ++i) {
             XTestFakeButtonEvent(_display, unsigned(button), True, CurrentTime);
@@ -47,6 +49,7 @@ void ClickFlood::run(int button) {
         // Also what keeps the last clicks from being lost with the connection.
         XSync(_display, False);
         _clicks += CLICKS_PER_ROUND_TRIP;
+        std::this_thread::sleep_until(start + std::chrono::microseconds(_clicks.load() * 1'000'000 / per_second));
     }
 }
 

@@ -11,13 +11,14 @@ struct _XDisplay;
 namespace e2e {
 
 /// Clicks one mouse button over and over where the pointer is, on a thread and a connection of
-/// its own, from construction until it is destroyed. The server answers a round trip after
-/// every few hundred clicks, so the clicks come as fast as it handles them and no faster.
+/// its own, from construction until it is destroyed, at `per_second` clicks a second, or as fast
+/// as the server takes them when it takes fewer. The default is six times the 5,000 a second
+/// that xdotool sends with no delay.
 class ClickFlood {
 public:
     /// `button` is X's number (see x_button). Throws std::runtime_error when the display cannot
     /// be had or has no XTEST.
-    explicit ClickFlood(int button, const std::string& display = "");
+    explicit ClickFlood(int button, int per_second = 30'000, const std::string& display = "");
     /// Stops, lets the button go, and waits until the server has every click sent.
     ~ClickFlood();
     ClickFlood(const ClickFlood&) = delete;
@@ -27,7 +28,7 @@ public:
     long clicks() const { return _clicks.load(); }
 
 private:
-    void run(int button);
+    void run(int button, int per_second);
 
     _XDisplay* _display = nullptr;
     std::atomic<bool> _stop{false};

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -19,8 +20,8 @@
 namespace e2e {
 namespace {
 
-// So many clicks from the flood before the checks (about the 50,000), so that a game
-// that cannot keep up has fallen well behind.
+// So many clicks from the flood before the checks, so that a game that cannot keep up has
+// fallen well behind.
 constexpr long FLOOD_CLICKS = 40'000;
 // What the game's peak memory may grow by under the flood: a few batches of events, not a queue
 // that follows the flood's length (it grew by some 30 MiB over this flood).
@@ -37,7 +38,7 @@ std::optional<long> peak_memory_kib(pid_t pid) {
 
 std::vector<farm::Cell> sunflowers_at_start(int count) { return std::vector<farm::Cell>(count, farm::START); }
 
-class ClickFlooded : public RunningGame {
+class ClickFlooded : public GameTest {
 protected:
     // Starts a flood of left clicks on the farm (clicks do nothing there) and waits until it has
     // sent FLOOD_CLICKS.
@@ -53,10 +54,22 @@ protected:
         return wait_for_save_file(farm::save_text("100.0", sunflowers_at_start(planted_before + 1)));
     }
 
+    // Starts the game with the sanitizer build's allocator keeping nothing it frees for later
+    // (its quarantine), which would count as growth: what is counted is what the game keeps.
+    // The release build ignores the setting.
+    void SetUp() override {
+        GameTest::SetUp();
+        if (IsSkipped()) return;
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        start({.environment = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                               "quarantine_size_mb=0"}});
+        ASSERT_TRUE(wait_for_first_frame());
+    }
+
     void TearDown() override {
         flood_.reset();
         if (game && game->running()) quit_with_escape();
-        RunningGame::TearDown();
+        GameTest::TearDown();
     }
 
     std::optional<ClickFlood> flood_;
