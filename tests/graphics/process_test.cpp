@@ -15,6 +15,8 @@
 
 #include "tarvelune/graphics/platform.hpp"
 
+#include <SDL.h>
+
 namespace {
 
 enum class Phase { starting, running, ending };
@@ -82,5 +84,44 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"RunningHangupWhileTerminateIgnored", {SIGTERM}, Phase::running, {SIGTERM, SIGHUP}, 0, 1},
         SignalCase{"EndingChangesNothing", {}, Phase::ending, {SIGTERM, SIGINT, SIGALRM}, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Runs in the child: SDL's queue full to its limit, as a flood of input the game has not taken
+// yet leaves it, then SIGTERM. Its exit status is the number of close requests it was given.
+[[noreturn]] void close_request_into_a_full_queue() {
+    gfx::prepare_process();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    gfx::start();
+    gfx::close_on_ending_signal();
+    SDL_Event filler{};
+    filler.type = SDL_USEREVENT;
+    while (SDL_PushEvent(&filler) == 1) {
+    }
+    raise(SIGTERM);
+    // Time for the thread that hands the signal over to meet the full queue: were it slower,
+    // the queue would have room and the case would show nothing, but fail nothing.
+    usleep(200'000);
+    int requests = 0;
+    std::vector<gfx::Event> events;
+    for (int tries = 0; tries < 1000 && requests == 0; ++tries) {
+        gfx::take_events(events);
+        for (const gfx::Event& event : events) requests += event.type == gfx::EventType::close_request;
+        usleep(10'000);
+    }
+    gfx::ignore_ending_signals();
+    gfx::shut_down();
+    _exit(requests);
+}
+
+// A close request that finds the queue full is pushed again once the game has taken what was
+// there: a flood of input must not swallow the signal that ends the game.
+TEST(EndingSignal, ThatFindsTheQueueFullIsACloseRequestOnceThereIsRoom) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) close_request_into_a_full_queue();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
 
 }  // namespace
