@@ -12,8 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "internal/atomic_file.hpp"
 #include "internal/lock_holder.hpp"
+#include "internal/real_file.hpp"
+#include "internal/temporary_file.hpp"
 #include "internal/user_name.hpp"
 
 namespace core {
