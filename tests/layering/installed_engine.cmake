@@ -4,7 +4,8 @@
 #
 #   cmake -DCOMMANDS=<compile_commands.json> -DTARGET=<target> -DHEADER=<tarvelune/...>
 #         -DEXPECT=refused|allowed -DINSTALLED=<include folder of the install>
-#         -DSTUBS=<the build's stub folder> -DSCRATCH=<folder> -P installed_engine.cmake
+#         -DSTUBS=<the build's stub folder> -DSCRATCH=<a folder of this case alone>
+#         -P installed_engine.cmake
 #
 # Every source of TARGET must see the stubs. A refused header must stop the build at its stub;
 # and without the stubs the same command must build, taking the installed copy: so the install
@@ -34,13 +35,14 @@ foreach(index RANGE ${last})
     list(APPEND found ${index})
     separate_arguments(arguments UNIX_COMMAND "${command}")
     list(FIND arguments ${STUBS} at)
-    math(EXPR before "${at} - 1")
     if(at LESS 1)
       message(FATAL_ERROR "${file} is built without the stubs ${STUBS}:\n${command}")
     endif()
+    math(EXPR before "${at} - 1")
     list(GET arguments ${before} flag)
     if(NOT flag STREQUAL "-isystem")
-      message(FATAL_ERROR "${file} sees the stubs as ${flag}, not as a system folder after its view:\n${command}")
+      message(FATAL_ERROR "${file} sees the stubs as ${flag}, not as a system folder (searched after "
+                          "its view):\n${command}")
     endif()
   endif()
 endforeach()
@@ -62,7 +64,7 @@ foreach(argument IN LISTS arguments)
   endif()
 endforeach()
 file(MAKE_DIRECTORY ${SCRATCH})
-set(case ${SCRATCH}/${TARGET}_includes.cpp)
+set(case ${SCRATCH}/includes.cpp)
 file(WRITE ${case} "#include <${HEADER}>\n")
 
 # Preprocesses the case with `flags`, the install after them; -M lists the headers it took.
