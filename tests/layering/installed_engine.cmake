@@ -50,8 +50,8 @@ if(NOT found)
   message(FATAL_ERROR "no compile command of ${TARGET} in ${COMMANDS}")
 endif()
 
-# The last command read, made to preprocess the case instead of compiling its own source: the
-# output and dependency options go (nothing of the build is written), the source is replaced.
+# The last command read, made to compile the case instead of its own source: the output and
+# dependency options go (nothing of the build is written), the source is replaced.
 set(flags "")
 set(skip_next FALSE)
 foreach(argument IN LISTS arguments)
@@ -67,16 +67,16 @@ file(MAKE_DIRECTORY ${SCRATCH})
 set(case ${SCRATCH}/includes.cpp)
 file(WRITE ${case} "#include <${HEADER}>\n")
 
-# Preprocesses the case with `flags`, the install after them; -M lists the headers it took.
-function(preprocess flags result output)
-  execute_process(COMMAND ${flags} -isystem ${INSTALLED} -M ${case}
+# Compiles the case with `flags`, the install after them; -H lists the headers it took, by path.
+function(compile_case flags result output)
+  execute_process(COMMAND ${flags} -isystem ${INSTALLED} -fsyntax-only -H ${case}
                   WORKING_DIRECTORY ${directory} RESULT_VARIABLE status
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(${result} ${status} PARENT_SCOPE)
   set(${output} "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-preprocess("${flags}" status output)
+compile_case("${flags}" status output)
 if(EXPECT STREQUAL "refused")
   if(status EQUAL 0 OR NOT output MATCHES "outside the view")
     message(FATAL_ERROR "${TARGET} could include <${HEADER}> with the engine installed:\n${output}")
@@ -84,7 +84,7 @@ if(EXPECT STREQUAL "refused")
   list(FIND flags ${STUBS} at)
   math(EXPR before "${at} - 1")
   list(REMOVE_AT flags ${at} ${before})
-  preprocess("${flags}" status output)
+  compile_case("${flags}" status output)
   string(FIND "${output}" "${INSTALLED}/${HEADER}" taken)
   if(NOT status EQUAL 0 OR taken EQUAL -1)
     message(FATAL_ERROR "without the stubs, <${HEADER}> should have come from the install:\n${output}")
