@@ -7,7 +7,9 @@ namespace {
 
 std::string placed(std::size_t line, std::size_t column, const std::string& cause) {
     if (line == 0) return cause;
-    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + cause;
+    std::string out = "line ";
+    out.append(std::to_string(line)).append(", column ").append(std::to_string(column)).append(": ").append(cause);
+    return out;
 }
 
 }  // namespace

@@ -33,7 +33,10 @@ engine::Tileset read_tileset_file(const std::filesystem::path& path, std::uint32
         throw Refusal("cannot read the tileset " + in_quotes(path.string()) + ": " + *cause);
     const auto format = format_of(file.text);
     if (!format) throw Refusal("the tileset " + in_quotes(path.string()) + " is neither XML nor JSON");
-    return *format == Format::xml ? read_tsx(file, first_gid, context) : read_tsj(file, first_gid, context);
+    engine::Tileset tileset =
+        *format == Format::xml ? read_tsx(file, first_gid, context) : read_tsj(file, first_gid, context);
+    tileset.source = path;
+    return tileset;
 }
 
 }  // namespace internal
@@ -47,8 +50,10 @@ engine::TileMap load_tiled(const std::filesystem::path& file) {
 engine::Tileset load_tiled_tileset(const std::filesystem::path& file, std::uint32_t first_gid) {
     const auto [source, format] = open(file, "tileset");
     internal::LoadContext context = internal::fresh_context();
-    return format == Format::xml ? internal::read_tsx(source, first_gid, context)
-                                 : internal::read_tsj(source, first_gid, context);
+    engine::Tileset tileset = format == Format::xml ? internal::read_tsx(source, first_gid, context)
+                                                    : internal::read_tsj(source, first_gid, context);
+    tileset.source = file;
+    return tileset;
 }
 
 }  // namespace maps

@@ -84,7 +84,7 @@ public:
         _map.render_order = check(root, [&] { return parse_render_order(text(root, "renderorder")); });
         _map.background = color(root, "backgroundcolor");
         _map.parallax_origin = {real(root, "parallaxoriginx", 0.0), real(root, "parallaxoriginy", 0.0)};
-        _map.type = type_of(root);
+        _map.type = text(root, "class");  // "type" says what the file is
         _map.properties = properties(root, 0);
         // Tilesets first, so that every cell can be checked as it is read.
         if (const auto* list = array(root, "tilesets"))
@@ -293,7 +293,7 @@ private:
         out.first_gid = first_gid;
         out.name = text(in, "name");
         const Obj o{in.members, out.name.empty() ? in.about : "tileset " + in_quotes(out.name)};
-        out.type = type_of(o);
+        out.type = text(o, "class");  // "type" says what the file is
         out.tile_width = int(integer(o, "tilewidth", std::nullopt, 1, MAX_TILE_SIZE));
         out.tile_height = int(integer(o, "tileheight", std::nullopt, 1, MAX_TILE_SIZE));
         out.margin = int(integer(o, "margin", 0, 0, INT_MAX / 4));
