@@ -82,8 +82,10 @@ private:
         throw MapError(_file.path, at.line, at.column, cause);
     }
 
+    // At the element's '<' (pugixml gives where its name starts).
     [[noreturn]] void fail(Node at, const std::string& cause) const {
-        fail_at(std::size_t(std::max<std::ptrdiff_t>(at.offset_debug(), 0)), cause);
+        const std::ptrdiff_t name = at.offset_debug();
+        fail_at(std::size_t(std::max<std::ptrdiff_t>(at.type() == pugi::node_element ? name - 1 : name, 0)), cause);
     }
 
     // What `read` gives; a Refusal it throws becomes a fault at `at`, `about` before its cause.
