@@ -21,7 +21,8 @@ std::string cut(std::string_view text) {
 void check_count(std::size_t got, std::size_t count) {
     if (got > count) throw Refusal("the data has more cells than the " + std::to_string(count) + " of its layer");
     if (got < count)
-        throw Refusal("the data has " + std::to_string(got) + " cells where its layer has " + std::to_string(count));
+        throw Refusal("the data has " + std::to_string(got) + (got == 1 ? " cell" : " cells") + " where its layer has " +
+                      std::to_string(count));
 }
 
 std::vector<std::uint32_t> read_csv(std::string_view text, std::size_t count) {

@@ -361,7 +361,7 @@ private:
             } else if (kind == "imagelayer") {
                 layer.content = image_layer(o);
             } else if (kind == "group") {
-                check(o, [&] { check_depth(depth + 1); });
+                check(o, [&] { check_depth(depth); });
                 engine::GroupLayer group;
                 layers(o, group.layers, depth + 1);
                 layer.content = std::move(group);

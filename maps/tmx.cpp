@@ -258,7 +258,7 @@ private:
             } else if (kind == "imagelayer") {
                 layer.content = image_layer(child);
             } else {
-                check(child, [&] { check_depth(depth + 1); });
+                check(child, [&] { check_depth(depth); });
                 engine::GroupLayer group;
                 layers(child, group.layers, depth + 1);
                 layer.content = std::move(group);
