@@ -56,10 +56,10 @@ public:
     /// Adds a property at the end, whatever its name.
     void add(Property property);
 
-    std::size_t size() const { return _list.size(); }  ///< how many properties
-    bool empty() const { return _list.empty(); }        ///< whether there are none
-    std::vector<Property>::const_iterator begin() const { return _list.begin(); }  ///< the first property
-    std::vector<Property>::const_iterator end() const { return _list.end(); }      ///< past the last property
+    std::size_t size() const;                              ///< how many properties
+    bool empty() const;                                    ///< whether there are none
+    std::vector<Property>::const_iterator begin() const;  ///< the first property
+    std::vector<Property>::const_iterator end() const;    ///< past the last property
 
     /// The same properties, in the same order.
     friend bool operator==(const Properties& a, const Properties& b);
@@ -85,6 +85,12 @@ struct Property {
     /// Same name, value and custom type.
     friend bool operator==(const Property&, const Property&) = default;
 };
+
+// Defined here, where Property is complete.
+inline std::size_t Properties::size() const { return _list.size(); }
+inline bool Properties::empty() const { return _list.empty(); }
+inline std::vector<Property>::const_iterator Properties::begin() const { return _list.begin(); }
+inline std::vector<Property>::const_iterator Properties::end() const { return _list.end(); }
 
 template <typename T>
 const T* Properties::get(std::string_view name) const {

@@ -36,7 +36,8 @@ gfx::Image without_colour(const gfx::Image& image, gfx::Rgba colour) {
 }
 
 std::string cell_name(std::int64_t x, std::int64_t y) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    // Appended: GCC 12 warns, wrongly, of an overlap in "(" + std::to_string(x).
+    return std::string("(").append(std::to_string(x)).append(", ").append(std::to_string(y)).append(")");
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ std::string base64(std::string_view bytes) {
 
 std::string csv(const std::vector<std::uint32_t>& words) {
     std::string out;
-    for (std::size_t i = 0; i < words.size(); ++i) out += (i == 0 ? "" : ",") + std::to_string(words[i]);
+    for (std::size_t i = 0; i < words.size(); ++i) out.append(i == 0 ? "" : ",").append(std::to_string(words[i]));
     return out;
 }
 
