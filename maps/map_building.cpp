@@ -91,14 +91,31 @@ engine::TileLayer make_tile_layer(std::int64_t left, std::int64_t top, std::int6
 
 void put_cells(engine::TileLayer& layer, engine::CellRect area, std::span<const std::uint32_t> words,
                const engine::TileMap& map) {
+    // The area lies in the layer's rectangle, so its cells are written in place, row by row.
+    const engine::CellRect bounds = layer.bounds();
+    const std::span<engine::Cell> cells = layer.cells();
+    // The global ids of the atlas last looked up, all good: most cells are found there.
+    std::uint64_t good_from = 1, good_to = 1;
     std::size_t k = 0;
-    for (int row = 0; row < area.height; ++row)
+    for (int row = 0; row < area.height; ++row) {
+        const std::size_t start = std::size_t(std::int64_t{area.y - bounds.y + row} * bounds.width + (area.x - bounds.x));
         for (int column = 0; column < area.width; ++column, ++k) {
             const engine::Cell cell = cell_of(words[k]);
-            const int x = area.x + column, y = area.y + row;
-            if (!cell.empty()) check_tile(map, cell, "cell " + cell_name(x, y));
-            layer.set_cell(x, y, cell);
+            if (!cell.empty() && (cell.gid < good_from || cell.gid >= good_to)) {
+                const std::optional<engine::TileRef> tile = map.tile(cell.gid);
+                if (!tile)
+                    check_tile(map, cell, "cell " + cell_name(std::int64_t{area.x} + column, std::int64_t{area.y} + row));
+                if (!tile->tileset->collection()) {
+                    good_from = tile->tileset->first_gid;
+                    good_to = good_from + tile->tileset->tile_count;
+                    const auto next = std::upper_bound(map.tilesets.begin(), map.tilesets.end(), cell.gid,
+                                                       [](std::uint32_t v, const engine::Tileset& t) { return v < t.first_gid; });
+                    if (next != map.tilesets.end()) good_to = std::min<std::uint64_t>(good_to, next->first_gid);
+                }
+            }
+            cells[start + std::size_t(column)] = cell;
         }
+    }
 }
 
 void check_tile(const engine::TileMap& map, engine::Cell cell, std::string_view who) {

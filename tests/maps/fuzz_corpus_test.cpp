@@ -7,12 +7,12 @@
 
 #include <filesystem>
 
-#include "tests/maps/map_files.hpp"
+#include "tests/support/map_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace maps_test;
+using namespace support;
 
 TEST(MapFuzzCorpus, SeedsReadAndFoundFaultsAreRefusedInOneLine) {
     MapDir dir;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/maps/map_files.hpp"
+#include "tests/support/map_files.hpp"
 
 namespace {
 
-using namespace maps_test;
+using namespace support;
 using engine::Cell;
 
 constexpr std::uint32_t H = 0x80000000u, V = 0x40000000u, D = 0x20000000u, HEX_TURN = 0x10000000u;

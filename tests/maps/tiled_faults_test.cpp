@@ -12,11 +12,11 @@
 
 #include <sys/stat.h>
 
-#include "tests/maps/map_files.hpp"
+#include "tests/support/map_files.hpp"
 
 namespace {
 
-using namespace maps_test;
+using namespace support;
 
 // A good map, line by line; each case replaces one line. Line 3 is the tileset, line 5 the data.
 const std::vector<std::string> GOOD_TMX = {

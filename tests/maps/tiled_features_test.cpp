@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/maps/map_files.hpp"
+#include "tests/support/map_files.hpp"
 #include "tests/maps/town_map.hpp"
 
 namespace {
 
+using namespace support;
 using namespace maps_test;
 using engine::Cell;
 using engine::ObjectShape;

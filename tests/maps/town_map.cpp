@@ -1,6 +1,7 @@
 #include "tests/maps/town_map.hpp"
 
 namespace maps_test {
+using namespace support;
 
 void write_town_assets(const MapDir& dir) {
     dir.write_atlas("art/tiles.png", 2, 2, 16, 8, 1, 2);

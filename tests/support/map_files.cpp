@@ -1,4 +1,4 @@
-#include "tests/maps/map_files.hpp"
+#include "tests/support/map_files.hpp"
 
 #include <cstdlib>
 #include <sstream>
@@ -9,7 +9,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
-namespace maps_test {
+namespace support {
 namespace fs = std::filesystem;
 
 std::uint32_t tile_colour(int id) {
@@ -20,7 +20,7 @@ std::uint32_t tile_colour(int id) {
 
 fs::path MapDir::write(const std::string& name, const std::string& content) const {
     const fs::path file = path() / name;
-    support::write_file(file, content);
+    write_file(file, content);
     return file;
 }
 
@@ -231,4 +231,4 @@ bool have_program(const std::string& program) {
     return std::system(command.c_str()) == 0;
 }
 
-}  // namespace maps_test
+}  // namespace support

@@ -11,13 +11,13 @@
 #include "tarvelune/engine/tile_map.hpp"
 #include "tests/support/files.hpp"
 
-namespace maps_test {
+namespace support {
 
 /// The colour of tile `id` in the atlases write_atlas() draws: each tile one flat colour.
 std::uint32_t tile_colour(int id);
 
 /// A scratch folder for map files and their images.
-class MapDir : public support::ScratchDir {
+class MapDir : public ScratchDir {
 public:
     MapDir() : ScratchDir("tarvelune-maps") {}
 
@@ -47,4 +47,4 @@ std::string describe(const engine::TileMap& map, const std::filesystem::path& ro
 /// Whether `program` is on the PATH.
 bool have_program(const std::string& program);
 
-}  // namespace maps_test
+}  // namespace support
