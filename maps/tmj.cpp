@@ -9,30 +9,31 @@
 #include <utility>
 #include <vector>
 
+#include "internal/json_tree.hpp"
 #include "internal/layer_data.hpp"
 #include "internal/refusal.hpp"
 #include "internal/tiled_values.hpp"
 #include "internal/tileset_file.hpp"
 #include "tarvelune/core/json_reader.hpp"
-#include "tarvelune/core/json_value.hpp"
 #include "tarvelune/maps/map_error.hpp"
 #include "tarvelune/maps/tiled.hpp"
 
 namespace maps::internal {
 namespace {
 
-using core::json::Kind;
-using core::json::Value;
+using Value = JsonNode;
+using Kind = JsonNode::Kind;
+using Array = std::vector<JsonNode>;
 
 // An object of the file and what it is, for messages: "layer "ground"", "tile 3 of tileset "a"".
 struct Obj {
-    const core::json::Object& members;
+    const JsonMembers& members;
     std::string about;
 
     // The first member of that key; nullptr when there is none or it is null.
     const Value* find(std::string_view key) const {
-        for (const auto& member : members)
-            if (member.key == key) return member.value.is_null() ? nullptr : &member.value;
+        for (const auto& [name, value] : members)
+            if (name == key) return value.is_null() ? nullptr : &value;
         return nullptr;
     }
 };
@@ -45,6 +46,7 @@ std::string a_kind(Kind kind) {
         case Kind::real: return "a real";
         case Kind::string: return "a string";
         case Kind::array: return "an array";
+        case Kind::words: return "an array of whole numbers";
         case Kind::object: return "an object";
     }
     return "a value";
@@ -63,7 +65,7 @@ class Tmj {
 public:
     Tmj(const SourceFile& file, LoadContext& context) : _file(file), _context(context) {
         try {
-            _root = core::json::parse(file.text);
+            _root = parse_json(file.text);
         } catch (const core::json::ParseError& error) {
             throw MapError(file.path, error.line, error.column, "malformed JSON: " + cause_of(error));
         }
@@ -143,8 +145,10 @@ private:
     // A number that is whole (an integer, or a real such as 32.0), from `least` to `most`.
     std::int64_t whole(const Obj& o, std::string_view key, const Value& v, std::int64_t least, std::int64_t most) const {
         std::string digits;
-        if (v.is_integer()) {
-            digits = v.integer_text();
+        if (v.is_integer() && v.as_integer().digits.empty()) {
+            digits = std::to_string(v.as_integer().value);
+        } else if (v.is_integer()) {
+            digits = v.as_integer().digits;
         } else if (v.is_real() && std::isfinite(v.as_real()) && v.as_real() == std::trunc(v.as_real()) &&
                    std::abs(v.as_real()) < 9.2e18) {
             digits = std::to_string(std::int64_t(v.as_real()));
@@ -183,14 +187,14 @@ private:
         }
     }
 
-    const core::json::Array* array(const Obj& o, std::string_view key) const {
+    const Array* array(const Obj& o, std::string_view key) const {
         const Value* v = o.find(key);
         if (v == nullptr) return nullptr;
         if (!v->is_array()) wrong_kind(o, key, *v, "an array");
         return &v->as_array();
     }
 
-    const core::json::Object* object(const Obj& o, std::string_view key) const {
+    const JsonMembers* object(const Obj& o, std::string_view key) const {
         const Value* v = o.find(key);
         if (v == nullptr) return nullptr;
         if (!v->is_object()) wrong_kind(o, key, *v, "an object");
@@ -198,7 +202,7 @@ private:
     }
 
     // Element i of `list`, an object; `list_about` names the list, `what` the element.
-    Obj object_in(const core::json::Array& list, std::size_t i, const std::string& list_about, std::string_view what) const {
+    Obj object_in(const Array& list, std::size_t i, const std::string& list_about, std::string_view what) const {
         if (!list[i].is_object())
             fail(list_about + ": element " + std::to_string(i + 1) + " is " + a_kind(list[i].kind()) + ", not an object");
         return {list[i].as_object(), std::string(what) + " " + std::to_string(i + 1) + " of " + list_about};
@@ -254,20 +258,21 @@ private:
 
     // A class value's members, as JSON gives them: by name, their types taken from their values
     // (the file does not say them: they are the project's).
-    engine::Properties class_members(const core::json::Object& members, const std::string& about, int depth) const {
+    engine::Properties class_members(const JsonMembers& members, const std::string& about, int depth) const {
         engine::Properties out;
-        for (const auto& member : members) {
-            const Value& v = member.value;
-            engine::Property p{member.key, std::string(), std::string()};
-            const std::string member_about = "member " + in_quotes(member.key) + " of " + about;
+        for (const auto& [key, v] : members) {
+            engine::Property p{key, std::string(), std::string()};
+            const std::string member_about = "member " + in_quotes(key) + " of " + about;
             if (v.is_string()) {
                 p.value = v.as_string();
             } else if (v.is_bool()) {
                 p.value = v.as_bool();
-            } else if (v.is_integer() && v.as_int64()) {
-                p.value = *v.as_int64();
+            } else if (v.is_integer() && v.as_integer().digits.empty()) {
+                p.value = v.as_integer().value;
             } else if (v.is_number() && std::isfinite(v.number_as_double())) {
                 p.value = v.number_as_double();
+            } else if (v.is_words()) {
+                fail(member_about + " is an array, not a property's value");
             } else if (v.is_object()) {
                 if (depth + 1 > MAX_NESTING) fail(member_about + ": class properties nest deeper than " + std::to_string(MAX_NESTING) + " levels");
                 p.value = engine::ClassProperty{class_members(v.as_object(), member_about, depth + 1)};
@@ -440,17 +445,19 @@ private:
         if (encoding == "base64") {
             if (!data->is_string()) wrong_kind(holder, "data", *data, "a base64 string");
             words = check(holder, [&] { return read_base64(data->as_string(), compression, count); });
+        } else if (data->is_words()) {
+            check(holder, [&] { check_count(data->as_words().size(), count); });
+            words = data->as_words();
         } else {
+            // An array of something else than tile ids: say which value is not one.
             if (!data->is_array()) wrong_kind(holder, "data", *data, "an array of tile ids");
-            const auto& ids = data->as_array();
-            check(holder, [&] { check_count(ids.size(), count); });
-            words.reserve(count);
+            const Array& ids = data->as_array();
             for (std::size_t i = 0; i < ids.size(); ++i) {
-                const std::optional<std::int64_t> id = ids[i].is_integer() ? ids[i].as_int64() : std::nullopt;
-                if (!id || *id < 0 || *id > std::int64_t{UINT32_MAX})
-                    fail(holder.about + ": value " + std::to_string(i + 1) + " of \"data\" is not a tile id");
-                words.push_back(std::uint32_t(*id));
+                const bool word = ids[i].is_integer() && ids[i].as_integer().digits.empty() && ids[i].as_integer().value >= 0 &&
+                                  ids[i].as_integer().value <= std::int64_t{UINT32_MAX};
+                if (!word) fail(holder.about + ": value " + std::to_string(i + 1) + " of \"data\" is not a tile id");
             }
+            check(holder, [&] { check_count(ids.size(), count); });
         }
         check(holder, [&] { put_cells(layer, area, words, _map); });
     }
@@ -501,7 +508,7 @@ private:
         return out;
     }
 
-    std::vector<engine::MapPoint> points(const core::json::Array& list, const std::string& about) const {
+    std::vector<engine::MapPoint> points(const Array& list, const std::string& about) const {
         std::vector<engine::MapPoint> out;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Obj p = object_in(list, i, about, "point");

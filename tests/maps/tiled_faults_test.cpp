@@ -110,6 +110,8 @@ const Fault FAULTS[] = {
     {"json_array_short", true, 4, R"(   "data":[1]}]})", "m.tmj", 0, 0, "layer \"ground\": the data has 1 cell where its layer has 2"},
     {"json_data_of_another_kind", true, 4, R"(   "data":"1,2"}]})", "m.tmj", 0, 0,
      "layer \"ground\": \"data\" is a string, not an array of tile ids"},
+    {"json_data_not_tile_ids", true, 4, R"(   "data":[1, -2]}]})", "m.tmj", 0, 0, "layer \"ground\": value 2 of \"data\" is not a tile id"},
+    {"json_data_past_32_bits", true, 4, R"(   "data":[4294967296, 1]}]})", "m.tmj", 0, 0, "value 1 of \"data\" is not a tile id"},
     {"no_data", false, 5, "  <!-- no data -->", "m.tmx", 4, 2, "layer \"ground\": it has no <data>"},
     // Tile ids in no tileset.
     {"gid_past_the_tileset", false, 5, R"(  <data encoding="csv">1,9</data>)", "m.tmx", 5, 3,
