@@ -292,7 +292,11 @@ private:
         if (!compression.empty() && encoding != "base64")
             fail(data, about + "only base64 data is compressed, not " + (encoding.empty() ? "XML" : encoding));
         const bool chunked = static_cast<bool>(data.child("chunk"));
-        if (chunked != _map.infinite)
+        // An infinite map's empty layer has no chunks and no data: that is no fault.
+        const std::string_view text = data.text().get();
+        const bool cells_outside_chunks = text.find_first_not_of(" \t\r\n") != std::string_view::npos ||
+                                          static_cast<bool>(data.child("tile"));
+        if (_map.infinite ? cells_outside_chunks : chunked)
             fail(data, about + (_map.infinite ? "an infinite map's layer data is in <chunk>s"
                                               : "only an infinite map's layer data is in <chunk>s"));
         if (!_map.infinite) {

@@ -159,6 +159,20 @@ TEST(LayerDataFromOtherWriters, ReadsTheSameSixCells) {
     }
 }
 
+// Tiled writes an infinite map's empty layer with no chunks at all.
+TEST(LayerDataOfAnInfiniteMap, MayHaveNoChunks) {
+    MapDir dir;
+    dir.write_atlas("tiles.png", 2, 2, 16, 8);
+    const engine::TileMap tmx = maps::load_tiled(dir.write("e.tmx", tmx_map(true, R"(<layer id="1" name="l" width="3" height="2"><data encoding="csv"/></layer>)")));
+    const engine::TileMap tmj = maps::load_tiled(dir.write("e.tmj", tmj_map(true, R"({"type":"tilelayer", "id":1, "name":"l", "width":0, "height":0, "chunks":[]})")));
+    for (const engine::TileMap* map : {&tmx, &tmj}) {
+        const engine::TileLayer& layer = *map->layers.at(0).tiles();
+        EXPECT_TRUE(layer.bounds().empty());
+        EXPECT_TRUE(layer.grows());
+        EXPECT_TRUE(map->cell_bounds().empty());
+    }
+}
+
 TEST(LayerDataAsXmlTiles, EachTileElementIsACell) {
     MapDir dir;
     dir.write_atlas("tiles.png", 2, 2, 16, 8);

@@ -180,14 +180,21 @@ TEST_F(TownMap, TilesetFilesReadAlone) {
     EXPECT_TRUE(tsx == tsj);
 }
 
+// Tiled's own writer, headless: `kind` ("map" or "tileset") `from` exported as `format` to `to`,
+// in `dir`.
+bool tiled_export(const MapDir& dir, const std::string& kind, const std::string& format, const std::string& from,
+                  const std::string& to) {
+    const std::string command = "cd '" + dir.path().string() + "' && QT_QPA_PLATFORM=offscreen tiled --export-" + kind +
+                                " " + format + " " + from + " " + to + " >tiled.log 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 // Tiled's own JSON writer, run on the TMX files: its JSON must read as the TMX does. Tiled is a
 // Debian package the build installs; without it, say so.
 TEST_F(TownMap, TiledsJsonExportReadsAsTheTmx) {
     if (!have_program("tiled")) GTEST_SKIP() << "Tiled (Debian package tiled) is not installed";
     const auto exported = [&](const std::string& kind, const std::string& from, const std::string& to) {
-        const std::string command = "cd '" + dir.path().string() + "' && QT_QPA_PLATFORM=offscreen tiled --export-" +
-                                    kind + " json " + from + " " + to + " >tiled.log 2>&1";
-        return std::system(command.c_str()) == 0;
+        return tiled_export(dir, kind, "json", from, to);
     };
     engine::TileMap from_tmx = maps::load_tiled(write_town_tmx(dir));
     // Tiled writes a custom type's name only with the project that declares the type.
@@ -201,6 +208,41 @@ TEST_F(TownMap, TiledsJsonExportReadsAsTheTmx) {
     engine::Tileset tileset = maps::load_tiled_tileset(dir.path() / "sets/exported.tsj");
     tileset.source = from_tmx.tilesets[0].source;
     EXPECT_TRUE(tileset == from_tmx.tilesets[0]);
+}
+
+// An infinite map, its chunks in zlib, at negative cells: as Tiled writes it in JSON and, once
+// more, in TMX.
+TEST(TiledsExport, OfAnInfiniteMapReadsAsItsTmx) {
+    if (!have_program("tiled")) GTEST_SKIP() << "Tiled (Debian package tiled) is not installed";
+    MapDir dir;
+    dir.write_atlas("tiles.png", 2, 2, 16, 8);
+    std::vector<std::uint32_t> chunk(256, 0);
+    chunk[0] = 1;
+    chunk[17] = 2 | 0x40000000u;
+    chunk[255] = 4;
+    const std::string data = base64(zlib_bytes(words_bytes(chunk)));
+    const engine::TileMap from_tmx = maps::load_tiled(dir.write("i.tmx", R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" tiledversion="1.8.2" orientation="isometric" renderorder="right-down" width="3" height="2" tilewidth="16" tileheight="8" infinite="1" nextlayerid="2" nextobjectid="1">
+ <tileset firstgid="1" name="t" tilewidth="16" tileheight="8" tilecount="4" columns="2">
+  <image source="tiles.png" width="32" height="16"/>
+ </tileset>
+ <layer id="1" name="ground" width="32" height="16">
+  <data encoding="base64" compression="zlib">
+   <chunk x="-16" y="0" width="16" height="16">)" + data + R"(</chunk>
+   <chunk x="16" y="-16" width="16" height="16">)" + data + R"(</chunk>
+  </data>
+ </layer>
+</map>
+)"));
+    EXPECT_EQ(from_tmx.cell_bounds(), (engine::CellRect{-16, -16, 48, 32}));
+    EXPECT_EQ(from_tmx.layers.at(0).tiles()->cell(-15, 1), (engine::Cell{2, false, true, false}));
+    ASSERT_TRUE(tiled_export(dir, "map", "json", "i.tmx", "i.tmj")) << support::read_file_or_empty(dir / "tiled.log");
+    ASSERT_TRUE(tiled_export(dir, "map", "tmx", "i.tmj", "again.tmx")) << support::read_file_or_empty(dir / "tiled.log");
+    for (const char* name : {"i.tmj", "again.tmx"}) {
+        const engine::TileMap exported = maps::load_tiled(dir / name);
+        EXPECT_EQ(describe(exported, dir.path()), describe(from_tmx, dir.path())) << name;
+        EXPECT_TRUE(exported == from_tmx) << name;
+    }
 }
 
 }  // namespace
