@@ -32,8 +32,9 @@ std::string shown(char c) {
 }  // namespace
 
 std::string decode_base64(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
+    // Written by index into room for the most the text can hold, then cut to what it held.
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
     std::uint32_t group = 0;
     int in_group = 0;
     std::size_t padding = 0;
@@ -49,9 +50,9 @@ std::string decode_base64(std::string_view text) {
         if (padding > 0) throw Refusal("the base64 data goes on after its padding '='");
         group = group << 6 | value;
         if (++in_group == 4) {
-            out.push_back(char(group >> 16 & 0xFF));
-            out.push_back(char(group >> 8 & 0xFF));
-            out.push_back(char(group & 0xFF));
+            out[length++] = char(group >> 16 & 0xFF);
+            out[length++] = char(group >> 8 & 0xFF);
+            out[length++] = char(group & 0xFF);
             group = 0;
             in_group = 0;
         }
@@ -60,11 +61,12 @@ std::string decode_base64(std::string_view text) {
     if (padding > 0 && (in_group == 0 || in_group + padding != 4))
         throw Refusal("the base64 data has the wrong padding at its end");
     if (in_group == 2) {
-        out.push_back(char(group >> 4 & 0xFF));
+        out[length++] = char(group >> 4 & 0xFF);
     } else if (in_group == 3) {
-        out.push_back(char(group >> 10 & 0xFF));
-        out.push_back(char(group >> 2 & 0xFF));
+        out[length++] = char(group >> 10 & 0xFF);
+        out[length++] = char(group >> 2 & 0xFF);
     }
+    out.resize(length);
     return out;
 }
 
