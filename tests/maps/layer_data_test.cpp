@@ -60,7 +60,7 @@ TEST(Csv, TakesSpacesNewlinesAndATrailingComma) {
 }
 
 // 16 MiB of zeros pack into some 16 KiB; a layer of 4 cells takes 16 bytes: what comes back is
-// 17 bytes, enough to say "too long", and the 16 MiB are never made.
+// 17 bytes, enough to say "too long"; the rest is never unpacked.
 TEST(Decompress, StopsOneBytePastWhatTheLayerHolds) {
     const std::string zeros(16 << 20, '\0');
     for (const std::string& compression : {std::string("zlib"), std::string("gzip"), std::string("zstd")}) {
