@@ -3,7 +3,7 @@
 # tests (under a private Xvfb, so the same command works with or without a display), the release
 # build's tests, the API reference, the installed engine, the Debian packages (which lintian,
 # appstreamcli and desktop-file-validate must pass without an error or a warning) and the game
-# installed from them, and a short fuzz run of the save-file loader.
+# installed from them, and a short fuzz run of the save-file loader and the map reader.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -16,11 +16,13 @@ cmake --preset debug
 cmake --build --preset debug -j "$jobs"
 "${xvfb[@]}" ctest --preset debug -j "$jobs"
 # Root ignores file permissions, so the tests that need a read-only directory or an unreadable
-# file (a save, an image) skip themselves; run them once more as an unprivileged user.
+# file (a save, an image, a map) skip themselves; run them once more as an unprivileged user.
 if [ "$(id -u)" -eq 0 ]; then
   setpriv --reuid=65534 --regid=65534 --clear-groups build/debug/tests/core/core_tests \
     --gtest_filter='*Permission*:*ReadOnly*' --gtest_brief=1
   setpriv --reuid=65534 --regid=65534 --clear-groups build/debug/tests/graphics/graphics_tests \
+    --gtest_filter='*Unreadable*' --gtest_brief=1
+  setpriv --reuid=65534 --regid=65534 --clear-groups build/debug/tests/maps/maps_tests \
     --gtest_filter='*Unreadable*' --gtest_brief=1
 fi
 
