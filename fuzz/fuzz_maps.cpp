@@ -2,7 +2,8 @@
 // escaping aborts. What it reads keeps the promises the model makes: every cell and tile object
 // names a tile of a tileset, tilesets are in order of their first gid, and the tile layers hold
 // no more cells than a map may. The input is tried as a map in each format and as a tileset file;
-// beside it are an atlas and a tileset file of each format it may name (fuzz/maps_beside).
+// beside it are an atlas, and the tileset and template files of each format it may name
+// (fuzz/maps_beside).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,7 @@ void write(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-// The folder, with tiles.png (2 × 2 tiles of 16 × 8) and the tileset files of fuzz/maps_beside;
-// made once.
+// The folder, with tiles.png (2 × 2 tiles of 16 × 8) and the files of fuzz/maps_beside; made once.
 const fs::path& scratch() {
     static const fs::path dir = [] {
         std::string pattern = (fs::temp_directory_path() / "tarvelune_fuzz_maps_XXXXXX").string();
@@ -44,7 +44,8 @@ const fs::path& scratch() {
         png.height = 16;
         png.format = PNG_FORMAT_RGBA;
         if (!png_image_write_to_file(&png, (d / "tiles.png").c_str(), 0, pixels.data(), 0, nullptr)) broken("no atlas");
-        for (const char* name : {"set.tsx", "set.tsj"}) fs::copy_file(fs::path(TARVELUNE_FUZZ_MAPS_BESIDE) / name, d / name);
+        for (const auto& entry : fs::directory_iterator(TARVELUNE_FUZZ_MAPS_BESIDE))
+            fs::copy_file(entry.path(), d / entry.path().filename());
         return d;
     }();
     return dir;

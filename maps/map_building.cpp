@@ -163,6 +163,31 @@ void order_tilesets(std::vector<engine::Tileset>& tilesets) {
             throw Refusal("two tilesets start at gid " + std::to_string(tilesets[i].first_gid));
 }
 
+engine::Cell template_tile(const ObjectTemplate& made_from, const engine::TileMap& map) {
+    engine::Cell tile = made_from.object.tile;
+    if (tile.empty()) return tile;
+    if (made_from.tileset_source.empty()) throw Refusal("its template names a tile but no tileset");
+    for (const engine::Tileset& tileset : map.tilesets)
+        if (tileset.source == made_from.tileset_source) {
+            if (tile.gid < made_from.tileset_first_gid)
+                throw Refusal("its template names tile id " + std::to_string(tile.gid) + ", before its tileset");
+            tile.gid = tile.gid - made_from.tileset_first_gid + tileset.first_gid;
+            return tile;
+        }
+    throw Refusal("its template's tileset " + in_quotes(made_from.tileset_source.string()) + " is not one of the map's");
+}
+
+engine::Properties merged(const engine::Properties& from_template, const engine::Properties& own) {
+    engine::Properties out;
+    for (const engine::Property& p : from_template) {
+        const engine::Property* mine = own.find(p.name);
+        out.add(mine != nullptr ? *mine : p);
+    }
+    for (const engine::Property& p : own)
+        if (from_template.find(p.name) == nullptr) out.add(p);
+    return out;
+}
+
 void check_depth(int depth) {
     if (depth > MAX_NESTING)
         throw Refusal("groups or class properties nest deeper than " + std::to_string(MAX_NESTING) + " levels");

@@ -4,7 +4,7 @@
 #include "internal/refusal.hpp"
 #include "internal/source_file.hpp"
 #include "internal/tiled_values.hpp"
-#include "internal/tileset_file.hpp"
+#include "internal/named_files.hpp"
 #include "internal/tmj.hpp"
 #include "internal/tmx.hpp"
 
@@ -37,6 +37,18 @@ engine::Tileset read_tileset_file(const std::filesystem::path& path, std::uint32
         *format == Format::xml ? read_tsx(file, first_gid, context) : read_tsj(file, first_gid, context);
     tileset.source = path;
     return tileset;
+}
+
+const ObjectTemplate& read_template_file(const std::filesystem::path& path, LoadContext& context) {
+    const std::string key = path.string();
+    if (const auto found = context.templates.find(key); found != context.templates.end()) return *found->second;
+    SourceFile file;
+    if (const auto cause = read_source(path, file))
+        throw Refusal("cannot read the template " + in_quotes(path.string()) + ": " + *cause);
+    const auto format = format_of(file.text);
+    if (!format) throw Refusal("the template " + in_quotes(path.string()) + " is neither XML nor JSON");
+    auto made = std::make_unique<ObjectTemplate>(*format == Format::xml ? read_tx(file, context) : read_tj(file, context));
+    return *context.templates.emplace(key, std::move(made)).first->second;
 }
 
 }  // namespace internal

@@ -33,19 +33,23 @@ inline constexpr int MAX_NESTING = 64;
 ///   collision shapes;
 /// - tile layers, their data as CSV, base64 (uncompressed, zlib, gzip or zstd) or XML tiles,
 ///   whole or in chunks; object layers (rectangles, ellipses, points, polygons, polylines, tiles,
-///   text, with names, classes and properties); image layers; groups; each with its id, name,
-///   class, visibility, opacity, tint, offset, parallax and properties;
+///   text, with names, classes and properties, made from templates in `.tx` and `.tj` files or
+///   not); image layers; groups; each with its id, name, class, visibility, opacity, tint,
+///   offset, parallax and properties;
 /// - cells and tile objects with their three flips;
 /// - properties of every type: string, int, float, bool, color, file, object and class.
 ///
 /// Every path is taken from the folder of the file that names it. Images are read here; the
-/// same image named twice is read once and shared. Throws MapError for a file that cannot be
+/// same image named twice is read once and shared, and so is a template. An object made from a
+/// template is the template's object with what the instance says in its place (its size only
+/// when it gives both sides, its properties by name), its tile counted in the map's copy of the
+/// template's tileset, as the editor does when it detaches it. Throws MapError for a file that cannot be
 /// used, whether it or a file it names is at fault: a file missing, unreadable, larger than
 /// MAX_FILE_BYTES, malformed, or of another orientation (named in the message); an unknown
 /// encoding or compression, corrupt compressed data, data shorter or longer than its layer, a
-/// tile id in no tileset; an image or tileset file missing or unreadable; sizes past
-/// MAX_MAP_CELLS, MAX_TILE_SIZE or MAX_NESTING. Editor-only data (Wang sets, terrains, the
-/// editor's settings) is skipped; objects made from templates are refused.
+/// tile id in no tileset; an image, tileset or template file missing or unreadable, a template
+/// whose tileset the map does not have; sizes past MAX_MAP_CELLS, MAX_TILE_SIZE or MAX_NESTING.
+/// Editor-only data (Wang sets, terrains, the editor's settings) is skipped.
 engine::TileMap load_tiled(const std::filesystem::path& file);
 
 /// Reads a tileset file made in Tiled (`.tsx` or `.tsj`, whatever its extension), its images

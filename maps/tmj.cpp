@@ -13,7 +13,7 @@
 #include "internal/layer_data.hpp"
 #include "internal/refusal.hpp"
 #include "internal/tiled_values.hpp"
-#include "internal/tileset_file.hpp"
+#include "internal/named_files.hpp"
 #include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/maps/map_error.hpp"
 #include "tarvelune/maps/tiled.hpp"
@@ -50,6 +50,12 @@ std::string a_kind(Kind kind) {
         case Kind::object: return "an object";
     }
     return "a value";
+}
+
+// " of ..." of "element 3 of ...", to name the element otherwise: "object 12 of ...".
+std::string where_in(const std::string& about) {
+    const std::size_t of = about.find(" of ");
+    return of == std::string::npos ? std::string() : about.substr(of);
 }
 
 // ParseError's what() without the "line L, column C: " MapError puts back.
@@ -95,6 +101,25 @@ public:
         check(root, [&] { order_tilesets(_map.tilesets); });
         layers(root, _map.layers, 1);
         return std::move(_map);
+    }
+
+    ObjectTemplate object_template() {
+        const Obj root{_root.as_object(), "the template"};
+        if (const std::string type = text(root, "type"); !type.empty() && type != "template")
+            fail("the file is a " + in_quotes(type) + ", not a template");
+        ObjectTemplate out;
+        if (const auto* tileset = object(root, "tileset")) {
+            const Obj t{*tileset, "the template's tileset"};
+            out.tileset_first_gid = std::uint32_t(integer(t, "firstgid", std::nullopt, 1, 0x0FFFFFFF));
+            if (t.find("source") == nullptr) fail(t.about + " names no \"source\" file");
+            out.tileset_source = beside(_file.path, text(t, "source"));
+        }
+        const auto* members = object(root, "object");
+        if (members == nullptr) fail("the template holds no \"object\"");
+        const Obj o{*members, "the object of the template"};
+        if (o.find("template") != nullptr) fail("a template is not made from another template");
+        out.object = map_object(o, false);
+        return out;
     }
 
     engine::Tileset tileset_file(std::uint32_t first_gid) {
@@ -227,7 +252,7 @@ private:
     engine::Property property(const Obj& in_list, int depth) const {
         engine::Property out;
         out.name = text(in_list, "name");
-        const Obj p{in_list.members, "property " + in_quotes(out.name) + " of " + in_list.about.substr(in_list.about.find(" of ") + 4)};
+        const Obj p{in_list.members, "property " + in_quotes(out.name) + where_in(in_list.about)};
         out.custom_type = text(p, "propertytype");
         const std::string type = p.find("type") != nullptr ? text(p, "type") : "string";
         const Value* value = p.find("value");
@@ -325,7 +350,7 @@ private:
     engine::TileData tile_data(const Obj& in) {
         engine::TileData out;
         out.id = std::uint32_t(integer(in, "id", std::nullopt, 0, UINT32_MAX));
-        const Obj o{in.members, "tile " + std::to_string(out.id) + in.about.substr(in.about.find(" of "))};
+        const Obj o{in.members, "tile " + std::to_string(out.id) + where_in(in.about)};
         out.type = type_of(o);
         out.probability = real(o, "probability", 1.0);
         out.properties = properties(o, 0);
@@ -472,40 +497,61 @@ private:
         return out;
     }
 
+    // An object of a layer (`on_map`), of a tile's collision shapes or of a template. An object
+    // made from a template starts as the template's, and what it says itself replaces that.
     engine::MapObject map_object(const Obj& in, bool on_map) const {
-        if (in.find("template") != nullptr)
-            fail(in.about + ": objects made from templates are not read; detach them from their template in the editor");
         engine::MapObject out;
         out.id = int(integer(in, "id", 0, 0, INT_MAX));
-        const Obj o{in.members, "object " + std::to_string(out.id) + in.about.substr(in.about.find(" of "))};
-        out.name = text(o, "name");
-        out.type = type_of(o);
-        out.position = {real(o, "x", 0.0), real(o, "y", 0.0)};
-        out.width = real(o, "width", 0.0);
-        out.height = real(o, "height", 0.0);
-        out.rotation = real(o, "rotation", 0.0);
-        out.visible = boolean(o, "visible", true);
-        out.properties = properties(o, 0);
+        const Obj o{in.members, "object " + std::to_string(out.id) + where_in(in.about)};
+        const bool templated = o.find("template") != nullptr;
+        if (templated) {
+            if (!on_map) fail(o.about + ": only a map's objects are made from templates");
+            const std::filesystem::path path = beside(_file.path, text(o, "template"));
+            const ObjectTemplate& made_from = check(o, [&]() -> const ObjectTemplate& { return read_template_file(path, _context); });
+            const int id = out.id;
+            out = made_from.object;
+            out.id = id;
+            out.tile = check(o, [&] { return template_tile(made_from, _map); });
+        }
+        if (o.find("name") != nullptr) out.name = text(o, "name");
+        if (o.find("class") != nullptr || o.find("type") != nullptr) out.type = type_of(o);
+        out.position = {real(o, "x", out.position.x), real(o, "y", out.position.y)};
+        // The editor takes an instance's own size only when it gives both sides.
+        if (!templated || (o.find("width") != nullptr && o.find("height") != nullptr)) {
+            out.width = real(o, "width", out.width);
+            out.height = real(o, "height", out.height);
+        }
+        out.rotation = real(o, "rotation", out.rotation);
+        out.visible = boolean(o, "visible", out.visible);
+        out.properties = merged(out.properties, properties(o, 0));
         if (o.find("gid") != nullptr) {
-            out.shape = engine::ObjectShape::tile;
+            shape(out, engine::ObjectShape::tile);
             out.tile = cell_of(std::uint32_t(integer(o, "gid", 0, 0, UINT32_MAX)));
-            // A tile's collision shapes are read with their tileset, before the map's tilesets are all known.
-            if (on_map) check(o, [&] { check_tile(_map, out.tile, "it"); });
         } else if (boolean(o, "ellipse", false)) {
-            out.shape = engine::ObjectShape::ellipse;
+            shape(out, engine::ObjectShape::ellipse);
         } else if (boolean(o, "point", false)) {
-            out.shape = engine::ObjectShape::point;
+            shape(out, engine::ObjectShape::point);
         } else if (const auto* polygon = array(o, "polygon")) {
-            out.shape = engine::ObjectShape::polygon;
+            shape(out, engine::ObjectShape::polygon);
             out.points = points(*polygon, "the polygon of " + o.about);
         } else if (const auto* polyline = array(o, "polyline")) {
-            out.shape = engine::ObjectShape::polyline;
+            shape(out, engine::ObjectShape::polyline);
             out.points = points(*polyline, "the polyline of " + o.about);
         } else if (const auto* text_object = object(o, "text")) {
-            out.shape = engine::ObjectShape::text;
+            shape(out, engine::ObjectShape::text);
             out.text = object_text(Obj{*text_object, "the text of " + o.about});
         }
+        // A tile's collision shapes are read with their tileset, before the map's tilesets are all known.
+        if (on_map) check(o, [&] { check_tile(_map, out.tile, "it"); });
         return out;
+    }
+
+    // Makes `object` a `kind`, dropping what its former shape had.
+    static void shape(engine::MapObject& object, engine::ObjectShape kind) {
+        object.shape = kind;
+        object.tile = {};
+        object.points.clear();
+        object.text = {};
     }
 
     std::vector<engine::MapPoint> points(const Array& list, const std::string& about) const {
@@ -559,5 +605,7 @@ engine::TileMap read_tmj(const SourceFile& file, LoadContext& context) { return 
 engine::Tileset read_tsj(const SourceFile& file, std::uint32_t first_gid, LoadContext& context) {
     return Tmj(file, context).tileset_file(first_gid);
 }
+
+ObjectTemplate read_tj(const SourceFile& file, LoadContext& context) { return Tmj(file, context).object_template(); }
 
 }  // namespace maps::internal

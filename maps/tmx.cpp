@@ -15,7 +15,7 @@
 #include "internal/layer_data.hpp"
 #include "internal/refusal.hpp"
 #include "internal/tiled_values.hpp"
-#include "internal/tileset_file.hpp"
+#include "internal/named_files.hpp"
 #include "tarvelune/maps/map_error.hpp"
 #include "tarvelune/maps/tiled.hpp"
 
@@ -73,6 +73,21 @@ public:
     }
 
     engine::Tileset tileset_file(std::uint32_t first_gid) { return tileset(root_named("tileset"), first_gid); }
+
+    ObjectTemplate object_template() {
+        const Node root = root_named("template");
+        ObjectTemplate out;
+        if (const Node tileset = root.child("tileset")) {
+            out.tileset_first_gid = std::uint32_t(integer(tileset, "firstgid", std::nullopt, 1, 0x0FFFFFFF));
+            if (!tileset.attribute("source")) fail(tileset, "a template's <tileset> names its file in source");
+            out.tileset_source = beside(_file.path, string(tileset, "source"));
+        }
+        const Node object = root.child("object");
+        if (!object) fail(root, "the template holds no <object>");
+        if (object.attribute("template")) fail(object, "a template is not made from another template");
+        out.object = map_object(object, false);
+        return out;
+    }
 
 private:
     // -- faults
@@ -359,39 +374,58 @@ private:
         return out;
     }
 
+    // An object of a layer (`on_map`), of a tile's collision shapes or of a template. An object
+    // made from a template starts as the template's, and what it says itself replaces that.
     engine::MapObject map_object(Node node, bool on_map) const {
-        if (node.attribute("template"))
-            fail(node, "objects made from templates are not read; detach them from their template in the editor");
         engine::MapObject out;
+        const bool templated = static_cast<bool>(node.attribute("template"));
+        if (templated) {
+            if (!on_map) fail(node, "only a map's objects are made from templates");
+            const std::filesystem::path path = beside(_file.path, string(node, "template"));
+            const ObjectTemplate& made_from = check(node, [&]() -> const ObjectTemplate& { return read_template_file(path, _context); });
+            out = made_from.object;
+            out.tile = check(node, [&] { return template_tile(made_from, _map); }, "object " + string(node, "id") + ": ");
+        }
         out.id = int(integer(node, "id", 0, 0, INT_MAX));
-        out.name = string(node, "name");
-        out.type = type_of(node);
-        out.position = {real(node, "x", 0.0), real(node, "y", 0.0)};
-        out.width = real(node, "width", 0.0);
-        out.height = real(node, "height", 0.0);
-        out.rotation = real(node, "rotation", 0.0);
-        out.visible = boolean(node, "visible", true);
-        out.properties = properties(node, 0);
+        if (node.attribute("name")) out.name = string(node, "name");
+        if (node.attribute("class") || node.attribute("type")) out.type = type_of(node);
+        out.position = {real(node, "x", out.position.x), real(node, "y", out.position.y)};
+        // The editor takes an instance's own size only when it gives both sides.
+        if (!templated || (node.attribute("width") && node.attribute("height"))) {
+            out.width = real(node, "width", out.width);
+            out.height = real(node, "height", out.height);
+        }
+        out.rotation = real(node, "rotation", out.rotation);
+        out.visible = boolean(node, "visible", out.visible);
+        out.properties = merged(out.properties, properties(node, 0));
         if (node.attribute("gid")) {
-            out.shape = engine::ObjectShape::tile;
+            shape(out, engine::ObjectShape::tile);
             out.tile = cell_of(gid(node));
-            // A tile's collision shapes are read with their tileset, before the map's tilesets are all known.
-            if (on_map) check(node, [&] { check_tile(_map, out.tile, "object " + std::to_string(out.id)); });
         } else if (node.child("ellipse")) {
-            out.shape = engine::ObjectShape::ellipse;
+            shape(out, engine::ObjectShape::ellipse);
         } else if (node.child("point")) {
-            out.shape = engine::ObjectShape::point;
+            shape(out, engine::ObjectShape::point);
         } else if (const Node polygon = node.child("polygon")) {
-            out.shape = engine::ObjectShape::polygon;
+            shape(out, engine::ObjectShape::polygon);
             out.points = points(polygon);
         } else if (const Node polyline = node.child("polyline")) {
-            out.shape = engine::ObjectShape::polyline;
+            shape(out, engine::ObjectShape::polyline);
             out.points = points(polyline);
         } else if (const Node text = node.child("text")) {
-            out.shape = engine::ObjectShape::text;
+            shape(out, engine::ObjectShape::text);
             out.text = object_text(text);
         }
+        // A tile's collision shapes are read with their tileset, before the map's tilesets are all known.
+        if (on_map) check(node, [&] { check_tile(_map, out.tile, "object " + std::to_string(out.id)); });
         return out;
+    }
+
+    // Makes `object` a `kind`, dropping what its former shape had.
+    static void shape(engine::MapObject& object, engine::ObjectShape kind) {
+        object.shape = kind;
+        object.tile = {};
+        object.points.clear();
+        object.text = {};
     }
 
     std::vector<engine::MapPoint> points(Node node) const {
@@ -456,5 +490,7 @@ engine::TileMap read_tmx(const SourceFile& file, LoadContext& context) { return 
 engine::Tileset read_tsx(const SourceFile& file, std::uint32_t first_gid, LoadContext& context) {
     return Tmx(file, context).tileset_file(first_gid);
 }
+
+ObjectTemplate read_tx(const SourceFile& file, LoadContext& context) { return Tmx(file, context).object_template(); }
 
 }  // namespace maps::internal

@@ -29,11 +29,27 @@ private:
     std::map<std::pair<std::string, std::uint32_t>, std::shared_ptr<const gfx::Image>> _read;
 };
 
+/// An object template: the object its instances start from, and the tileset its tile counts in.
+struct ObjectTemplate {
+    engine::MapObject object;                 ///< its tile, if any, in the template's own numbering
+    std::filesystem::path tileset_source;     ///< the tileset file of its tile; empty for none
+    std::uint32_t tileset_first_gid = 0;      ///< where that tileset starts in the template
+};
+
 /// What a load shares between a map and the files it names.
 struct LoadContext {
     ImageCache images;                       ///< every image read so far
     std::int64_t cells_left = 0;             ///< how many more cells the map's tile layers may take
+    /// The templates read so far, by path; each stays where it is while the load goes on.
+    std::map<std::string, std::unique_ptr<ObjectTemplate>> templates;
 };
+
+/// The tile of a template's object in the map's numbering: the same tile of the map's tileset
+/// read from the same file, with the same flips. Throws Refusal when the map has no such tileset.
+engine::Cell template_tile(const ObjectTemplate& made_from, const engine::TileMap& map);
+
+/// A template's properties, those of its instance put in their place or after them.
+engine::Properties merged(const engine::Properties& from_template, const engine::Properties& own);
 
 /// A context whose map may take MAX_MAP_CELLS cells.
 LoadContext fresh_context();

@@ -16,4 +16,7 @@ engine::TileMap read_tmj(const SourceFile& file, LoadContext& context);
 /// The tileset a JSON tileset file holds, its tile 0 at global id `first_gid`. Throws MapError.
 engine::Tileset read_tsj(const SourceFile& file, std::uint32_t first_gid, LoadContext& context);
 
+/// The object template a JSON template file holds. Throws MapError.
+ObjectTemplate read_tj(const SourceFile& file, LoadContext& context);
+
 }  // namespace maps::internal

@@ -1,4 +1,5 @@
-// The map fuzzer's corpus, read as the fuzzer reads it, beside the same atlas and tileset files:
+// The map fuzzer's corpus, read as the fuzzer reads it, beside the same atlas, tileset and
+// template files:
 // its seeds are maps the reader reads, and the inputs that once found faults (any other name)
 // are read or refused with a MapError, never worse.
 #include "tarvelune/maps/tiled.hpp"
@@ -17,7 +18,8 @@ using namespace support;
 TEST(MapFuzzCorpus, SeedsReadAndFoundFaultsAreRefusedInOneLine) {
     MapDir dir;
     dir.write_atlas("tiles.png", 2, 2, 16, 8);
-    for (const char* name : {"set.tsx", "set.tsj"}) fs::copy_file(fs::path(TARVELUNE_FUZZ_MAPS_BESIDE) / name, dir / name);
+    for (const auto& entry : fs::directory_iterator(TARVELUNE_FUZZ_MAPS_BESIDE))
+        fs::copy_file(entry.path(), dir / entry.path().filename());
     int seeds = 0;
     for (const auto& entry : fs::directory_iterator(TARVELUNE_FUZZ_MAPS_CORPUS)) {
         const std::string name = entry.path().filename().string();

@@ -155,8 +155,16 @@ const Fault FAULTS[] = {
      "property \"v\": unknown property type \"vector\""},
     {"unknown_layer_type", true, 3, R"( "layers":[{"type":"tilelayr", "id":1, "name":"ground", "width":2, "height":1,)", "m.tmj", 0, 0,
      "layer \"ground\": unknown layer type \"tilelayr\""},
-    {"object_from_a_template", false, 6, R"( </layer><objectgroup id="2"><object id="1" template="tree.tx" x="1" y="1"/></objectgroup>)",
-     "m.tmx", 6, 30, "objects made from templates are not read"},
+    // Object templates that cannot be used.
+    {"missing_template", false, 6, R"( </layer><objectgroup id="2"><object id="1" template="tree.tx" x="1" y="1"/></objectgroup>)",
+     "m.tmx", 6, 30, "cannot read the template \""},
+    {"template_malformed", false, 6, R"( </layer><objectgroup id="2"><object id="1" template="bad.tx" x="1" y="1"/></objectgroup>)",
+     "bad.tx", 2, 12, "malformed XML: "},
+    {"template_of_a_template", false, 6, R"( </layer><objectgroup id="2"><object id="1" template="twice.tx" x="1" y="1"/></objectgroup>)",
+     "twice.tx", 1, 11, "a template is not made from another template"},
+    {"template_tileset_not_the_maps", true, 4,
+     R"(   "data":[1, 2]}, {"type":"objectgroup", "id":2, "objects":[{"id":3, "template":"tile.tj", "x":1, "y":1}]}]})", "m.tmj", 0,
+     0, "object 3 of layer 2 of the layers of the map: its template's tileset \""},
     {"chunks_in_a_finite_map", false, 5, R"(  <data encoding="csv"><chunk x="0" y="0" width="2" height="1">1,2</chunk></data>)", "m.tmx", 5, 3,
      "only an infinite map's layer data is in <chunk>s"},
     // Sizes no map needs: refused before anything is made for them.
@@ -185,6 +193,9 @@ protected:
         dir.write("notes.txt", "some notes, not an image\n");
         dir.write("bad.tsx", "<?xml version=\"1.0\"?>\n<tileset name=\"t\" tilewidth=\"16\" tileheight=\"8\"><image source=\"tiles.png\"></tileset>\n");
         dir.write("bad.tsj", "{\"name\":\"t\" \"tilewidth\":16}\n");
+        dir.write("bad.tx", "<template>\n <object></template>\n");
+        dir.write("twice.tx", "<template><object template=\"bad.tx\"/></template>\n");
+        dir.write("tile.tj", R"({"type":"template", "tileset":{"firstgid":1, "source":"good.tsx"}, "object":{"gid":1, "width":16, "height":8}})");
         dir.write("good.tsx", "<tileset name=\"t\" tilewidth=\"16\" tileheight=\"8\"><image source=\"tiles.png\"/></tileset>\n");
     }
     MapDir dir;
