@@ -43,9 +43,11 @@ inline constexpr int MAX_NESTING = 64;
 /// same image named twice is read once and shared, and so is a template. An object made from a
 /// template is the template's object with what the instance says in its place (its size only
 /// when it gives both sides, its properties by name), its tile counted in the map's copy of the
-/// template's tileset, as the editor does when it detaches it. Throws MapError for a file that cannot be
-/// used, whether it or a file it names is at fault: a file missing, unreadable, larger than
-/// MAX_FILE_BYTES, malformed, or of another orientation (named in the message); an unknown
+/// template's tileset, as the editor does when it detaches it.
+///
+/// Throws MapError for a file that cannot be used, whether it or a file it names is at fault: a
+/// file missing, unreadable, larger than MAX_FILE_BYTES, malformed, or of another orientation
+/// (named in the message); an unknown
 /// encoding or compression, corrupt compressed data, data shorter or longer than its layer, a
 /// tile id in no tileset; an image, tileset or template file missing or unreadable, a template
 /// whose tileset the map does not have; sizes past MAX_MAP_CELLS, MAX_TILE_SIZE or MAX_NESTING.
