@@ -65,8 +65,8 @@ std::string cause_of(const core::json::ParseError& error) {
     return what.starts_with(prefix) ? what.substr(prefix.size()) : what;
 }
 
-// Reads one JSON file of Tiled's, map or tileset. JSON values carry no place in the file, so a
-// fault other than malformed JSON names the object it was found in.
+// Reads one JSON file of Tiled's: a map, a tileset or a template. JSON values carry no place in the
+// file, so a fault other than malformed JSON names the object it was found in.
 class Tmj {
 public:
     Tmj(const SourceFile& file, LoadContext& context) : _file(file), _context(context) {

@@ -37,8 +37,8 @@ bool is_layer(Node node) {
     return name == "layer" || name == "objectgroup" || name == "imagelayer" || name == "group";
 }
 
-// Reads one XML file of Tiled's, map or tileset. Every fault is a MapError at the element it was
-// found in.
+// Reads one XML file of Tiled's: a map, a tileset or a template. Every fault is a MapError at the
+// element it was found in.
 class Tmx {
 public:
     Tmx(const SourceFile& file, LoadContext& context) : _file(file), _context(context) {

@@ -1,4 +1,4 @@
-/** @file Tiled's JSON formats: TMJ maps and TSJ tilesets. */
+/** @file Tiled's JSON formats: TMJ maps, TSJ tilesets and TJ object templates. */
 #pragma once
 
 #include <cstdint>

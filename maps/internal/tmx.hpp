@@ -1,4 +1,4 @@
-/** @file Tiled's XML formats: TMX maps and TSX tilesets. */
+/** @file Tiled's XML formats: TMX maps, TSX tilesets and TX object templates. */
 #pragma once
 
 #include <cstdint>
