@@ -42,7 +42,7 @@ set(CPACK_DEBIAN_ENGINE_PACKAGE_NAME tarvelune-dev)
 set(CPACK_DEBIAN_ENGINE_PACKAGE_SECTION libdevel)
 # A static library: what it links is needed when a game is linked, as headers and .so links.
 set(CPACK_DEBIAN_ENGINE_PACKAGE_DEPENDS
-  "libsdl2-dev (>= 2.0.12), libsdl2-ttf-dev (>= 2.20), libsdl2-image-dev (>= 2.6), libpng-dev, libfontconfig-dev, libx11-dev")
+  "libsdl2-dev (>= 2.0.12), libsdl2-ttf-dev (>= 2.20), libsdl2-image-dev (>= 2.6), libpng-dev, libfontconfig-dev, libx11-dev, libpugixml-dev, zlib1g-dev, libzstd-dev")
 string(JOIN "\n" CPACK_COMPONENT_ENGINE_DESCRIPTION
   "isometric game engine of Tarvelune (development files)"
   "The engine the Tarvelune farm game is built on, for writing other small"

@@ -3,7 +3,7 @@
 # tests (under a private Xvfb, so the same command works with or without a display), the release
 # build's tests, the API reference, the installed engine, the Debian packages (which lintian,
 # appstreamcli and desktop-file-validate must pass without an error or a warning) and the game
-# installed from them, and a short fuzz run of the save-file loader. This is what CI runs.
+# installed from them, and a short fuzz run of the save-file loader and the map reader. This is what CI runs.
 #
 #   scripts/test.sh [--quick]
 #
@@ -25,12 +25,14 @@ jobs=$(nproc)
 xvfb=(xvfb-run -a -s '-screen 0 1280x720x24')
 
 # Root ignores file permissions, so the tests that need a read-only directory or an unreadable
-# file (a save, an image) skip themselves; run them once more as an unprivileged user.
+# file (a save, an image, a map) skip themselves; run them once more as an unprivileged user.
 as_another_user() {
   if [ "$(id -u)" -eq 0 ]; then
     setpriv --reuid=65534 --regid=65534 --clear-groups "build/$1/tests/core/core_tests" \
       --gtest_filter='*Permission*:*ReadOnly*' --gtest_brief=1
     setpriv --reuid=65534 --regid=65534 --clear-groups "build/$1/tests/graphics/graphics_tests" \
+      --gtest_filter='*Unreadable*' --gtest_brief=1
+    setpriv --reuid=65534 --regid=65534 --clear-groups "build/$1/tests/maps/maps_tests" \
       --gtest_filter='*Unreadable*' --gtest_brief=1
   fi
 }

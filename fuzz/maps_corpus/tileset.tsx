@@ -1,0 +1,1 @@
+<tileset name="s" tilewidth="16" tileheight="8" columns="0"><tile id="0"><image source="tiles.png"/><objectgroup><object id="1" width="2" height="2"/></objectgroup></tile><tile id="4" probability="0.5"><image source="tiles.png"/></tile></tileset>
