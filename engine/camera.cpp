@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "tarvelune/graphics/platform.hpp"
@@ -24,6 +25,57 @@ double clamp_axis(double s, double low, double high, int view, double centre) {
     const double most = -low;
     if (least <= most) return std::clamp(s, least, most);
     return centre - (low + high) / 2.0;
+}
+
+// Inside the diamond by this fraction of its edges, so that rounding in the clamp cannot leave a
+// corner of the view a hair outside: far less than a pixel on any map.
+constexpr double DIAMOND_INSIDE = 1e-9;
+
+// Keeps the view's corner pixel centres inside the diamond. A point p of the map is top + a·u +
+// b·v, with u and v its two edges from the top corner and a, b in [0, 1]; the scroll's own (a,
+// b) is what each corner's loses, so each of a and b is clamped on its own, as clamp_axis does
+// for x and y, and the scroll is moved only along an edge that needs it.
+void clamp_to_diamond(ScreenPos& scroll, const MapDiamond& d, int width, int height, ScreenPos centre) {
+    const double ux = d.right.x - d.top.x;
+    const double uy = d.right.y - d.top.y;
+    const double vx = d.left.x - d.top.x;
+    const double vy = d.left.y - d.top.y;
+    const double det = ux * vy - uy * vx;
+    if (!(std::isfinite(det) && det != 0)) return;  // a diamond of no area keeps nothing
+    const auto coords = [&](double px, double py) {
+        return std::pair{(px * vy - py * vx) / det, (ux * py - uy * px) / det};
+    };
+    double a_min = std::numeric_limits<double>::infinity();
+    double a_max = -a_min;
+    double b_min = a_min;
+    double b_max = -a_min;
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{width - 1, 0}, std::pair{0, height - 1},
+                               std::pair{width - 1, height - 1}}) {
+        const auto [a, b] = coords(x - d.top.x, y - d.top.y);
+        a_min = std::min(a_min, a);
+        a_max = std::max(a_max, a);
+        b_min = std::min(b_min, b);
+        b_max = std::max(b_max, b);
+    }
+    // Where the view is too large along an edge, `centre` goes to the middle of the diamond
+    // along it: the point half way along that edge, at a = 1/2 (or b).
+    const auto [ca, cb] = coords(centre.x - d.top.x, centre.y - d.top.y);
+    const auto clamp_edge = [](double g, double lowest, double highest, double at_centre) {
+        const double least = highest - 1 + DIAMOND_INSIDE;
+        const double most = lowest - DIAMOND_INSIDE;
+        return least <= most ? std::clamp(g, least, most) : at_centre - 0.5;
+    };
+    const auto [ga, gb] = coords(scroll.x, scroll.y);
+    const double to_a = clamp_edge(ga, a_min, a_max, ca);
+    const double to_b = clamp_edge(gb, b_min, b_max, cb);
+    if (to_a != ga) {
+        scroll.x += (to_a - ga) * ux;
+        scroll.y += (to_a - ga) * uy;
+    }
+    if (to_b != gb) {
+        scroll.x += (to_b - gb) * vx;
+        scroll.y += (to_b - gb) * vy;
+    }
 }
 
 // The least move that brings `at` into [centre - half, centre + half].
@@ -84,16 +136,46 @@ void Camera::_after_move() {
 
 ScreenPos Camera::view_centre() const { return {std::floor(width / 2.0), std::floor(height / 2.0)}; }
 
-void Camera::set_bounds(const IsoCamera& iso, int grid_width, int grid_height) {
-    bounds = map_rect(iso, grid_width, grid_height);
+void Camera::set_bounds(const IsoCamera& iso, int grid_width, int grid_height, BoundsShape shape) {
+    BoundsMade made{grid_width, grid_height, shape, std::nullopt, std::nullopt};
+    if (shape == BoundsShape::diamond)
+        made.diamond = map_diamond(iso, grid_width, grid_height);
+    else
+        made.rect = map_rect(iso, grid_width, grid_height);
+    bounds = made.rect;
+    diamond_bounds = made.diamond;
+    _bounds_made = made;
     keep_in_bounds();
 }
 
+void Camera::set_bounds(const IsoCamera& iso, BoundsShape shape) {
+    set_bounds(iso, iso.map_width(), iso.map_height(), shape);
+}
+
 void Camera::keep_in_bounds() {
-    if (!bounds) return;
     const ScreenPos centre = view_centre();
+    if (diamond_bounds) clamp_to_diamond(scroll, *diamond_bounds, width, height, centre);
+    if (!bounds) return;
     scroll.x = clamp_axis(scroll.x, bounds->left, bounds->right, width, centre.x);
     scroll.y = clamp_axis(scroll.y, bounds->top, bounds->bottom, height, centre.y);
+}
+
+void Camera::zoom_about(IsoCamera& iso, double zoom, ScreenPos keep) {
+    if (std::isnan(zoom)) return;
+    const double to = std::clamp(zoom, MIN_ZOOM, MAX_ZOOM);
+    const double from = iso.zoom;
+    // Projected positions are the zoom times those at zoom 1, so the map point under `keep`, at
+    // (keep - scroll) / zoom, stays there when that distance grows by the same ratio.
+    if (to != from && from > 0 && std::isfinite(from)) {
+        const double ratio = to / from;
+        scroll = {keep.x - (keep.x - scroll.x) * ratio, keep.y - (keep.y - scroll.y) * ratio};
+    }
+    iso.zoom = to;
+    if (_bounds_made && bounds == _bounds_made->rect && diamond_bounds == _bounds_made->diamond) {
+        const BoundsMade made = *_bounds_made;
+        set_bounds(iso, made.grid_width, made.grid_height, made.shape);
+    }
+    _after_move();
 }
 
 void Camera::centre_on(const IsoCamera& iso, int x, int y) {

@@ -21,6 +21,13 @@ using KeyBindings = std::map<std::string, gfx::Key>;
 /// The default bindings: the four arrow keys.
 KeyBindings default_bindings();
 
+/// What Camera::set_bounds() keeps the view over: the map's bounding rectangle, or its diamond,
+/// so that the empty corners beside the diamond never show.
+enum class BoundsShape {
+    rectangle,  ///< every pixel of the view over map_rect(): the corners beside the diamond may show
+    diamond,    ///< every pixel of the view over map_diamond(): over a tile of the map
+};
+
 /// The scroll offset of the view, moved each frame by held keys.
 struct Camera {
     /// A view of `width` × `height` pixels scrolled by `speed` pixels a frame.
@@ -52,6 +59,10 @@ struct Camera {
     /// the scroll unbounded. Every update ends by clamping the scroll to it (keep_in_bounds()).
     std::optional<PixelRect> bounds;
 
+    /// The map's outline, before scrolling, that the view is kept inside; none (the default)
+    /// leaves the scroll unbounded by it. Applied before `bounds` when both are set.
+    std::optional<MapDiamond> diamond_bounds;
+
     /// Width, in pixels, of the dead zone: the rectangle centred on view_centre() in which a
     /// followed cell's tile centre moves without moving the view. 0 (the default) keeps it centred.
     double dead_zone_width = 0.0;
@@ -73,15 +84,32 @@ struct Camera {
     ScreenPos view_centre() const;
 
     /// Keeps the view over the tiles of the `grid_width` × `grid_height` cells as `iso` shows them
-    /// now (bounds = map_rect(iso, grid_width, grid_height)), and clamps the scroll at once. Set it
-    /// again after turning `iso` if the map is not square with `grid_size` cells a side.
-    void set_bounds(const IsoCamera& iso, int grid_width, int grid_height);
+    /// now, and clamps the scroll at once: over their rectangle (bounds = map_rect(iso,
+    /// grid_width, grid_height), diamond_bounds none), or inside their diamond (diamond_bounds =
+    /// map_diamond(...), bounds none). Set it again after turning `iso` if the map is not square;
+    /// zoom_about() sets it again for its new zoom itself.
+    void set_bounds(const IsoCamera& iso, int grid_width, int grid_height,
+                    BoundsShape shape = BoundsShape::rectangle);
 
-    /// Clamps `scroll` so that every pixel of the view shows a point of `bounds`: on each axis
-    /// the map's edges stay at or beyond the view's first and last pixel centres. On an axis where
-    /// the map is smaller than the view, the map's middle goes to view_centre() instead. Nothing
-    /// without bounds.
+    /// The same for the map itself, iso.map_width() × iso.map_height() cells.
+    void set_bounds(const IsoCamera& iso, BoundsShape shape = BoundsShape::rectangle);
+
+    /// Clamps `scroll` so that every pixel of the view shows a point of the bounds, by the least
+    /// move along each of their axes. For `bounds`, on each axis the map's edges stay at or
+    /// beyond the view's first and last pixel centres; on an axis where the map is smaller than
+    /// the view, the map's middle goes to view_centre() instead. For `diamond_bounds`, the view's
+    /// four corner pixels stay inside the diamond, its edges included, moving along the
+    /// diamond's edges; along an edge where the view is too large to fit, the view is centred on
+    /// the diamond instead. Nothing without bounds.
     void keep_in_bounds();
+
+    /// Sets iso.zoom to `zoom`, held to MIN_ZOOM..MAX_ZOOM, and moves the scroll so that the map
+    /// point under window point `keep` (the pointer, for a wheel) stays under it: scroll becomes
+    /// keep - (keep - scroll) × new zoom / old zoom, a real number. Bounds that set_bounds() made,
+    /// and that nobody changed since, are made anew for the new zoom; then a followed cell and the
+    /// bounds apply, as after any move, and win over `keep` where they must. A zoom that is not a
+    /// number changes nothing.
+    void zoom_about(IsoCamera& iso, double zoom, ScreenPos keep);
 
     /// Puts the tile centre of cell (x, y) on view_centre(), then keeps the view in its bounds
     /// (near the map's edges the bounds win and the cell is off centre).
@@ -105,6 +133,16 @@ private:
 
     const IsoCamera* _follow_iso = nullptr;  // what follow() was given; not owned
     const GridPos* _followed = nullptr;
+
+    /// What set_bounds() was last asked for, and what it made, so that a zoom can make it anew.
+    struct BoundsMade {
+        int grid_width = 0;
+        int grid_height = 0;
+        BoundsShape shape = BoundsShape::rectangle;
+        std::optional<PixelRect> rect;
+        std::optional<MapDiamond> diamond;
+    };
+    std::optional<BoundsMade> _bounds_made;
 };
 
 }  // namespace engine

@@ -32,26 +32,26 @@ void IsoCamera::rotate(int direction) {
 }
 
 GridPos IsoCamera::get_rotated_coords(int x, int y) const {
-    const Rotated r = rotated(rotation, grid_size, x, y);
+    const Rotated r = rotated(rotation, map_width(), map_height(), x, y);
     return {static_cast<int>(r.x), static_cast<int>(r.y)};
 }
 
 ScreenPos IsoCamera::to_screen(int x, int y) const {
-    const Rotated r = rotated(rotation, grid_size, x, y);
-    // Real halves: an odd tile width puts anchors on half pixels rather than drifting a pixel
-    // per cell.
-    const double half_w = tile_width / 2.0;
-    const double half_h = tile_height / 2.0;
+    const Rotated r = rotated(rotation, map_width(), map_height(), x, y);
+    // Real halves of the real drawn size: an odd tile width, or a zoom, puts anchors between
+    // pixels rather than drifting a pixel every few cells.
+    const double half_w = drawn_tile_width() / 2.0;
+    const double half_h = drawn_tile_height() / 2.0;
     return {static_cast<double>(r.x - r.y) * half_w, static_cast<double>(r.x + r.y) * half_h};
 }
 
 double IsoCamera::depth(int x, int y) const {
-    const Rotated r = rotated(rotation, grid_size, x, y);
+    const Rotated r = rotated(rotation, map_width(), map_height(), x, y);
     return static_cast<double>(r.x + r.y);
 }
 
 GridPos IsoCamera::get_unrotated_coords(int rx, int ry) const {
-    const Rotated r = unrotated(rotation, grid_size, rx, ry);
+    const Rotated r = unrotated(rotation, map_width(), map_height(), rx, ry);
     return {static_cast<int>(r.x), static_cast<int>(r.y)};
 }
 
@@ -74,28 +74,61 @@ GridPos IsoCamera::grid_step(ScreenDirection direction) const {
 
 ScreenPos IsoCamera::tile_centre(int x, int y) const {
     const ScreenPos anchor = to_screen(x, y);
-    return {anchor.x, anchor.y + tile_height / 2.0};
+    return {anchor.x, anchor.y + drawn_tile_height() / 2.0};
 }
+
+namespace {
+
+// The grid's rotated cells fill a rectangle, rx0..rx1 by ry0..ry1.
+struct RotatedSpan {
+    std::int64_t rx0, rx1, ry0, ry1;
+};
+
+RotatedSpan rotated_span(const IsoCamera& iso, int grid_width, int grid_height) {
+    const Rotated a = rotated(iso.rotation, iso.map_width(), iso.map_height(), 0, 0);
+    const Rotated b = rotated(iso.rotation, iso.map_width(), iso.map_height(), grid_width - 1, grid_height - 1);
+    return {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)};
+}
+
+}  // namespace
 
 PixelRect map_rect(const IsoCamera& iso, int grid_width, int grid_height) {
     if (grid_width <= 0 || grid_height <= 0) return {};
-    // The grid's rotated cells fill a rectangle; its corners' tiles reach furthest.
-    const Rotated a = rotated(iso.rotation, iso.grid_size, 0, 0);
-    const Rotated b = rotated(iso.rotation, iso.grid_size, grid_width - 1, grid_height - 1);
-    const std::int64_t rx0 = std::min(a.x, b.x);
-    const std::int64_t rx1 = std::max(a.x, b.x);
-    const std::int64_t ry0 = std::min(a.y, b.y);
-    const std::int64_t ry1 = std::max(a.y, b.y);
-    const double half_w = iso.tile_width / 2.0;
-    const double half_h = iso.tile_height / 2.0;
+    // The corners' tiles reach furthest.
+    const auto [rx0, rx1, ry0, ry1] = rotated_span(iso, grid_width, grid_height);
+    const double half_w = iso.drawn_tile_width() / 2.0;
+    const double half_h = iso.drawn_tile_height() / 2.0;
     // Each corner as a tile's vertex is computed (anchor, then the vertex), so the rectangle's
     // edges are exactly where the tiles' are.
     const double far_left = static_cast<double>(rx0 - ry1) * half_w - half_w;
     const double far_right = static_cast<double>(rx1 - ry0) * half_w + half_w;
     const double far_top = static_cast<double>(rx0 + ry0) * half_h;
-    const double far_bottom = static_cast<double>(rx1 + ry1) * half_h + iso.tile_height;
+    const double far_bottom = static_cast<double>(rx1 + ry1) * half_h + iso.drawn_tile_height();
     return {std::min(far_left, far_right), std::min(far_top, far_bottom), std::max(far_left, far_right),
             std::max(far_top, far_bottom)};
 }
+
+PixelRect map_rect(const IsoCamera& iso) { return map_rect(iso, iso.map_width(), iso.map_height()); }
+
+MapDiamond map_diamond(const IsoCamera& iso, int grid_width, int grid_height) {
+    if (grid_width <= 0 || grid_height <= 0) return {};
+    const auto [rx0, rx1, ry0, ry1] = rotated_span(iso, grid_width, grid_height);
+    const double half_w = iso.drawn_tile_width() / 2.0;
+    const double half_h = iso.drawn_tile_height() / 2.0;
+    // As map_rect(): the corner tiles' anchors, then their outer vertices.
+    const auto anchor = [&](std::int64_t rx, std::int64_t ry) {
+        return ScreenPos{static_cast<double>(rx - ry) * half_w, static_cast<double>(rx + ry) * half_h};
+    };
+    const ScreenPos top = anchor(rx0, ry0);
+    const ScreenPos right = anchor(rx1, ry0);
+    const ScreenPos bottom = anchor(rx1, ry1);
+    const ScreenPos left = anchor(rx0, ry1);
+    return {top,
+            {right.x + half_w, right.y + half_h},
+            {bottom.x, bottom.y + iso.drawn_tile_height()},
+            {left.x - half_w, left.y + half_h}};
+}
+
+MapDiamond map_diamond(const IsoCamera& iso) { return map_diamond(iso, iso.map_width(), iso.map_height()); }
 
 }  // namespace engine

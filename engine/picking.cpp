@@ -30,18 +30,23 @@ constexpr double REACH = 1.0 / 256;
 
 std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int grid_width,
                                  int grid_height, int x, int y) {
-    if (grid_width <= 0 || grid_height <= 0 || iso.tile_width <= 0 || iso.tile_height <= 0) return std::nullopt;
+    const double tile_w = iso.drawn_tile_width();
+    const double tile_h = iso.drawn_tile_height();
+    // Written so that a NaN size refuses too.
+    if (grid_width <= 0 || grid_height <= 0 || !(tile_w > 0) || !(tile_h > 0)) return std::nullopt;
+    const int map_w = iso.map_width();
+    const int map_h = iso.map_height();
 
     // The point in rotated cells: the anchor of rotated (rx, ry) is at u = rx, v = ry, and its
     // tile covers u in [rx, rx + 1] and v in [ry, ry + 1].
-    const double across = (x - camera.scroll.x) / (iso.tile_width / 2.0);
-    const double down = (y - camera.scroll.y) / (iso.tile_height / 2.0);
+    const double across = (x - camera.scroll.x) / (tile_w / 2.0);
+    const double down = (y - camera.scroll.y) / (tile_h / 2.0);
     const double u = (down + across) / 2;
     const double v = (down - across) / 2;
 
     // The grid's rotated cells fill a rectangle; candidates outside it are never drawn.
-    const Cell64 a = rotated(iso.rotation, iso.grid_size, 0, 0);
-    const Cell64 b = rotated(iso.rotation, iso.grid_size, grid_width - 1, grid_height - 1);
+    const Cell64 a = rotated(iso.rotation, map_w, map_h, 0, 0);
+    const Cell64 b = rotated(iso.rotation, map_w, map_h, grid_width - 1, grid_height - 1);
     // Bounded in doubles before any conversion, so far-off or NaN points are refused safely.
     // Floors, not casts: a cast rounds negative coordinates the wrong way.
     const double u_low = std::floor(u - REACH);
@@ -57,7 +62,7 @@ std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int
     // A point farther than REACH from every edge is inside one tile by far more than any
     // rounding of its corners, so the filler covers it and no other tile does.
     if (u_low == u_high && v_low == v_high) {
-        const Cell64 c = unrotated(iso.rotation, iso.grid_size, std::int64_t(u_low), std::int64_t(v_low));
+        const Cell64 c = unrotated(iso.rotation, map_w, map_h, std::int64_t(u_low), std::int64_t(v_low));
         return GridPos{static_cast<int>(c.x), static_cast<int>(c.y)};
     }
 
@@ -66,11 +71,10 @@ std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int
     std::int64_t best_depth = 0;
     for (auto rx = std::int64_t(u_from); rx <= std::int64_t(u_to); ++rx) {
         for (auto ry = std::int64_t(v_from); ry <= std::int64_t(v_to); ++ry) {
-            const Cell64 c = unrotated(iso.rotation, iso.grid_size, rx, ry);
+            const Cell64 c = unrotated(iso.rotation, map_w, map_h, rx, ry);
             const GridPos cell{static_cast<int>(c.x), static_cast<int>(c.y)};
             // The corners as the renderer places them and the tile hook lays them out.
-            const Diamond diamond =
-                tile_diamond(camera.apply(iso.to_screen(cell.x, cell.y)), iso.tile_width, iso.tile_height);
+            const Diamond diamond = tile_diamond(camera.apply(iso.to_screen(cell.x, cell.y)), iso);
             if (!gfx::fill_polygon_covers(diamond, x, y)) continue;
             const std::int64_t depth = rx + ry;
             if (!best || depth > best_depth ||
@@ -81,6 +85,10 @@ std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int
         }
     }
     return best;
+}
+
+std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int x, int y) {
+    return pick_cell(iso, camera, iso.map_width(), iso.map_height(), x, y);
 }
 
 }  // namespace engine

@@ -11,11 +11,12 @@ namespace engine {
 
 /// The cell of the `grid_width` × `grid_height` grid (cells (0, 0) to (grid_width - 1,
 /// grid_height - 1)) whose tile the renderer shows at window pixel (x, y), under `iso`'s
-/// orientation and `camera`'s scroll; none where no tile of the grid covers the pixel, or when
+/// orientation and zoom and `camera`'s scroll; none where no tile of the grid covers the pixel, or when
 /// the grid or the tiles have no size.
 ///
 /// The answer is the renderer's own, pixel for pixel, for a game that fills each cell's
-/// tile_diamond() with gfx::fill_polygon: a pixel is covered when its centre (its whole-number
+/// tile_diamond() with gfx::fill_polygon (at a zoom other than 1, the tile_diamond() of the
+/// projection's drawn size): a pixel is covered when its centre (its whole-number
 /// coordinates) lies inside the diamond or on its edge, and where tiles share an edge or a
 /// corner the pixel goes to the one drawn last, the deeper. Of two tiles of equal depth
 /// (which meet at most on a corner that a deeper tile also covers) the one with the greater x,
@@ -23,5 +24,9 @@ namespace engine {
 /// over its tiles (an outline) are its own business and are not looked at.
 std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int grid_width,
                                  int grid_height, int x, int y);
+
+/// The cell of the map itself (iso.map_width() × iso.map_height() cells) under window pixel (x,
+/// y), as above.
+std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int x, int y);
 
 }  // namespace engine

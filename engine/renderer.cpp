@@ -40,6 +40,20 @@ public:
     Asking& operator=(const Asking&) = delete;
 };
 
+// The projection a render draws with, for the hooks it asks (drawing_projection()).
+const IsoCamera* _drawing = nullptr;
+
+class Drawing {
+public:
+    explicit Drawing(const IsoCamera& iso) : _before(std::exchange(_drawing, &iso)) {}
+    ~Drawing() { _drawing = _before; }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+private:
+    const IsoCamera* _before;  // a render from inside a hook gives the outer one back
+};
+
 bool ask_hooks(gfx::Surface& surface, const DrawItem& item, ScreenPos pos) {
     // By index, so a hook appended meanwhile is asked too and nothing is invalidated.
     for (std::size_t k = 0; k < _draw_hooks.size(); ++k) {
@@ -103,6 +117,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
     // Depth order visits the list out of its order; with many items most visits miss the
     // cache, so the item a few steps ahead is fetched early.
     constexpr std::size_t AHEAD = 16;
+    const Drawing drawing(iso);
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k + AHEAD < order.size()) {
             const DrawItem* next = &items[order[k + AHEAD].second];
@@ -124,6 +139,8 @@ bool whole_pixels(ScreenPos scroll) {
 }
 
 }  // namespace
+
+const IsoCamera* drawing_projection() { return _drawing; }
 
 DrawHook on_draw(DrawHook fn) {
     if (_asking > 0)
@@ -153,6 +170,7 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
                                                      const std::vector<std::size_t>* among, gfx::Rect clip,
                                                      std::vector<std::size_t>& out) const {
     // One test an item, on its anchor and the margin: never a bound per drawing call.
+    const Reach reach = _zoomed_margin();
     const double left = clip.x;
     const double top = clip.y;
     const double right = double(clip.x) + clip.w - 1;
@@ -167,10 +185,10 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = among ? (*among)[k] : k;
             const ScreenPos pos = camera->apply(iso->to_screen(items[i].gx, items[i].gy));
-            const double from_x = std::floor(pos.x) - margin.left;
-            const double to_x = std::ceil(pos.x) + margin.right;
-            const double from_y = std::floor(pos.y) - margin.top;
-            const double to_y = std::ceil(pos.y) + margin.bottom;
+            const double from_x = std::floor(pos.x) - reach.left;
+            const double to_x = std::ceil(pos.x) + reach.right;
+            const double from_y = std::floor(pos.y) - reach.top;
+            const double to_y = std::ceil(pos.y) + reach.bottom;
             // A NaN anchor fails every test and is offered as render() would; it covers nothing.
             if (to_x < left || from_x > right || to_y < top || from_y > bottom) continue;
             out.push_back(i);
@@ -184,6 +202,14 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
     if (!(x0 <= x1 && y0 <= y1)) return std::nullopt;
     // Each bound lies within a margin of the clip, so it fits 64 bits.
     return Box{std::int64_t(x0), std::int64_t(y0), std::int64_t(x1) + 1, std::int64_t(y1) + 1};
+}
+
+Reach IsoRenderer::_zoomed_margin() const {
+    if (!(iso->zoom > 1)) return margin;
+    // Far past any surface already at the greatest zoom; held so for any zoom a game sets.
+    const double zoom = std::min(iso->zoom, 1e6);
+    const auto grown = [zoom](int side) { return int(std::min(std::ceil(side * zoom), 1e9)); };
+    return {grown(margin.left), grown(margin.top), grown(margin.right), grown(margin.bottom)};
 }
 
 std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface, std::span<const DrawItem> items,
@@ -229,7 +255,9 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std
         before = _shown;
     const bool same_view = before && !_changed && before->rotation == iso->rotation &&
                            before->tile_width == iso->tile_width && before->tile_height == iso->tile_height &&
-                           before->grid_size == iso->grid_size && before->margin == margin &&
+                           before->grid_size == iso->grid_size && before->map_width == iso->map_width() &&
+                           before->map_height == iso->map_height() && before->zoom == iso->zoom &&
+                           before->margin == margin &&
                            before->hooks == _draw_hooks.size();
     if (same_view) {
         _last_work = FrameWork::nothing;
@@ -253,8 +281,8 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
                              : whole,
                          since);
     _shown = Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
-                   iso->grid_size,    margin,         whole.w,       whole.h,         background,
-                   _draw_hooks.size(), covered};
+                   iso->grid_size,    iso->map_width(), iso->map_height(), iso->zoom, margin,
+                   whole.w,           whole.h,        background,    _draw_hooks.size(), covered};
     _changed = false;
 }
 
@@ -267,9 +295,12 @@ void IsoRenderer::overlay_drawn(const gfx::Surface& surface) {
 bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
                         std::uint64_t since) {
     // Anchors on whole pixels before and after, so every hook's pixels move exactly with them:
-    // an odd tile size puts anchors on half pixels, where cutting toward zero does not commute
-    // with the move.
-    if (iso->tile_width % 2 != 0 || iso->tile_height % 2 != 0) return false;
+    // an odd tile size, or most zooms, put anchors between pixels, where cutting toward zero or
+    // rounding does not commute with the move.
+    const double half_w = iso->drawn_tile_width() / 2.0;
+    const double half_h = iso->drawn_tile_height() / 2.0;
+    if (half_w != std::floor(half_w) || half_h != std::floor(half_h)) return false;
+    const Reach reach = _zoomed_margin();
     if (!whole_pixels(_shown->scroll) || !whole_pixels(camera->scroll)) return false;
     const gfx::Rect whole = surface.bounds();
     const auto dx = static_cast<std::int64_t>(camera->scroll.x - _shown->scroll.x);
@@ -292,10 +323,10 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     for (std::size_t i = 0; i < items.size(); ++i) {
         const ScreenPos pos = camera->apply(iso->to_screen(items[i].gx, items[i].gy));
         // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
-        const double from_x = pos.x - margin.left;
-        const double to_x = pos.x + margin.right;
-        const double from_y = pos.y - margin.top;
-        const double to_y = pos.y + margin.bottom;
+        const double from_x = pos.x - reach.left;
+        const double to_x = pos.x + reach.right;
+        const double from_y = pos.y - reach.top;
+        const double to_y = pos.y + reach.bottom;
         const double lo_x = std::min(from_x, from_x - double(dx));
         const double hi_x = std::max(to_x, to_x - double(dx));
         const double lo_y = std::min(from_y, from_y - double(dy));

@@ -43,6 +43,12 @@ extern std::vector<DrawHook> _draw_hooks;
 /// asked twice.
 DrawHook on_draw(DrawHook fn);
 
+/// The projection of the items being drawn, for a hook that lays its drawing out by it: while
+/// the renderer asks a hook, the IsoCamera it draws with (its zoom, its orientation); null
+/// outside a render. A hook that draws a tile at any zoom fills
+/// `tile_diamond(pos, *drawing_projection())`, and scales its images by its `zoom`.
+const IsoCamera* drawing_projection();
+
 /// An object that draws itself. Nothing calls it yet; the base versions report that they are
 /// not implemented.
 class Renderable {
@@ -56,8 +62,10 @@ public:
 };
 
 /// How far the hooks' drawing of an item may reach from its anchor point, in whole pixels on
-/// each side (the anchor's own pixel not counted). The default holds a 64 × 32 tile hanging
-/// from its anchor, with room for a sprite up to 64 pixels above it.
+/// each side (the anchor's own pixel not counted), at zoom 1. The default holds a 64 × 32 tile
+/// hanging from its anchor, with room for a sprite up to 64 pixels above it. At a zoom above 1
+/// the renderer takes it that many times over, rounded up, as hooks that draw by the projection
+/// draw that much larger; below 1 it takes it as it is, so drawings of a fixed size still fit.
 struct Reach {
     int left = 64;    ///< columns to the left of the anchor
     int top = 64;     ///< rows above the anchor
@@ -108,9 +116,10 @@ public:
     ///
     /// When the surface is still at the version this renderer's last frame left it at, and
     /// neither mark_changed() nor anything but the camera's scroll changed since (rotation, tile
-    /// size, background, margin, surface size, the hook list), the frame is not drawn anew:
-    /// with the same scroll nothing is drawn; with a scroll that moved by whole pixels (both
-    /// scrolls and every anchor on whole pixels: an even tile size) the picture is moved
+    /// size, zoom, the map's size, background, margin, surface size, the hook list), the frame
+    /// is not drawn anew: with the same scroll nothing is drawn; with a scroll that moved by whole pixels (both
+    /// scrolls and every anchor on whole pixels: halves of the drawn tile size that are whole
+    /// numbers, as for an even tile at zoom 1, 0.5 or 2) the picture is moved
     /// (gfx::Surface::move_pixels) and only the uncovered strips are drawn, clipped to them.
     /// The pixels are those of a whole redraw either way, for hooks that draw relative to the
     /// anchor and within `margin`.
@@ -154,6 +163,9 @@ private:
         int tile_width = 0;
         int tile_height = 0;
         int grid_size = 0;
+        int map_width = 0;
+        int map_height = 0;
+        double zoom = 1.0;
         Reach margin;
         int width = 0;
         int height = 0;
@@ -169,6 +181,8 @@ private:
                                std::vector<std::size_t>& out) const;
     /// Draws the items whose reach meets `clip` (of `among`, when given), in depth order; returns
     /// where the items drawn can have reached, when any was.
+    /// The margin at the projection's zoom.
+    Reach _zoomed_margin() const;
     std::optional<Box> _draw_visible(gfx::Surface& surface, std::span<const DrawItem> items, gfx::Rect clip,
                                      const std::vector<std::size_t>* among = nullptr);
     void _draw_whole(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,

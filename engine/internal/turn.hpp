@@ -5,31 +5,34 @@
 
 namespace engine::internal {
 
-/// A cell of the turned grid. 64 bits, so that a grid of any int size, turned about a grid_size
-/// of any int, has its turned cells in range.
+/// A cell of the turned grid. 64 bits, so that a grid of any int size, turned about a map of
+/// any int size, has its turned cells in range.
 struct Rotated {
     std::int64_t x;
     std::int64_t y;
 };
 
-/// (x, y) turned `rotation` quarters about a grid of `grid_size` cells a side.
-inline Rotated rotated(int rotation, int grid_size, std::int64_t x, std::int64_t y) {
-    const std::int64_t n = std::int64_t{grid_size} - 1;
+/// (x, y) turned `rotation` quarters on a map `width` cells along x and `height` along y. A
+/// quarter turn makes the map `height` wide and `width` high: (x, y) goes to (y, width - 1 - x).
+inline Rotated rotated(int rotation, int width, int height, std::int64_t x, std::int64_t y) {
+    const std::int64_t w = std::int64_t{width} - 1;
+    const std::int64_t h = std::int64_t{height} - 1;
     switch (rotation) {
-        case 1: return {y, n - x};
-        case 2: return {n - x, n - y};
-        case 3: return {n - y, x};
+        case 1: return {y, w - x};
+        case 2: return {w - x, h - y};
+        case 3: return {h - y, x};
         default: return {x, y};
     }
 }
 
 /// The inverse turn: turned (rx, ry) back to the cell it shows.
-inline Rotated unrotated(int rotation, int grid_size, std::int64_t rx, std::int64_t ry) {
-    const std::int64_t n = std::int64_t{grid_size} - 1;
+inline Rotated unrotated(int rotation, int width, int height, std::int64_t rx, std::int64_t ry) {
+    const std::int64_t w = std::int64_t{width} - 1;
+    const std::int64_t h = std::int64_t{height} - 1;
     switch (rotation) {
-        case 1: return {n - ry, rx};
-        case 2: return {n - rx, n - ry};
-        case 3: return {ry, n - rx};
+        case 1: return {w - ry, rx};
+        case 2: return {w - rx, h - ry};
+        case 3: return {ry, h - rx};
         default: return {rx, ry};
     }
 }

@@ -102,7 +102,7 @@ protected:
         engine::_draw_hooks.clear();
         engine::on_draw([this](gfx::Surface& s, std::string_view kind, ScreenPos pos, const std::any& data) {
             if (kind != "tile") return false;
-            gfx::fill_polygon(s, std::any_cast<Color>(data), engine::tile_diamond(pos, iso.tile_width, iso.tile_height));
+            gfx::fill_polygon(s, std::any_cast<Color>(data), engine::tile_diamond(pos, iso));
             return true;
         });
     }
@@ -147,6 +147,65 @@ TEST_F(Picking, EveryPixelPicksTheTileDrawnThereInEveryRotation) {
     }
     EXPECT_GT(tiled_somewhere, 0);
     EXPECT_GT(background_somewhere, 0) << "pixels off the map are tried too";
+}
+
+// At every zoom from a quarter to four times, on rectangular maps, in every rotation: every pixel
+// of the tiles a hook draws by the projection (tile_diamond at the drawn size) picks its cell,
+// and every other pixel picks none. The scrolls are whole, halves and arbitrary fractions.
+TEST_F(Picking, EveryPixelPicksTheTileDrawnThereAtEveryZoom) {
+    engine::_draw_hooks.clear();
+    engine::on_draw([](gfx::Surface& s, std::string_view kind, ScreenPos pos, const std::any& data) {
+        if (kind != "tile") return false;
+        gfx::fill_polygon(s, std::any_cast<Color>(data), engine::tile_diamond(pos, *engine::drawing_projection()));
+        return true;
+    });
+    struct Map {
+        std::string title;
+        int tile_width, tile_height, width, height;
+        ScreenPos fraction;  // of a pixel, added to a scroll that puts the map's middle in view
+    };
+    const Map maps[] = {
+        {"the farm's tiles, 9 x 5", 64, 32, 9, 5, {0, 0}},
+        {"odd tiles, 3 x 11, halves", 63, 31, 3, 11, {0.5, 0.5}},
+        {"30 x 14 tiles, 17 x 6, fractions", 30, 14, 17, 6, {0.37, 0.61}},
+    };
+    constexpr int SURFACE_W = 360;
+    constexpr int SURFACE_H = 240;
+    gfx::Surface surface = gfx::Surface::create(SURFACE_W, SURFACE_H);
+    for (const Map& map : maps) {
+        for (const double zoom : {0.25, 0.3, 0.5, 1.0, 1.5, 2.0, 4.0}) {
+            for (int rotation = 0; rotation < 4; ++rotation) {
+                SCOPED_TRACE(testing::Message() << map.title << ", zoom " << zoom << ", rotation " << rotation);
+                iso = {map.tile_width, map.tile_height, 12, rotation, map.width, map.height, zoom};
+                Camera camera(SURFACE_W, SURFACE_H);
+                // A cell a little off the middle in view, so that at a large zoom the map's edge
+                // crosses the surface too.
+                camera.centre_on(iso, map.width / 3, map.height / 3);
+                camera.scroll = {std::floor(camera.scroll.x) + map.fraction.x, std::floor(camera.scroll.y) + map.fraction.y};
+                engine::IsoRenderer renderer(camera, iso);
+                gfx::fill(surface, BACKGROUND);
+                std::vector<engine::DrawItem> items;
+                for (int x = 0; x < map.width; ++x)
+                    for (int y = 0; y < map.height; ++y) items.push_back({"tile", x, y, cell_colour(x, y)});
+                renderer.render(surface, items);
+                int wrong = 0;
+                int tiled = 0;
+                for (int y = 0; y < SURFACE_H; ++y) {
+                    for (int x = 0; x < SURFACE_W; ++x) {
+                        const std::optional<GridPos> drawn = cell_of(surface.pixel(x, y));
+                        const std::optional<GridPos> picked = engine::pick_cell(iso, camera, x, y);
+                        tiled += drawn.has_value();
+                        if (picked != drawn && ++wrong <= 5)
+                            ADD_FAILURE() << "pixel (" << x << ", " << y << ") shows " << show(drawn) << " but picks "
+                                          << show(picked);
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+                EXPECT_GT(tiled, 0);
+                EXPECT_LT(tiled, SURFACE_W * SURFACE_H) << "pixels off the map are tried too";
+            }
+        }
+    }
 }
 
 // Named pixels of the farm at its starting scroll, where the rule matters: corners and edges
@@ -298,16 +357,24 @@ TEST_F(Picking, MapRectBoundsTheTilesDrawn) {
         int tile_width, tile_height, grid_size, grid_width, grid_height;
         ScreenPos scroll;
         bool corners_on_pixels;
+        double zoom = 1.0;
+        int map_width = 0, map_height = 0;  // the map the grid is turned on; grid_size a side if 0
     };
     const Case cases[] = {
         {64, 32, 12, 12, 12, {640, 180}, true},
         {30, 14, 7, 9, 5, {200, 100}, true},
         {30, 14, 7, 9, 5, {200.5, 100.25}, false},
         {63, 31, 12, 3, 10, {500.3, 60.6}, false},
+        // A rectangular map turned as itself, at zooms that keep its corners on pixels and not.
+        {64, 32, 12, 9, 5, {640, 180}, true, 1.0, 9, 5},
+        {64, 32, 12, 9, 5, {640, 180}, true, 2.0, 9, 5},
+        {64, 32, 12, 9, 5, {640, 180}, true, 0.5, 9, 5},
+        {64, 32, 12, 9, 5, {640.5, 180.25}, false, 0.3, 9, 5},
+        {30, 14, 12, 4, 13, {640.1, 100.7}, false, 1.5, 4, 13},
     };
     for (const Case& c : cases) {
         for (int rotation = 0; rotation < 4; ++rotation) {
-            iso = {c.tile_width, c.tile_height, c.grid_size, rotation};
+            iso = {c.tile_width, c.tile_height, c.grid_size, rotation, c.map_width, c.map_height, c.zoom};
             Camera camera(1280, 720);
             camera.scroll = c.scroll;
             engine::IsoRenderer renderer(camera, iso);
@@ -326,7 +393,7 @@ TEST_F(Picking, MapRectBoundsTheTilesDrawn) {
                         bottom = std::max(bottom, y);
                     }
             const engine::PixelRect rect = engine::map_rect(iso, c.grid_width, c.grid_height);
-            SCOPED_TRACE(testing::Message() << c.grid_width << " x " << c.grid_height << ", scroll ("
+            SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", " << c.grid_width << " x " << c.grid_height << ", scroll ("
                                             << c.scroll.x << ", " << c.scroll.y << "), rotation " << rotation);
             const double far_left = std::ceil(rect.left + c.scroll.x);
             const double far_right = std::floor(rect.right + c.scroll.x);
@@ -344,6 +411,22 @@ TEST_F(Picking, MapRectBoundsTheTilesDrawn) {
                 EXPECT_LE(bottom, far_bottom);
                 // Short of a corner by less than a tile's slope over one row.
                 EXPECT_LE(left - far_left + far_right - right, 2.0 * c.tile_width / c.tile_height + 2);
+            }
+            // The diamond's corners are the rectangle's sides' middles.
+            const engine::MapDiamond diamond = engine::map_diamond(iso, c.grid_width, c.grid_height);
+            EXPECT_EQ(diamond.top.y, rect.top);
+            EXPECT_EQ(diamond.bottom.y, rect.bottom);
+            EXPECT_EQ(diamond.left.x, rect.left);
+            EXPECT_EQ(diamond.right.x, rect.right);
+            if (c.corners_on_pixels) {
+                // Each corner is a pixel of the tiles, and the next pixel outward is not.
+                const auto tile_at = [&](ScreenPos p, int dx, int dy) {
+                    return surface.pixel(int(p.x + c.scroll.x) + dx, int(p.y + c.scroll.y) + dy) != BACKGROUND;
+                };
+                EXPECT_TRUE(tile_at(diamond.top, 0, 0) && !tile_at(diamond.top, 0, -1));
+                EXPECT_TRUE(tile_at(diamond.right, 0, 0) && !tile_at(diamond.right, 1, 0));
+                EXPECT_TRUE(tile_at(diamond.bottom, 0, 0) && !tile_at(diamond.bottom, 0, 1));
+                EXPECT_TRUE(tile_at(diamond.left, 0, 0) && !tile_at(diamond.left, -1, 0));
             }
         }
     }
