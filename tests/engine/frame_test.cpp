@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -234,6 +235,87 @@ TEST_P(Frames, AnOverlayStaysPutAndIsNeverMoved) {
     renderer.render_frame(surface, BACKGROUND, items);
     ASSERT_TRUE(surface.changes_known());
     EXPECT_THAT(surface.changed_areas(), testing::ElementsAre(surface.bounds()));
+}
+
+// A tile drawn by the projection at its zoom, and a frame drawn right out to the margin as the
+// renderer takes it at that zoom (REACH times the zoom above 1, rounded up).
+bool draw_zoomed(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any& data) {
+    const engine::IsoCamera& iso = *engine::drawing_projection();
+    if (kind == "ztile") {
+        const auto diamond = engine::tile_diamond(pos, iso);
+        gfx::fill_polygon(surface, {100, 100, 50}, diamond);
+        gfx::draw_polygon(surface, {20, 20, 20}, diamond);
+        return true;
+    }
+    if (kind != "ztall") return false;
+    const auto x = gfx::whole_pixel(pos.x);
+    const auto y = gfx::whole_pixel(pos.y);
+    if (!x || !y) return true;
+    const double grow = std::max(1.0, iso.zoom);
+    const auto side = [grow](int reach) { return int(std::ceil(reach * grow)); };
+    const int shade = std::any_cast<int>(data);
+    const gfx::Color color{std::uint8_t(shade), 200, std::uint8_t(255 - shade)};
+    // The anchor cut toward zero is within a pixel of it; the frame keeps inside the reach
+    // counted from the anchor's floor and ceiling, as the renderer counts it.
+    const int left = int(std::ceil(pos.x)) - side(REACH.left);
+    const int right = int(std::floor(pos.x)) + side(REACH.right);
+    const int top = int(std::ceil(pos.y)) - side(REACH.top);
+    const int bottom = int(std::floor(pos.y)) + side(REACH.bottom);
+    gfx::fill_rect(surface, color, left, top, right - left + 1, 1);
+    gfx::fill_rect(surface, color, left, bottom, right - left + 1, 1);
+    gfx::fill_rect(surface, color, left, top, 1, bottom - top + 1);
+    gfx::fill_rect(surface, color, right, top, 1, bottom - top + 1);
+    gfx::fill_circle(surface, color, *x, *y, int(6 * iso.zoom));
+    return true;
+}
+
+// At a zoom, random steps, turns, walks and zooms: moved where the halves of the drawn tile are
+// whole pixels (20 x 12 tiles at 0.5, 1.5, 2 and 4), drawn whole otherwise, and always the
+// pixels of a whole redraw with every item offered, items drawn out to the grown margin included.
+TEST_P(Frames, ZoomedFramesAreWholeRedraws) {
+    engine::_draw_hooks.clear();
+    engine::on_draw(draw_zoomed);
+    items.clear();
+    for (int x = 0; x < 14; ++x)
+        for (int y = 0; y < 9; ++y) items.push_back({"ztile", x, y, {}});
+    for (int k = 0; k < 12; ++k) items.push_back({"ztall", (k * 7) % 14, (k * 5) % 9, k * 20});
+    iso = {20, 12, 12, 0, 14, 9};
+    for (const double zoom : {0.25, 0.3, 0.5, 1.5, 2.0, 4.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        const bool whole_halves = zoom != 0.25 && zoom != 0.3;
+        iso.zoom = zoom;
+        iso.rotation = 0;
+        camera.centre_on(iso, 7, 4);
+        camera.scroll = {std::floor(camera.scroll.x), std::floor(camera.scroll.y)};
+        renderer.mark_changed();
+        std::mt19937 random(11);
+        int moved = 0;
+        for (int frame = 0; frame < 200; ++frame) {
+            const int pick = int(random() % 100);
+            if (pick < 85) {
+                camera.scroll.x += int(random() % 41) - 20;
+                camera.scroll.y += int(random() % 41) - 20;
+            } else if (pick < 90) {
+                iso.rotate(1);
+            } else if (pick < 95) {
+                items.back().gx = int(random() % 14);  // a tall item walks
+                renderer.mark_changed();
+            } else if (pick < 97) {
+                iso.zoom = zoom * 2;  // a zoom and back: drawn whole both times
+                renderer.render_frame(surface, BACKGROUND, items);
+                EXPECT_EQ(renderer.last_frame(), FrameWork::whole);
+                iso.zoom = zoom;
+            }
+            renderer.render_frame(surface, BACKGROUND, items);
+            moved += renderer.last_frame() == FrameWork::moved;
+            ASSERT_EQ(support::first_differing_row(surface, whole_redraw()), -1) << "frame " << frame;
+        }
+        if (whole_halves) {
+            EXPECT_GT(moved, 100);
+        } else {
+            EXPECT_EQ(moved, 0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Frames, testing::Values(gfx::PixelLayout::rgb888, gfx::PixelLayout::rgb565),
