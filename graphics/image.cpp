@@ -17,7 +17,9 @@
 #include <png.h>
 
 #include "internal/allocation_cap.hpp"
+#include "internal/nearest_pixel.hpp"
 #include "internal/readable_file.hpp"
+#include "internal/scaled_copies.hpp"
 #include "internal/xpm_header.hpp"
 
 namespace gfx {
@@ -39,14 +41,6 @@ void choose_blending(SDL_Surface* surface) {
         }
     }
     SDL_SetSurfaceBlendMode(surface, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-}
-
-// A coordinate rounded to the nearest whole pixel, halves up, held well inside int's range (far
-// off any surface still, with room for an image's size).
-std::optional<int> nearest_pixel(double v) {
-    if (std::isnan(v)) return std::nullopt;
-    constexpr double limit = 1 << 30;
-    return static_cast<int>(std::floor(std::clamp(v, -limit, limit) + 0.5));
 }
 
 // What MAX_PIXELS take in the images' format, with room for the alignment SDL gives a surface's
@@ -193,10 +187,13 @@ Image Image::from_pixels(int width, int height, std::span<const Rgba> pixels) {
     return Image(surface);
 }
 
+Image::Image(SDL_Surface* surface) : _surface(surface) {}
+
 Image::Image(Image&& other) noexcept
     : _surface(std::exchange(other._surface, nullptr)),
       _prepared(std::exchange(other._prepared, nullptr)),
-      _prepared_format(std::exchange(other._prepared_format, 0)) {}
+      _prepared_format(std::exchange(other._prepared_format, 0)),
+      _scaled(std::move(other._scaled)) {}
 
 Image& Image::operator=(Image&& other) noexcept {
     if (this != &other) {
@@ -205,6 +202,7 @@ Image& Image::operator=(Image&& other) noexcept {
         _surface = std::exchange(other._surface, nullptr);
         _prepared = std::exchange(other._prepared, nullptr);
         _prepared_format = std::exchange(other._prepared_format, 0);
+        _scaled = std::move(other._scaled);
     }
     return *this;
 }
@@ -239,6 +237,8 @@ SDL_Surface* Image::_prepared_for(const SDL_Surface* target) const {
     return _prepared;
 }
 
+std::size_t Image::scaled_copies() const { return _scaled ? _scaled->size() : 0; }
+
 int Image::width() const { return _surface ? _surface->w : 0; }
 
 int Image::height() const { return _surface ? _surface->h : 0; }
@@ -255,8 +255,8 @@ Rgba Image::pixel(int x, int y) const {
 void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optional<Rect> source, PixelOffset anchor) {
     SDL_Surface* target = surface.sdl();
     if (image.sdl() == nullptr || target == nullptr) return;
-    const std::optional<int> x = nearest_pixel(at.x);
-    const std::optional<int> y = nearest_pixel(at.y);
+    const std::optional<int> x = internal::nearest_pixel(at.x);
+    const std::optional<int> y = internal::nearest_pixel(at.y);
     if (!x || !y) return;
     // Where the rectangle's top-left corner goes, in 64 bits so no anchor or rectangle overflows.
     std::int64_t left = std::int64_t(*x) - anchor.x;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,16 @@
 #include "tarvelune/graphics/surface.hpp"
 
 namespace gfx {
+
+namespace internal {
+class ScaledCopies;
+}  // namespace internal
+
+/// How an image drawn at another size than its own takes its pixels.
+enum class Scaling {
+    nearest,  ///< each pixel is the source pixel under its centre: sharp, as pixel art wants
+    smooth,   ///< each pixel blends the four source pixels nearest its centre (bilinear), alpha weighted
+};
 
 /// A point inside an image, counted from its top-left pixel: the pixel that is put on the
 /// position an image is drawn at.
@@ -92,15 +103,22 @@ public:
     /// The SDL surface underneath; for the graphics layer's own code.
     SDL_Surface* sdl() const { return _surface; }
 
+    /// How many resized copies of the image (or of parts of it) are kept for drawing it at
+    /// other sizes: one for each source rectangle, size and scaling drawn lately.
+    std::size_t scaled_copies() const;
+
 private:
-    explicit Image(SDL_Surface* surface) : _surface(surface) {}
+    explicit Image(SDL_Surface* surface);
     friend void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optional<Rect> source,
                            PixelOffset anchor);
+    friend void draw_image_stretched(Surface& surface, const Image& image, Rect destination,
+                                     std::optional<Rect> source, Scaling scaling);
     SDL_Surface* _prepared_for(const SDL_Surface* target) const;
 
     SDL_Surface* _surface = nullptr;
     mutable SDL_Surface* _prepared = nullptr;  ///< what is blitted; see _prepared_for()
     mutable std::uint32_t _prepared_format = 0;
+    mutable std::unique_ptr<internal::ScaledCopies> _scaled;  ///< made on the first resized drawing
 };
 
 /// Draws the image, or only its `source` rectangle (cut to the image), so that the pixel
@@ -114,5 +132,36 @@ void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optiona
 /// Draws one sprite of an atlas with its anchor on `at`; the same as draw_image() with the
 /// sprite's rectangle and anchor.
 void draw_sprite(Surface& surface, const Image& image, const Sprite& sprite, ScreenPos at);
+
+/// Draws the image's `source` rectangle (cut to the image; the whole image when none) resized
+/// to fill `destination`, then blended by its alpha as draw_image() blends. With
+/// Scaling::nearest, destination pixel (i, j) from the rectangle's top-left takes source pixel
+/// (i × 2 + 1) × w ÷ (W × 2), rounded down, across (and the same down), for a w-pixel source
+/// drawn W pixels wide: the pixel under its centre, exactly, so that twice the size doubles
+/// every pixel and half the size takes every other one. The resized copy is made on the first
+/// such drawing and kept with the image, one for each source rectangle, size and scaling, so
+/// drawing it again costs what drawing an image of that size does; the copies least lately
+/// drawn are let go once they hold more than 16 Mi pixels. A destination of that rectangle's
+/// own size is draw_image(). Nothing is drawn for an empty rectangle.
+void draw_image_stretched(Surface& surface, const Image& image, Rect destination,
+                          std::optional<Rect> source = std::nullopt, Scaling scaling = Scaling::nearest);
+
+/// Draws the image, or only its `source` rectangle, `scale` times its size, so that the point
+/// `anchor` of that rectangle (scaled with it) lands on `at`: the rectangle's edges, at
+/// at - anchor × scale and that plus its size × scale, are each rounded to the nearest whole
+/// pixel (halves, and what lies within a millionth of a pixel under one, to the right and
+/// down), and the rectangle is drawn stretched between them (draw_image_stretched()). Images
+/// drawn side by side at their real positions therefore meet without a gap or an overlap at
+/// any scale, though each works out the edge they share from its own position. At scale 1 it is draw_image(); a scale that is not
+/// a positive number draws nothing.
+void draw_image_scaled(Surface& surface, const Image& image, ScreenPos at, double scale,
+                       std::optional<Rect> source = std::nullopt, PixelOffset anchor = {},
+                       Scaling scaling = Scaling::nearest);
+
+/// Draws one sprite of an atlas `scale` times its size with its anchor on `at`: a draw hook
+/// passes the projection's zoom, so that the sprite sits on its tile at every zoom. The same as
+/// draw_image_scaled() with the sprite's rectangle and anchor.
+void draw_sprite(Surface& surface, const Image& image, const Sprite& sprite, ScreenPos at, double scale,
+                 Scaling scaling = Scaling::nearest);
 
 }  // namespace gfx
