@@ -87,6 +87,34 @@ std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int
     return best;
 }
 
+std::optional<CellBox> cells_in_view(const IsoCamera& iso, const Camera& camera, gfx::Rect view, double margin) {
+    const double half_w = iso.drawn_tile_width() / 2.0;
+    const double half_h = iso.drawn_tile_height() / 2.0;
+    const int map_w = iso.map_width();
+    const int map_h = iso.map_height();
+    if (view.empty() || map_w <= 0 || map_h <= 0 || !(half_w > 0) || !(half_h > 0) || !(margin >= 0)) return std::nullopt;
+    // The view's pixel centres, grown by the margin, before scrolling.
+    const double left = view.x - margin - camera.scroll.x;
+    const double right = (double(view.x) + view.w - 1) + margin - camera.scroll.x;
+    const double top = view.y - margin - camera.scroll.y;
+    const double bottom = (double(view.y) + view.h - 1) + margin - camera.scroll.y;
+    // In rotated cells (u, v), as pick_cell() has them, the rectangle's extremes are its corners;
+    // the tile of rotated (rx, ry) covers u in [rx, rx + 1] and v in [ry, ry + 1].
+    const auto u = [&](double x, double y) { return (x / half_w + y / half_h) / 2; };
+    const auto v = [&](double x, double y) { return (y / half_h - x / half_w) / 2; };
+    const Cell64 a = rotated(iso.rotation, map_w, map_h, 0, 0);
+    const Cell64 b = rotated(iso.rotation, map_w, map_h, map_w - 1, map_h - 1);
+    // Bounded in doubles before any conversion, so far-off or NaN scrolls are refused safely.
+    const double u_from = std::max(std::ceil(u(left, top) - 1), double(std::min(a.x, b.x)));
+    const double u_to = std::min(std::floor(u(right, bottom)), double(std::max(a.x, b.x)));
+    const double v_from = std::max(std::ceil(v(right, top) - 1), double(std::min(a.y, b.y)));
+    const double v_to = std::min(std::floor(v(left, bottom)), double(std::max(a.y, b.y)));
+    if (!(u_from <= u_to && v_from <= v_to)) return std::nullopt;
+    const Cell64 p = unrotated(iso.rotation, map_w, map_h, std::int64_t(u_from), std::int64_t(v_from));
+    const Cell64 q = unrotated(iso.rotation, map_w, map_h, std::int64_t(u_to), std::int64_t(v_to));
+    return CellBox{int(std::min(p.x, q.x)), int(std::min(p.y, q.y)), int(std::max(p.x, q.x)), int(std::max(p.y, q.y))};
+}
+
 std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int x, int y) {
     return pick_cell(iso, camera, iso.map_width(), iso.map_height(), x, y);
 }

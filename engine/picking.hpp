@@ -1,4 +1,5 @@
-/** @file The cell under a window pixel: the projection and the scroll run backwards. */
+/** @file The cell under a window pixel, and the cells under a part of the window: the projection
+ * and the scroll run backwards. */
 #pragma once
 
 #include <optional>
@@ -6,6 +7,7 @@
 #include "tarvelune/engine/camera.hpp"
 #include "tarvelune/engine/grid_pos.hpp"
 #include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/graphics/rect.hpp"
 
 namespace engine {
 
@@ -28,5 +30,24 @@ std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int
 /// The cell of the map itself (iso.map_width() × iso.map_height() cells) under window pixel (x,
 /// y), as above.
 std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int x, int y);
+
+/// A box of cells: columns x0 to x1 of rows y0 to y1, all four included.
+struct CellBox {
+    int x0 = 0;  ///< first column
+    int y0 = 0;  ///< first row
+    int x1 = 0;  ///< last column
+    int y1 = 0;  ///< last row
+
+    /// Same box.
+    friend constexpr bool operator==(CellBox, CellBox) = default;
+};
+
+/// The cells of the map (iso.map_width() × iso.map_height()) to draw for window rectangle
+/// `view`, under `iso`'s orientation and zoom and `camera`'s scroll: a box holding every cell
+/// whose tile, grown by `margin` pixels on every side (for what a hook draws beyond it), meets
+/// a pixel of the view; none when no cell can. The box is whole rows and columns of the map
+/// turned as the view shows it, so it holds at most about twice the cells the view shows, and
+/// a big map's cells off the view need no look at all.
+std::optional<CellBox> cells_in_view(const IsoCamera& iso, const Camera& camera, gfx::Rect view, double margin = 0);
 
 }  // namespace engine

@@ -208,6 +208,61 @@ TEST_F(Picking, EveryPixelPicksTheTileDrawnThereAtEveryZoom) {
     }
 }
 
+// The box of cells to draw for a part of the window holds every cell whose tile shows there (or
+// within the margin of it), and not much more, at zooms, rotations and scrolls that put the view
+// over the map's middle, its corners and off it.
+TEST_F(Picking, CellsInViewHoldEveryTileTheViewShows) {
+    constexpr int MAP_W = 60;
+    constexpr int MAP_H = 40;
+    const gfx::Rect view{100, 80, 200, 120};
+    gfx::Surface surface = gfx::Surface::create(400, 280);
+    int boxes = 0;
+    for (const double zoom : {0.25, 0.3, 1.0, 2.5}) {
+        for (int rotation = 0; rotation < 4; ++rotation) {
+            iso = {64, 32, 12, rotation, MAP_W, MAP_H, zoom};
+            std::vector<engine::DrawItem> items;
+            for (int x = 0; x < MAP_W; ++x)
+                for (int y = 0; y < MAP_H; ++y) items.push_back({"tile", x, y, cell_colour(x, y)});
+            for (const GridPos centre : {GridPos{30, 20}, GridPos{0, 0}, GridPos{59, 0}, GridPos{59, 39}, GridPos{-40, 90}}) {
+                for (const int margin : {0, 12}) {
+                    SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", rotation " << rotation << ", centred on ("
+                                                    << centre.x << ", " << centre.y << "), margin " << margin);
+                    Camera camera(400, 280);
+                    camera.centre_on(iso, centre.x, centre.y);
+                    camera.scroll.x += 0.3;
+                    engine::IsoRenderer renderer(camera, iso);
+                    gfx::fill(surface, BACKGROUND);
+                    renderer.render(surface, items);
+                    std::vector<GridPos> seen;
+                    for (int y = view.y - margin; y < view.y + view.h + margin; ++y)
+                        for (int x = view.x - margin; x < view.x + view.w + margin; ++x)
+                            if (const auto cell = cell_of(surface.pixel(x, y))) seen.push_back(*cell);
+                    const std::optional<engine::CellBox> box = engine::cells_in_view(iso, camera, view, margin);
+                    if (seen.empty()) {
+                        EXPECT_FALSE(box && (box->x1 - box->x0 + 1) * (box->y1 - box->y0 + 1) > 64);
+                        continue;
+                    }
+                    ASSERT_TRUE(box);
+                    ++boxes;
+                    for (const GridPos c : seen)
+                        ASSERT_TRUE(c.x >= box->x0 && c.x <= box->x1 && c.y >= box->y0 && c.y <= box->y1)
+                            << show(c) << " shows but is not in the box";
+                    std::sort(seen.begin(), seen.end(), [](GridPos a, GridPos b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); });
+                    const auto shown = std::unique(seen.begin(), seen.end()) - seen.begin();
+                    const int w = box->x1 - box->x0 + 1;
+                    const int h = box->y1 - box->y0 + 1;
+                    EXPECT_LE(w * h, 2 * shown + 2 * (w + h) + 8) << "a box much larger than what shows";
+                }
+            }
+        }
+    }
+    EXPECT_GT(boxes, 40);
+    Camera camera(400, 280);
+    EXPECT_EQ(engine::cells_in_view(iso, camera, {}, 0), std::nullopt) << "an empty view";
+    camera.scroll = {std::nan(""), 0};
+    EXPECT_EQ(engine::cells_in_view(iso, camera, view, 0), std::nullopt) << "a scroll that is not a number";
+}
+
 // Named pixels of the farm at its starting scroll, where the rule matters: corners and edges
 // shared by up to four tiles go to the deepest, and one pixel past the map is none.
 TEST(PickCell, SharedCornersAndEdgesGoToTheTileDrawnLast) {
