@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "internal/projector.hpp"
 #include "internal/turn.hpp"
 
 namespace engine {
@@ -37,18 +38,12 @@ GridPos IsoCamera::get_rotated_coords(int x, int y) const {
 }
 
 ScreenPos IsoCamera::to_screen(int x, int y) const {
-    const Rotated r = rotated(rotation, map_width(), map_height(), x, y);
     // Real halves of the real drawn size: an odd tile width, or a zoom, puts anchors between
     // pixels rather than drifting a pixel every few cells.
-    const double half_w = drawn_tile_width() / 2.0;
-    const double half_h = drawn_tile_height() / 2.0;
-    return {static_cast<double>(r.x - r.y) * half_w, static_cast<double>(r.x + r.y) * half_h};
+    return internal::Projector(*this).to_screen(x, y);
 }
 
-double IsoCamera::depth(int x, int y) const {
-    const Rotated r = rotated(rotation, map_width(), map_height(), x, y);
-    return static_cast<double>(r.x + r.y);
-}
+double IsoCamera::depth(int x, int y) const { return internal::Projector(*this).depth(x, y); }
 
 GridPos IsoCamera::get_unrotated_coords(int rx, int ry) const {
     const Rotated r = unrotated(rotation, map_width(), map_height(), rx, ry);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "tarvelune/graphics/draw.hpp"
+#include "internal/projector.hpp"
 
 namespace engine {
 
@@ -88,9 +89,10 @@ void order_by_depth(const IsoCamera& iso, std::span<const DrawItem> items, const
     order.resize(2 * n);
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
+    const internal::Projector projection(iso);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = subset ? (*subset)[k] : k;
-        const double d = iso.depth(items[i].gx, items[i].gy);
+        const double d = projection.depth(items[i].gx, items[i].gy);
         order[k] = {d, i};
         lowest = std::min(lowest, d);
         highest = std::max(highest, d);
@@ -181,10 +183,12 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
     double y1 = -x0;
     out.clear();
     const std::size_t n = among ? among->size() : items.size();
+    const internal::Projector projection(*iso);
+    const ScreenPos scroll = camera->scroll;
     if (!clip.empty()) {
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = among ? (*among)[k] : k;
-            const ScreenPos pos = camera->apply(iso->to_screen(items[i].gx, items[i].gy));
+            const ScreenPos pos = projection.on_screen(items[i].gx, items[i].gy, scroll);
             const double from_x = std::floor(pos.x) - reach.left;
             const double to_x = std::ceil(pos.x) + reach.right;
             const double from_y = std::floor(pos.y) - reach.top;
@@ -320,8 +324,10 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     std::optional<Box> covered;
     const std::int64_t right = whole.w - 1;
     const std::int64_t bottom = whole.h - 1;
+    const internal::Projector projection(*iso);
+    const ScreenPos scroll = camera->scroll;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const ScreenPos pos = camera->apply(iso->to_screen(items[i].gx, items[i].gy));
+        const ScreenPos pos = projection.on_screen(items[i].gx, items[i].gy, scroll);
         // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
         const double from_x = pos.x - reach.left;
         const double to_x = pos.x + reach.right;
