@@ -1,6 +1,7 @@
 /** @file Images loaded from files (PNG and the other formats SDL_image reads), drawn with their alpha. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
