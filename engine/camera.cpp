@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/graphics/keyboard.hpp"
 
 namespace engine {
 namespace {

@@ -27,6 +27,8 @@
 #include "internal/display_window.hpp"
 #include "internal/wayland_check.hpp"
 
+#include "internal/sdl_modifiers.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TARVELUNE_LEAK_CHECKED 1
 #elif defined(__has_feature)
@@ -143,7 +145,6 @@ bool _greeting_allowed = false;
 bool _started = false;
 SDL_Window* _window = nullptr;
 Surface _window_surface = Surface::borrow(nullptr);
-std::function<bool(Key)> _held_key_query;
 SDL_Surface* _last_window_surface = nullptr;  ///< the SDL surface window_surface() last gave
 bool _present_wanted = false;                 ///< see display_wants_present()
 bool _text_input = false;                     ///< see text_input_started()
@@ -440,17 +441,6 @@ Surface& window_surface() {
 
 namespace {
 
-Modifiers modifiers_of(Uint16 sdl) {
-    Modifiers held = mods::none;
-    if (sdl & KMOD_SHIFT) held |= mods::shift;
-    if (sdl & KMOD_CTRL) held |= mods::ctrl;
-    if (sdl & KMOD_ALT) held |= mods::alt;
-    if (sdl & KMOD_GUI) held |= mods::super;
-    if (sdl & KMOD_CAPS) held |= mods::caps_lock;
-    if (sdl & KMOD_NUM) held |= mods::num_lock;
-    return held;
-}
-
 // SDL takes a key's release followed at once by its press (two presses in one millisecond, as
 // a program types them) for a held key's auto-repeat: it drops the release and flags the press
 // as a repeat. The X server's own key events say what happened: SDL asks it for detectable
@@ -483,7 +473,7 @@ Event key_event(const SDL_KeyboardEvent& key) {
     const EventType type = key.type == SDL_KEYUP ? EventType::key_release
                            : press               ? EventType::key_press
                                                  : EventType::key_repeat;
-    return {.type = type, .key = key.keysym.sym, .modifiers = modifiers_of(key.keysym.mod)};
+    return {.type = type, .key = key.keysym.sym, .modifiers = internal::modifiers_of(key.keysym.mod)};
 }
 
 MouseButton button_of(Uint8 sdl) {
@@ -641,18 +631,6 @@ TimeSource clock_woken_by_input() {
     return {[] { return static_cast<std::uint64_t>(SDL_GetPerformanceCounter()); },
             static_cast<std::uint64_t>(SDL_GetPerformanceFrequency()), wait_for_event};
 }
-
-bool key_held(Key key) {
-    if (_held_key_query) return _held_key_query(key);
-    int count = 0;
-    const Uint8* state = SDL_GetKeyboardState(&count);
-    const SDL_Scancode code = SDL_GetScancodeFromKey(key);
-    return state != nullptr && code > SDL_SCANCODE_UNKNOWN && code < count && state[code] != 0;
-}
-
-Modifiers modifiers_held() { return modifiers_of(static_cast<Uint16>(SDL_GetModState())); }
-
-void set_held_key_query(std::function<bool(Key)> query) { _held_key_query = std::move(query); }
 
 bool display_wants_present() { return _present_wanted; }
 

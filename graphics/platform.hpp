@@ -11,6 +11,7 @@
 
 #include "tarvelune/graphics/event.hpp"
 #include "tarvelune/graphics/frame_clock.hpp"
+#include "tarvelune/graphics/keyboard.hpp"
 #include "tarvelune/graphics/keys.hpp"
 #include "tarvelune/graphics/rect.hpp"
 #include "tarvelune/graphics/surface.hpp"
@@ -75,16 +76,6 @@ bool wait_for_event(std::uint32_t ms);
 /// SDL's performance counter, waited on through wait_for_event(): a FrameClock on it wakes for
 /// each input event as it comes. Needs start().
 TimeSource clock_woken_by_input();
-
-/// Whether the key is down now.
-bool key_held(Key key);
-
-/// The modifiers down and the locks on now (a key event carries those of its own moment).
-Modifiers modifiers_held();
-
-/// Replaces the keyboard as the source of key_held(), so a test can hold keys without a
-/// display. An empty function gives the keyboard back.
-void set_held_key_query(std::function<bool(Key)> query);
 
 /// Whether the display needs the window's picture shown again though nothing was drawn: the
 /// window was uncovered, shown, restored or resized, or SDL gave it a new surface. Stays true
