@@ -24,10 +24,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "internal/audio_output.hpp"
 #include "internal/display_window.hpp"
-#include "internal/wayland_check.hpp"
-
 #include "internal/sdl_modifiers.hpp"
+#include "internal/wayland_check.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TARVELUNE_LEAK_CHECKED 1
@@ -666,6 +666,7 @@ void present(std::span<const Rect> areas) {
 }
 
 void shut_down() {
+    internal::close_audio();
     internal::watch_window(nullptr, 0);
     _window_surface = Surface::borrow(nullptr);
     _last_window_surface = nullptr;
