@@ -30,6 +30,9 @@ constexpr int MARGIN = 8;
 const char* const HINT =
     "Arrows scroll  \u00b7  W A S D or Z Q S D move  \u00b7  Space, Enter or a click lights  \u00b7  R turns  \u00b7  Esc quits";
 
+// How far to one side a beacon at the window's edge is heard: the far side at half its volume.
+constexpr double PAN_REACH = 0.5;
+
 // The cursor moves freely inside this much of the view's middle; past it the view follows.
 constexpr int FOLLOW_MARGIN_X = 160;
 constexpr int FOLLOW_MARGIN_Y = 120;
@@ -71,8 +74,9 @@ void centred_line(gfx::Surface& surface, const gfx::Font& font, const std::strin
 }  // namespace
 
 BeaconScreen::BeaconScreen(states::StateManager& manager, core::SaveManager& save, const gfx::Font& font,
-                           int width, int height, int quit_after)
-    : State(manager), _save(save), _font(font), _camera(width, height), _quit_after(quit_after) {
+                           const gfx::Sound& light, int width, int height, int quit_after)
+    : State(manager), _save(save), _font(font), _light(light), _width(width), _camera(width, height),
+      _quit_after(quit_after) {
     core::Mapping defaults;
     defaults.emplace_back(BEACONS_KEY, std::vector<engine::GridPos>{});
     for (auto& [key, value] : _save.load(defaults))
@@ -177,12 +181,20 @@ void BeaconScreen::on_exit() {}
 void BeaconScreen::_toggle(engine::GridPos cell) {
     if (!has_beacon(cell)) return;
     const auto lit = std::find(_lit.begin(), _lit.end(), cell);
-    if (lit == _lit.end())
+    if (lit == _lit.end()) {
         _lit.push_back(cell);
-    else
+        _light.play({.pan = _pan_of(cell)});
+    } else {
         _lit.erase(lit);
+    }
     _renderer.mark_changed();
     _persist();
+}
+
+double BeaconScreen::_pan_of(engine::GridPos cell) const {
+    // Heard from where it stands across the window, but never from one side alone.
+    const double x = _camera.apply(_iso.tile_centre(cell.x, cell.y)).x;
+    return std::clamp((x - _width / 2.0) / (_width / 2.0), -1.0, 1.0) * PAN_REACH;
 }
 
 bool BeaconScreen::_persist() {

@@ -8,6 +8,7 @@
 #include <tarvelune/engine/grid_pos.hpp>
 #include <tarvelune/engine/iso_math.hpp>
 #include <tarvelune/engine/renderer.hpp>
+#include <tarvelune/graphics/sound.hpp>
 #include <tarvelune/graphics/text.hpp>
 #include <tarvelune/states/state.hpp>
 
@@ -38,18 +39,18 @@ static_assert(has_beacon(START));
 /// one tile up, left, down or right on the screen, whichever way the view is turned, and the
 /// view follows it until the arrows take it back. Space or Enter lights the beacon under the
 /// cursor or puts it out; a left click does the same on the tile clicked. A cell without a
-/// beacon has nothing to light. Every change is saved
-/// at once. R turns the view a quarter turn about the cursor; Escape, or the close button, saves
+/// beacon has nothing to light. A beacon lit chimes, from the side of the window it stands on.
+/// Every change is saved at once. R turns the view a quarter turn about the cursor; Escape, or the close button, saves
 /// and quits. The lit cells are read from the save when the screen is made.
 class BeaconScreen final : public states::State {
 public:
     /// Loads the board through `save`; throws core::LoadError for a file it cannot use,
-    /// including a cell without a beacon or the same cell twice. Writes its lines with `font`,
-    /// which must outlive it. `quit_after` > 0 makes the screen light the cell under the cursor,
+    /// including a cell without a beacon or the same cell twice. Writes its lines with `font` and
+    /// plays `light` when a beacon is lit; both must outlive it. `quit_after` > 0 makes the screen light the cell under the cursor,
     /// save and quit by itself once it has drawn that many frames (a run nobody plays, such as
     /// a test's).
-    BeaconScreen(states::StateManager& manager, core::SaveManager& save, const gfx::Font& font, int width,
-                 int height, int quit_after = 0);
+    BeaconScreen(states::StateManager& manager, core::SaveManager& save, const gfx::Font& font,
+                 const gfx::Sound& light, int width, int height, int quit_after = 0);
 
     void handle_event(const gfx::Event& event) override;
     void update() override;
@@ -67,6 +68,7 @@ private:
     void _handle_key(gfx::Key key);
     void _move_cursor(engine::ScreenDirection direction);
     void _toggle(engine::GridPos cell);
+    double _pan_of(engine::GridPos cell) const;
     void _draw_board(gfx::Surface& surface);
     void _draw_lines(gfx::Surface& surface);
     bool _persist();
@@ -74,6 +76,8 @@ private:
 
     core::SaveManager& _save;
     const gfx::Font& _font;
+    const gfx::Sound& _light;
+    int _width;
     engine::IsoCamera _iso{TILE_W, TILE_H, BOARD_SIZE};
     engine::Camera _camera;
     engine::IsoRenderer _renderer{_camera, _iso};

@@ -2,8 +2,8 @@
 // Tarvelune engine, which knows nothing of any other game: its own screens, item kinds, draw
 // hooks, pictures and save key.
 //
-// The board is kept in beacons.json in the working directory; the beacon atlas, beacons.png, is
-// read from beside the program. BEACONS_QUIT_AFTER_FRAMES=N makes it light the cell under the
+// The board is kept in beacons.json in the working directory; the beacon atlas, beacons.png, and
+// the chime of a beacon lit, light.wav, are read from beside the program. BEACONS_QUIT_AFTER_FRAMES=N makes it light the cell under the
 // cursor, save and quit by itself after N frames, so it can be run where nobody plays it
 // (SDL_VIDEODRIVER=offscreen needs no display at all).
 #include <cstdlib>
@@ -41,8 +41,8 @@ int main() {
         beacons::register_beacon_hooks(assets->atlas);
         beacons::register_beacon_codec(save);
         // The board below, the title over it until a key or a click.
-        stack.push(std::make_unique<beacons::BeaconScreen>(stack, save, assets->font, WIDTH, HEIGHT,
-                                                           quit_after_frames()));
+        stack.push(std::make_unique<beacons::BeaconScreen>(stack, save, assets->font, assets->light, WIDTH,
+                                                           HEIGHT, quit_after_frames()));
         return std::make_unique<beacons::TitleScreen>(stack, assets->font);
     };
     // Every change is saved as it is made, so a lost display loses nothing: no last save.

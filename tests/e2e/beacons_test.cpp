@@ -1,6 +1,6 @@
 // The example game, Beacons, as a player plays it: the real binary in a real window, real
-// clicks on tiles at the pixels the projection puts them, real keys, and the board's file read
-// back byte for byte.
+// clicks on tiles at the pixels the projection puts them, real keys, the board's file read
+// back byte for byte, and what it played heard through SDL's disk audio driver.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,14 +17,20 @@
 #include "tests/e2e/keyboard.hpp"
 #include "tests/e2e/pointer.hpp"
 #include "tests/e2e/x11_client.hpp"
+#include "tests/support/audio_samples.hpp"
 #include "tests/support/game_process.hpp"
 
 #ifndef TARVELUNE_GAME
 #error "TARVELUNE_GAME must name the example game's binary"
 #endif
+#ifndef TARVELUNE_BEACONS_LIGHT
+#error "TARVELUNE_BEACONS_LIGHT must name the committed sound of a beacon lit"
+#endif
 
 namespace e2e {
 namespace {
+
+using support::Frame;
 
 // What the player should see: a 960 x 540 window onto a 32 x 32 board of 64 x 32 tiles,
 // centred on the cursor's first cell, (14, 14), in every turn of the view; beacons stand where
@@ -94,9 +100,15 @@ protected:
 
     std::filesystem::path board_file() const { return dir.work() / "beacons.json"; }
 
-    // Starts the game and waits until its window shows the title, with the keyboard on it.
+    // What the game played, 16-bit stereo at 48,000 frames a second, as it played it.
+    std::filesystem::path heard_file() const { return dir.root() / "heard.raw"; }
+
+    // Starts the game and waits until its window shows the title, with the keyboard on it. Its
+    // sound goes to a file, never to the machine's speakers.
     void start_to_title() {
-        game = std::make_unique<GameProcess>(dir, GameOptions{.program = TARVELUNE_GAME});
+        game = std::make_unique<GameProcess>(
+            dir, GameOptions{.program = TARVELUNE_GAME,
+                             .environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + heard_file().string()}});
         const auto found = x11->find_window("Beacons", PATIENCE, game->pid());
         ASSERT_TRUE(found) << "no window titled \"Beacons\" (the game is " << (game->running() ? "running" : "gone")
                            << ")";
@@ -197,6 +209,71 @@ TEST_F(Beacons, ASavedBoardIsPlayedOnAndTheCloseButtonSaves) {
         << read_file_or_empty(board_file());
     x11->send_close_request(window);
     expect_ended_with({{10, 10}, START});
+}
+
+// The sounds in a recording, each a run of frames apart from the next by a tenth of a second of
+// silence or more.
+std::vector<std::vector<Frame>> sounds_in(const std::vector<Frame>& output) {
+    constexpr std::size_t GAP = 4800;
+    std::vector<std::vector<Frame>> sounds;
+    std::size_t silent = GAP;  // the recording starts as after a long silence
+    for (const Frame f : output) {
+        if (f == Frame{}) {
+            if (!sounds.empty() && ++silent < GAP) sounds.back().push_back(f);
+            continue;
+        }
+        if (silent >= GAP) sounds.emplace_back();
+        silent = 0;
+        sounds.back().push_back(f);
+    }
+    for (auto& sound : sounds) sound = support::heard(sound);  // without the silence after it
+    return sounds;
+}
+
+// Each side of `got` against the chime scaled by that side's share, within a step or two of
+// SDL's integer and floating-point rounding.
+testing::AssertionResult is_chime(const std::vector<Frame>& got, const std::vector<Frame>& chime, double left,
+                                  double right) {
+    if (got.size() != chime.size())
+        return testing::AssertionFailure() << got.size() << " frames heard, the chime has " << chime.size();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (std::abs(got[i].left - chime[i].left * left) > 2 || std::abs(got[i].right - chime[i].right * right) > 2)
+            return testing::AssertionFailure() << "frame " << i << " is (" << got[i].left << ", " << got[i].right
+                                               << "), the chime's (" << chime[i].left << ", " << chime[i].right << ")";
+    }
+    return testing::AssertionSuccess();
+}
+
+// A beacon lit chimes, whole, from where it stands: Space lights the one under the cursor, in the
+// view's middle, heard on both sides alike; a click on one to the right of it is heard more on
+// the right. A beacon put out is silent.
+TEST_F(Beacons, ABeaconLitChimesFromWhereItStands) {
+    ASSERT_NO_FATAL_FAILURE(start_playing());
+    const auto played_out = [&] {
+        // Half a second more of the output than now: a chime lasts 0.4 s.
+        const auto from = std::filesystem::file_size(heard_file());
+        return wait_until([&] { return std::filesystem::file_size(heard_file()) >= from + 48'000 * 4 / 2; });
+    };
+    type_keys({"space"});
+    ASSERT_TRUE(wait_until([&] { return read_file_or_empty(board_file()) == board_text({START}); }));
+    ASSERT_TRUE(played_out());
+    click(tile_centre({18, 14}, 0));
+    ASSERT_TRUE(wait_until([&] { return read_file_or_empty(board_file()) == board_text({START, {18, 14}}); }));
+    ASSERT_TRUE(played_out());
+    click(tile_centre({18, 14}, 0));
+    ASSERT_TRUE(wait_until([&] { return read_file_or_empty(board_file()) == board_text({START}); }));
+    ASSERT_TRUE(played_out());
+    type_keys({"Escape"});
+    expect_ended_with({START});
+
+    const support::WavFile chime = support::read_wav(TARVELUNE_BEACONS_LIGHT);
+    ASSERT_EQ(chime.rate, 48'000);
+    const auto sounds = sounds_in(support::read_disk_audio(heard_file()));
+    ASSERT_EQ(sounds.size(), 2U);
+    EXPECT_TRUE(is_chime(sounds[0], chime.frames, 1, 1)) << "the beacon lit by Space";
+    // Four tiles right of the middle of the 960-pixel window: 128 pixels, so panned 128 / 480 of
+    // the way to the right, of at most half the way; the left then plays at 221 / 255.
+    EXPECT_TRUE(is_chime(sounds[1], chime.frames, 221 / 255.0, 1)) << "the beacon lit by a click";
 }
 
 // Escape on the title quits at once, and a board nobody touched is not written.
