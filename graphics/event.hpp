@@ -13,7 +13,7 @@ namespace gfx {
 enum class EventType {
     close_request,  ///< the window's close button, or the window manager asking the program to quit
     key_press,      ///< a key went down; auto-repeat of a held key never produces one
-    other,          ///< anything else (focus, expose, the pointer leaving, a mouse button past the fifth...)
+    other,          ///< anything else (expose, the pointer leaving, a mouse button past the fifth...)
     key_repeat,     ///< a held key's auto-repeat, after its key_press, for screens that want one
     key_release,    ///< a key went up
     mouse_press,    ///< a mouse button went down over the window
@@ -21,6 +21,10 @@ enum class EventType {
     mouse_motion,   ///< the pointer moved over the window
     mouse_wheel,    ///< the mouse wheel turned, or a touchpad scrolled
     text,           ///< text was typed; only between start_text_input() and stop_text_input()
+    focus_gained,   ///< the window got the keyboard focus
+    /// The window lost the keyboard focus: the player went to another window. Keys held are let
+    /// go (key_held()); a game that pauses then pauses its sound with it (pause_audio()).
+    focus_lost,
 };
 
 /// A mouse button.

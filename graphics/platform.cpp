@@ -582,7 +582,10 @@ void translate(const SDL_Event& event, std::vector<Event>& out) {
         }
         // The window's close button also arrives as a window event; with one window SDL
         // follows it with SDL_QUIT, so only that one asks to close.
-        out.push_back({EventType::other, 0});
+        out.push_back({event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? EventType::focus_gained
+                       : event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ? EventType::focus_lost
+                                                                          : EventType::other,
+                       0});
         break;
     case SDL_SYSWMEVENT:
         // Only read for the key events SDL makes of it: a screen has nothing to do with it.

@@ -54,6 +54,8 @@ public:
         case EventType::mouse_wheel: write("mouse_wheel %d %d %d %d\n", e.x, e.y, e.wheel_x, e.wheel_y); break;
         case EventType::text: write("text %s\n", e.text); break;
         case EventType::close_request: write("close_request\n"); break;
+        case EventType::focus_gained:
+        case EventType::focus_lost:
         case EventType::other: break;
         }
         if (e.type == EventType::close_request || (e.type == EventType::key_press && e.key == gfx::keys::escape))

@@ -19,6 +19,8 @@ inline const char* name_of(EventType type) {
     case EventType::mouse_motion: return "mouse_motion";
     case EventType::mouse_wheel: return "mouse_wheel";
     case EventType::text: return "text";
+    case EventType::focus_gained: return "focus_gained";
+    case EventType::focus_lost: return "focus_lost";
     }
     return "?";
 }

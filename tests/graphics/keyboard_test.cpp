@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -95,9 +96,17 @@ protected:
         while (std::chrono::steady_clock::now() < deadline) {
             gfx::wait_for_event(10);
             gfx::take_events(events);
+            for (const gfx::Event& e : events) _seen.push_back(e.type);
             if (done()) return true;
         }
         return false;
+    }
+
+    // Whether an event of this type was taken since the last call.
+    bool came(gfx::EventType type) {
+        const bool seen = std::find(_seen.begin(), _seen.end(), type) != _seen.end();
+        _seen.clear();
+        return seen;
     }
 
     Display* _x = nullptr;
@@ -111,6 +120,7 @@ private:
     }
 
     std::vector<KeySym> _down;
+    std::vector<gfx::EventType> _seen;
 };
 
 // A key is held from its press to its release, its modifier with it, and no other key is.
@@ -129,17 +139,20 @@ TEST_F(RealKeys, AKeyIsHeldFromItsPressToItsRelease) {
     EXPECT_FALSE(gfx::modifiers_held() & gfx::mods::shift);
 }
 
-// The player holding an arrow goes to another window: the game must not scroll on with a key
-// whose release it will never hear.
+// The player holding an arrow goes to another window: the game is told, and must not scroll on
+// with a key whose release it will never hear.
 TEST_F(RealKeys, AKeyHeldWhenTheFocusGoesIsLetGo) {
     press(XK_Right);
     ASSERT_TRUE(frames_until([] { return gfx::key_held(keys::right); }));
+    came(gfx::EventType::focus_lost);
     focus(other_window());
     ASSERT_TRUE(frames_until([] { return SDL_GetKeyboardFocus() == nullptr; }));
+    EXPECT_TRUE(came(gfx::EventType::focus_lost));
     EXPECT_FALSE(gfx::key_held(keys::right));
     focus(_window);
     // Back in the window, the key still down is held again.
     EXPECT_TRUE(frames_until([] { return gfx::key_held(keys::right); }));
+    EXPECT_TRUE(came(gfx::EventType::focus_gained));
 }
 
 // Outside the graphics layer's life nothing is held, though a key is down on the display: a

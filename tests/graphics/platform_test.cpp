@@ -100,21 +100,25 @@ TEST_F(Events, ComeInOrderWithKeySymbolsAndRepeatsApartFromPresses) {
 }
 
 // Without a compositor the window's pixels are lost when it is covered or hidden: the window
-// events that say so ask for the picture to be shown again; the others do not.
+// events that say so ask for the picture to be shown again; the others do not. The focus coming
+// and going is told to the game, so it can pause; the rest is only "other".
 TEST_F(Events, WindowEventsThatLoseThePictureAskForAPresent) {
     struct Case {
         Uint8 window_event;
         bool asks;
+        EventType type = EventType::other;
     };
     for (const Case c : {Case{SDL_WINDOWEVENT_EXPOSED, true}, Case{SDL_WINDOWEVENT_SHOWN, true},
                          Case{SDL_WINDOWEVENT_RESTORED, true}, Case{SDL_WINDOWEVENT_SIZE_CHANGED, true},
-                         Case{SDL_WINDOWEVENT_MOVED, false}, Case{SDL_WINDOWEVENT_FOCUS_GAINED, false},
+                         Case{SDL_WINDOWEVENT_MOVED, false},
+                         Case{SDL_WINDOWEVENT_FOCUS_GAINED, false, EventType::focus_gained},
+                         Case{SDL_WINDOWEVENT_FOCUS_LOST, false, EventType::focus_lost},
                          Case{SDL_WINDOWEVENT_ENTER, false}, Case{SDL_WINDOWEVENT_MINIMIZED, false}}) {
         SCOPED_TRACE(int(c.window_event));
         push(SDL_WINDOWEVENT, c.window_event);
         std::vector<Event> events;
         gfx::take_events(events);
-        EXPECT_EQ(events, (std::vector<Event>{{EventType::other, 0}}));
+        EXPECT_EQ(events, (std::vector<Event>{{c.type, 0}}));
         EXPECT_EQ(gfx::display_wants_present(), c.asks);
         gfx::present();  // with no window to show, it forgets the request
         EXPECT_FALSE(gfx::display_wants_present());
