@@ -42,16 +42,16 @@ set(CPACK_DEBIAN_ENGINE_PACKAGE_NAME tarvelune-dev)
 set(CPACK_DEBIAN_ENGINE_PACKAGE_SECTION libdevel)
 # A static library: what it links is needed when a game is linked, as headers and .so links.
 set(CPACK_DEBIAN_ENGINE_PACKAGE_DEPENDS
-  "libsdl2-dev (>= 2.0.12), libsdl2-ttf-dev (>= 2.20), libsdl2-image-dev (>= 2.6), libpng-dev, libfontconfig-dev, libx11-dev, libpugixml-dev, zlib1g-dev, libzstd-dev")
+  "libsdl2-dev (>= 2.0.12), libsdl2-ttf-dev (>= 2.20), libsdl2-image-dev (>= 2.6), libsdl2-mixer-dev (>= 2.6), libasound2-dev, libpng-dev, libfontconfig-dev, libx11-dev, libpugixml-dev, zlib1g-dev, libzstd-dev")
 string(JOIN "\n" CPACK_COMPONENT_ENGINE_DESCRIPTION
   "isometric game engine of Tarvelune (development files)"
   "The engine the Tarvelune farm game is built on, for writing other small"
   "2-D isometric games in C++20 with SDL2: one start-up call, a stack of"
-  "screens, keyboard and mouse input, text and PNG images, an isometric"
-  "projection with four orientations, picking and a scroll camera, a"
-  "depth-sorted renderer that leaves the drawing to registered hooks, grid"
-  "entities and scores, plants with a harvest, and a JSON save manager"
-  "that never leaves half a file."
+  "screens, keyboard and mouse input, text and PNG images, sound and"
+  "music, an isometric projection with four orientations, picking and a"
+  "scroll camera, a depth-sorted renderer that leaves the drawing to"
+  "registered hooks, grid entities and scores, plants with a harvest, and"
+  "a JSON save manager that never leaves half a file."
   "."
   "This package holds the static library, its headers, the CMake package"
   "(find_package(Tarvelune), target Tarvelune::engine) and the API"

@@ -1,4 +1,4 @@
-/** @file The error of a font or an image that cannot be had. */
+/** @file The error of a font, an image or a sound that cannot be had. */
 #pragma once
 
 #include <string>
@@ -8,8 +8,9 @@
 
 namespace gfx {
 
-/// A font or an image could not be found, opened or read. what() names the font or the file and
-/// gives the cause; name() is the font family or the file path alone, as the caller gave it.
+/// A font, an image, a sound or music could not be found, opened or read. what() names the font
+/// or the file and gives the cause; name() is the font family or the file path alone, as the
+/// caller gave it.
 class AssetError : public Error {
 public:
     /// `name` is what was asked for; `cause` what the file system or the library said.

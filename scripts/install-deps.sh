@@ -4,8 +4,9 @@ set -euo pipefail
 
 packages=(
   cmake g++ clang libclang-rt-14-dev make pkg-config
-  libsdl2-dev libsdl2-gfx-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev fonts-dejavu-core rapidjson-dev
-  libpugixml-dev zlib1g-dev libzstd-dev tiled
+  libsdl2-dev libsdl2-gfx-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libasound2-dev
+  libfontconfig-dev fonts-dejavu-core rapidjson-dev
+  libpugixml-dev zlib1g-dev libzstd-dev tiled vorbis-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool libx11-dev libxtst-dev libxdamage-dev libpng-dev inotify-tools openbox
   libwayland-dev weston
