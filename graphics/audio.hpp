@@ -1,5 +1,11 @@
 /** @file The sound output as a whole: its master volume, its pause with the game, how many
- * sounds play at once, and a machine with no sound device. */
+ * sounds play at once, and a machine with no sound device.
+ *
+ * The output is opened on first use (a Sound or a Music loaded, or anything here asked), on the
+ * system's sound device, or on the driver SDL_AUDIODRIVER names. A machine where none can be
+ * opened plays silently, on a driver that only counts the time: sounds still load, play for
+ * their length and end, and nothing is printed (neither SDL nor ALSA says a word). shut_down()
+ * closes it, stops everything and puts every setting here back to its default. */
 #pragma once
 
 namespace gfx {
@@ -10,12 +16,6 @@ inline constexpr int AUDIO_RATE = 48'000;
 
 /// For PlayOptions::times and MusicOptions::times: played again and again until stopped.
 inline constexpr int FOREVER = -1;
-
-// The output is opened on first use (a Sound or a Music loaded, or anything below asked), on the
-// system's sound device, or on the driver SDL_AUDIODRIVER names. A machine where none can be
-// opened plays silently, on a driver that only counts the time: sounds still load, play for
-// their length and end, and nothing is printed (neither SDL nor ALSA says a word). shut_down()
-// closes it, stops everything and puts every setting below back to its default.
 
 /// Scales every sound and the music: 0 is silence, 1 (the default) leaves them as they are;
 /// clamped to that range, NaN taken as 1. Applies at once, to what plays too.
