@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "internal/json_value_builder.hpp"
+
 namespace core::json {
 namespace {
 
@@ -145,5 +147,39 @@ bool operator==(const Value& a, const Value& b) noexcept {
     }
     return false;
 }
+
+// ValueBuilder: containers are built on a stack and added to their parent when they close.
+
+void ValueBuilder::add(Value&& v) {
+    if (_open.empty()) {
+        _done = std::move(v);
+        return;
+    }
+    Value& parent = _open.back().container;
+    if (parent.is_array())
+        parent.as_array().push_back(std::move(v));
+    else
+        parent.as_object().push_back(Member{std::move(_key), std::move(v)});
+}
+
+void ValueBuilder::null() { add(Value()); }
+void ValueBuilder::boolean(bool b) { add(Value(b)); }
+void ValueBuilder::integer(std::string_view digits) { add(Value::integer(std::string(digits))); }
+void ValueBuilder::real(double d) { add(Value(d)); }
+void ValueBuilder::string(std::string_view text) { add(Value(text)); }
+void ValueBuilder::begin_array() { _open.push_back({Value(Array{}), std::move(_key)}); }
+void ValueBuilder::begin_object() { _open.push_back({Value(Object{}), std::move(_key)}); }
+void ValueBuilder::key(std::string_view name) { _key.assign(name); }
+
+void ValueBuilder::end_array() {
+    Open open = std::move(_open.back());
+    _open.pop_back();
+    _key = std::move(open.key);
+    add(std::move(open.container));
+}
+
+void ValueBuilder::end_object() { end_array(); }
+
+Value ValueBuilder::take() { return std::move(_done); }
 
 }  // namespace core::json

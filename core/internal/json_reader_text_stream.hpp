@@ -1,0 +1,167 @@
+/** @file The text as the reader's parser reads it: whitespace skipped a block at a time, and
+ * numbers read by the stream itself, exactly, however long, where they stand. */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace core::json::internal {
+
+/// The first byte at or after `p` that is not JSON whitespace; the text ends with a NUL. Looks
+/// at 16 bytes at a time, so that a run of indentation (a save is mostly that, in runs of 5 to
+/// 30 bytes) is mostly one step, but never across the end of a page: the page after the one
+/// that holds the NUL may not be mapped.
+inline const char* skip_whitespace(const char* p) {
+    const auto white = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    if (!white(*p)) return p;
+#if defined(__SSE2__)
+    constexpr std::uintptr_t PAGE = 4096;  // the smallest page there is
+    const __m128i space = _mm_set1_epi8(' '), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), tab = _mm_set1_epi8('\t');
+    for (;;) {
+        if ((reinterpret_cast<std::uintptr_t>(p) & (PAGE - 1)) > PAGE - 16) {
+            if (!white(*p)) return p;
+            ++p;
+            continue;
+        }
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i is_white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, space), _mm_cmpeq_epi8(s, lf)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(s, cr), _mm_cmpeq_epi8(s, tab)));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(is_white)) & 0xFFFFu;
+        if (others != 0) return p + __builtin_ctz(others);
+        p += 16;
+    }
+#else
+    while (white(*p)) ++p;
+    return p;
+#endif
+}
+
+/// What the number grammar makes of the text at a number's first character.
+struct LexedNumber {
+    enum class Kind {
+        number,              ///< a number, or a word the adapter judges (NaN, Inf, Infinity, with a sign, fraction or exponent)
+        no_value,            ///< no number starts there: a sign alone, a misspelt word
+        no_fraction_digit,   ///< a decimal point with no digit after it
+        no_exponent_digit,   ///< an exponent with no digit
+    };
+    Kind kind;
+    const char* at;  ///< past a number's last character, or where the fault is
+};
+
+/// The JSON number grammar, plus the words the parser itself would take (NaN, Inf, Infinity,
+/// which the adapter narrows to NaN, Infinity and -Infinity), from `p`, in the text that ends
+/// with a NUL. The faults are those the parser finds, at the places it finds them.
+inline LexedNumber lex_number(const char* p) {
+    using Kind = LexedNumber::Kind;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto word = [&p](const char* w) {
+        for (; *w != '\0'; ++w, ++p)
+            if (*p != *w) return false;
+        return true;
+    };
+    if (*p == '-') ++p;
+    if (*p == '0') {
+        ++p;
+    } else if (*p >= '1' && *p <= '9') {
+        while (digit(*p)) ++p;
+    } else if (*p == 'N') {
+        if (!word("NaN")) return {Kind::no_value, p};
+    } else if (*p == 'I') {
+        if (!word("Inf") || (*p == 'i' && !word("inity"))) return {Kind::no_value, p};
+    } else {
+        return {Kind::no_value, p};
+    }
+    if (*p == '.') {
+        ++p;
+        if (!digit(*p)) return {Kind::no_fraction_digit, p};
+        while (digit(*p)) ++p;
+    }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        if (!digit(*p)) return {Kind::no_exponent_digit, p};
+        while (digit(*p)) ++p;
+    }
+    return {Kind::number, p};
+}
+
+/// The text as RapidJSON's reader reads it, through the reading half of its stream concept
+/// (Peek, Take, Tell), with a NUL after its last byte. skip_whitespace() is the reader's
+/// SkipWhitespace for this stream: the reader calls it before every value and every token.
+///
+/// The reader's own number grammar refuses numbers beyond its range (an integer of some 310
+/// digits, an exponent past 308), which this format keeps. So numbers are read here instead: where
+/// skip_whitespace() finds a number's first character, it reads the number with lex_number() and
+/// shows the reader a short stand-in in its place, which the reader's grammar takes the same way:
+/// "0" for a number (the adapter then takes the real text from number(), where it stands),
+/// and for a fault a stand-in that the reader refuses with the same cause. Tell() counts in the
+/// real text, so the reader's offsets are the real ones: the stand-in's first character stands
+/// at the number's first, its end at where the real text goes on.
+class TextStream {
+public:
+    using Ch = char;
+
+    /// `text` ends with a NUL, which is not part of it.
+    explicit TextStream(const char* text) : _begin(text), _at(text) {}
+
+    Ch Peek() const { return *_at; }
+    Ch Take() { return *_at++; }
+    /// The reader asks only on a stand-in's first character or past its last.
+    std::size_t Tell() const {
+        const char* at = _at;
+        if (at == _stand_in) at = _number;
+        else if (at == _stand_in_end) at = _resume;
+        return static_cast<std::size_t>(at - _begin);
+    }
+    // The writing half of the concept, for a parse in place, which this stream is never given;
+    // the reader's code names it all the same.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+    void skip_whitespace() {
+        if (_at == _stand_in_end) _at = _resume;  // the reader has taken the stand-in
+        else if (_at == _stand_in) return;        // still shown
+        _at = internal::skip_whitespace(_at);
+        const char c = *_at;
+        if (c == '-' || (c >= '0' && c <= '9') || c == 'N' || c == 'I') stand_in_for_number();
+    }
+
+    /// The first byte of the text.
+    const char* begin() const { return _begin; }
+    /// Where the reader stands in the text: past the last character it took, outside numbers.
+    const char* position() const { return _at; }
+    /// The text of the last number the reader took.
+    std::string_view number() const { return {_number, static_cast<std::size_t>(_resume - _number)}; }
+
+private:
+    void stand_in_for_number() {
+        const LexedNumber lexed = lex_number(_at);
+        std::string_view stand_in;
+        switch (lexed.kind) {
+            case LexedNumber::Kind::number: stand_in = "0"; break;
+            case LexedNumber::Kind::no_value: stand_in = "-"; break;
+            case LexedNumber::Kind::no_fraction_digit: stand_in = "0."; break;
+            case LexedNumber::Kind::no_exponent_digit: stand_in = "0e"; break;
+        }
+        _number = _at;
+        _resume = lexed.at;
+        // A literal's NUL follows it: the reader's number ends there.
+        _stand_in = _at = stand_in.data();
+        _stand_in_end = _stand_in + stand_in.size();
+    }
+
+    const char* _begin;
+    const char* _at;                     ///< in the text, or in the stand-in shown
+    const char* _stand_in = nullptr;     ///< the last stand-in shown, a literal
+    const char* _stand_in_end = nullptr;
+    const char* _number = nullptr;       ///< the first character of the number it stands for
+    const char* _resume = nullptr;       ///< where the text goes on after it
+};
+
+}  // namespace core::json::internal

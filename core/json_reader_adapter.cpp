@@ -1,0 +1,177 @@
+#include "internal/json_reader_adapter.hpp"
+
+#include <charconv>
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <rapidjson/reader.h>
+
+#include "internal/json_reader_errors.hpp"
+#include "internal/json_reader_mapped_text.hpp"
+#include "internal/json_reader_router.hpp"
+#include "internal/json_reader_text_stream.hpp"
+#include "internal/utf8.hpp"
+
+// The reader's hook for a stream's own whitespace skipping, as it has for its own streams.
+template <>
+inline void rapidjson::SkipWhitespace(core::json::internal::TextStream& is) {
+    is.skip_whitespace();
+}
+
+namespace core::json::internal {
+namespace {
+
+// Numbers reach the adapter as their text (read by the stream, see TextStream), so integers
+// keep every digit and reals are rounded once, exactly, by from_chars. The parser recurses (its
+// iterative mode is much slower), but the adapter stops it at MAX_NESTING levels, which runs in
+// well under half a megabyte of stack. The text is not checked as UTF-8 beforehand: outside
+// strings any byte above ASCII is a syntax error anyway, and the adapter checks the strings that
+// hold one.
+constexpr unsigned FLAGS = rapidjson::kParseNumbersAsStringsFlag;
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// ±Infinity or ±0.0 for a real from_chars found out of range, by its decimal magnitude.
+double out_of_range(std::string_view t) {
+    const bool negative = t[0] == '-';
+    const std::size_t e = t.find_first_of("eE");
+    const std::string_view mantissa = t.substr(negative ? 1 : 0, e == std::string_view::npos ? std::string_view::npos : e - (negative ? 1 : 0));
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view exp = t.substr(e + 1);
+        const bool minus = !exp.empty() && exp[0] == '-';
+        if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.remove_prefix(1);
+        // Clamp silly exponents; only the sign of the magnitude matters here.
+        for (char d : exp) exponent = std::min(exponent * 10 + (d - '0'), 1'000'000'000'000LL);
+        if (minus) exponent = -exponent;
+    }
+    // Position of the first significant digit relative to the decimal point.
+    const std::size_t point = mantissa.find('.');
+    const std::size_t whole = point == std::string_view::npos ? mantissa.size() : point;
+    const std::size_t first = mantissa.find_first_not_of("0.");
+    long long magnitude = exponent;
+    if (first != std::string_view::npos)
+        magnitude += first < whole ? static_cast<long long>(whole - first) : -static_cast<long long>(first - whole) + 1;
+    const double inf = std::numeric_limits<double>::infinity();
+    if (magnitude > 0) return negative ? -inf : inf;
+    return negative ? -0.0 : 0.0;
+}
+
+// Turns the parser's events into Handler calls: numbers classified and converted, strings
+// checked as UTF-8, nesting bounded, and the text behind the parser let go.
+class Adapter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Adapter> {
+public:
+    Adapter(Handler& handler, const TextStream& stream, MappedText* mapped)
+        : _route(handler), _stream(stream), _mapped(mapped) {}
+
+    bool Null() { return _route.null(), true; }
+    bool Bool(bool b) { return _route.boolean(b), true; }
+
+    // The parser has read the stand-in of the number the stream read: its text is the stream's.
+    bool RawNumber(const char* /*stand_in*/, rapidjson::SizeType, bool /*copy*/) {
+        const std::string_view text = _stream.number();
+        const char first = text[text[0] == '-' ? 1 : 0];
+        if (first == 'N' || first == 'I') {
+            constexpr double inf = std::numeric_limits<double>::infinity();
+            if (text == "NaN") return _route.real(std::numeric_limits<double>::quiet_NaN()), true;
+            if (text == "Infinity") return _route.real(inf), true;
+            if (text == "-Infinity") return _route.real(-inf), true;
+            return fail(offset_of(text.data()), not_a_number(text));
+        }
+        bool integer = true;
+        for (const char c : text) integer &= c != '.' && c != 'e' && c != 'E';
+        if (integer) return _route.integer(text), true;
+        double real = 0.0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
+        if (ec == std::errc::result_out_of_range) real = out_of_range(text);
+        return _route.real(real), true;
+    }
+
+    bool String(const char* str, rapidjson::SizeType length, bool /*copy*/) {
+        if (!check_string(str, length)) return false;
+        return _route.string(std::string_view(str, length)), true;
+    }
+
+    bool Key(const char* str, rapidjson::SizeType length, bool /*copy*/) {
+        if (!check_string(str, length)) return false;
+        return _route.key(std::string_view(str, length)), true;
+    }
+
+    bool StartObject() { return enter() && (_route.begin_object(), true); }
+    bool StartArray() { return enter() && (_route.begin_array(), true); }
+    bool EndObject(rapidjson::SizeType) { return --_depth, _route.end_object(), release(), true; }
+    bool EndArray(rapidjson::SizeType) { return --_depth, _route.end_array(), release(), true; }
+
+    std::optional<AdapterStop> stop;  ///< set when the adapter itself stopped the parse
+
+private:
+    std::size_t offset_of(const char* at) const { return static_cast<std::size_t>(at - _stream.begin()); }
+
+    bool enter() {
+        if (++_depth <= MAX_NESTING) return true;
+        // npos: report where the parser stopped, at this bracket.
+        return fail(std::string_view::npos, nested_too_deep());
+    }
+
+    bool fail(std::size_t offset, std::string cause) {
+        stop = AdapterStop{offset, std::move(cause)};
+        return false;
+    }
+
+    void release() {
+        if (_mapped != nullptr) _mapped->release_before(_stream.position());
+    }
+
+    // A string with any byte above ASCII must be strict UTF-8, which also refuses the surrogates
+    // a lone \u escape leaves. Raw bytes that are not UTF-8 are found and reported where they
+    // stand once the parse has stopped (see explain), so a refusal here that they do not explain
+    // is an escape's: it is put at the string's opening quote.
+    bool check_string(const char* str, std::size_t length) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(str);
+        unsigned char high = 0;
+        for (std::size_t i = 0; i < length; ++i) high |= bytes[i];
+        if (high < 0x80) return true;
+        const std::string_view s(str, length);
+        char32_t ignored;
+        for (std::size_t pos = 0; pos < s.size();)
+            if (!utf8::decode(s, pos, ignored)) return fail(opening_quote(), std::string(LONE_SURROGATE));
+        return true;
+    }
+
+    // The quote that opens the string the parser has just read (it stands just past its closing
+    // quote): the first quote before that one with an even run of backslashes before it.
+    std::size_t opening_quote() const {
+        const char* head = _stream.begin();
+        const char* at = _stream.position() - 1;
+        while (at > head) {
+            --at;
+            if (*at != '"') continue;
+            const char* b = at;
+            while (b > head && b[-1] == '\\') --b;
+            if ((at - b) % 2 == 0) break;
+        }
+        return offset_of(at);
+    }
+
+    Router _route;
+    const TextStream& _stream;
+    MappedText* _mapped;  ///< nullptr for text that is not a mapped file
+    int _depth = 0;
+};
+
+}  // namespace
+
+void read_text(std::string_view text, Handler& handler, MappedText* mapped) {
+    const std::size_t skip = text.substr(0, BOM.size()) == BOM ? BOM.size() : 0;
+    TextStream stream(text.data() + skip);
+    Adapter adapter(handler, stream, mapped);
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<FLAGS>(stream, adapter);
+    if (result.IsError() || stream.position() != text.data() + text.size()) explain(text, skip, result, adapter.stop);
+}
+
+}  // namespace core::json::internal
