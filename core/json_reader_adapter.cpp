@@ -31,7 +31,7 @@ namespace {
 // well under half a megabyte of stack. The text is not checked as UTF-8 beforehand: outside
 // strings any byte above ASCII is a syntax error anyway, and the adapter checks the strings that
 // hold one.
-constexpr unsigned FLAGS = rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned FLAGS = rapidjson::kParseDefaultFlags;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
@@ -65,15 +65,15 @@ double out_of_range(std::string_view t) {
 // checked as UTF-8, nesting bounded, and the text behind the parser let go.
 class Adapter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Adapter> {
 public:
-    Adapter(Handler& handler, const TextStream& stream, MappedText* mapped)
+    Adapter(Handler& handler, TextStream& stream, MappedText* mapped)
         : _route(handler), _stream(stream), _mapped(mapped) {}
 
     bool Null() { return _route.null(), true; }
     bool Bool(bool b) { return _route.boolean(b), true; }
 
-    // The parser has read the stand-in of the number the stream read: its text is the stream's.
-    bool RawNumber(const char* /*stand_in*/, rapidjson::SizeType, bool /*copy*/) {
-        const std::string_view text = _stream.number();
+    // The parser has read the stand-in "0" of the number the stream read: its text is the stream's.
+    bool Uint(unsigned /*stand_in*/) {
+        const std::string_view text = _stream.take_number();
         const char first = text[text[0] == '-' ? 1 : 0];
         if (first == 'N' || first == 'I') {
             constexpr double inf = std::numeric_limits<double>::infinity();
@@ -158,7 +158,7 @@ private:
     }
 
     Router _route;
-    const TextStream& _stream;
+    TextStream& _stream;
     MappedText* _mapped;  ///< nullptr for text that is not a mapped file
     int _depth = 0;
 };

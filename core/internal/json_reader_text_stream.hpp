@@ -95,13 +95,14 @@ inline LexedNumber lex_number(const char* p) {
 /// SkipWhitespace for this stream: the reader calls it before every value and every token.
 ///
 /// The reader's own number grammar refuses numbers beyond its range (an integer of some 310
-/// digits, an exponent past 308), which this format keeps. So numbers are read here instead: where
-/// skip_whitespace() finds a number's first character, it reads the number with lex_number() and
-/// shows the reader a short stand-in in its place, which the reader's grammar takes the same way:
-/// "0" for a number (the adapter then takes the real text from number(), where it stands),
-/// and for a fault a stand-in that the reader refuses with the same cause. Tell() counts in the
-/// real text, so the reader's offsets are the real ones: the stand-in's first character stands
-/// at the number's first, its end at where the real text goes on.
+/// digits, an exponent past 308), which this format keeps. So numbers are read here instead:
+/// where skip_whitespace() finds a number's first character, it reads the number with
+/// lex_number() and shows the reader a short stand-in in its place, which the reader's grammar
+/// takes the same way: "0" for a number, which the reader hands its handler as the integer 0,
+/// and for a fault a stand-in that the reader refuses with the same cause. The handler then
+/// takes the real number with take_number(), which also moves the stream back into the text.
+/// Tell() counts in the real text, so the reader's offsets are the real ones: the stand-in's
+/// first character stands at the number's first, its end at the fault.
 class TextStream {
 public:
     using Ch = char;
@@ -111,7 +112,7 @@ public:
 
     Ch Peek() const { return *_at; }
     Ch Take() { return *_at++; }
-    /// The reader asks only on a stand-in's first character or past its last.
+    /// The reader asks only in the text, on a stand-in's first character, or past its last.
     std::size_t Tell() const {
         const char* at = _at;
         if (at == _stand_in) at = _number;
@@ -124,20 +125,24 @@ public:
     void Put(Ch) {}
     std::size_t PutEnd(Ch*) { return 0; }
 
-    void skip_whitespace() {
-        if (_at == _stand_in_end) _at = _resume;  // the reader has taken the stand-in
-        else if (_at == _stand_in) return;        // still shown
+    /// Inline: it runs before every token, and a number is seldom what comes next.
+    [[gnu::always_inline]] void skip_whitespace() {
         _at = internal::skip_whitespace(_at);
         const char c = *_at;
-        if (c == '-' || (c >= '0' && c <= '9') || c == 'N' || c == 'I') stand_in_for_number();
+        if (static_cast<unsigned char>(c - '0') < 10 || c == '-' || c == 'N' || c == 'I') stand_in_for_number();
+    }
+
+    /// The number the reader has just taken as its stand-in "0", as it stands in the text;
+    /// the stream goes on after it.
+    std::string_view take_number() {
+        _at = _resume;
+        return {_number, static_cast<std::size_t>(_resume - _number)};
     }
 
     /// The first byte of the text.
     const char* begin() const { return _begin; }
-    /// Where the reader stands in the text: past the last character it took, outside numbers.
+    /// Where the reader stands in the text: past the last character it took.
     const char* position() const { return _at; }
-    /// The text of the last number the reader took.
-    std::string_view number() const { return {_number, static_cast<std::size_t>(_resume - _number)}; }
 
 private:
     void stand_in_for_number() {
@@ -161,7 +166,7 @@ private:
     const char* _stand_in = nullptr;     ///< the last stand-in shown, a literal
     const char* _stand_in_end = nullptr;
     const char* _number = nullptr;       ///< the first character of the number it stands for
-    const char* _resume = nullptr;       ///< where the text goes on after it
+    const char* _resume = nullptr;       ///< past its last, or where its fault is
 };
 
 }  // namespace core::json::internal
