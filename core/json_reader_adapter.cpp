@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -18,7 +20,7 @@
 
 // The reader's hook for a stream's own whitespace skipping, as it has for its own streams.
 template <>
-inline void rapidjson::SkipWhitespace(core::json::internal::TextStream& is) {
+[[gnu::always_inline]] inline void rapidjson::SkipWhitespace(core::json::internal::TextStream& is) {
     is.skip_whitespace();
 }
 
@@ -73,18 +75,15 @@ public:
 
     // The parser has read the stand-in "0" of the number the stream read: its text is the stream's.
     bool Uint(unsigned /*stand_in*/) {
-        const std::string_view text = _stream.take_number();
-        const char first = text[text[0] == '-' ? 1 : 0];
-        if (first == 'N' || first == 'I') {
+        const auto [text, kind] = _stream.take_number();
+        if (kind == LexedNumber::Kind::integer) return _route.integer(text), true;
+        if (kind == LexedNumber::Kind::word) {
             constexpr double inf = std::numeric_limits<double>::infinity();
             if (text == "NaN") return _route.real(std::numeric_limits<double>::quiet_NaN()), true;
             if (text == "Infinity") return _route.real(inf), true;
             if (text == "-Infinity") return _route.real(-inf), true;
             return fail(offset_of(text.data()), not_a_number(text));
         }
-        bool integer = true;
-        for (const char c : text) integer &= c != '.' && c != 'e' && c != 'E';
-        if (integer) return _route.integer(text), true;
         double real = 0.0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
         if (ec == std::errc::result_out_of_range) real = out_of_range(text);
@@ -131,15 +130,26 @@ private:
     // stand once the parse has stopped (see explain), so a refusal here that they do not explain
     // is an escape's: it is put at the string's opening quote.
     bool check_string(const char* str, std::size_t length) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(str);
-        unsigned char high = 0;
-        for (std::size_t i = 0; i < length; ++i) high |= bytes[i];
-        if (high < 0x80) return true;
+        if (ascii(str, length)) return true;
         const std::string_view s(str, length);
         char32_t ignored;
         for (std::size_t pos = 0; pos < s.size();)
             if (!utf8::decode(s, pos, ignored)) return fail(opening_quote(), std::string(LONE_SURROGATE));
         return true;
+    }
+
+    // 8 bytes at a time: keys and names are mostly that long or longer.
+    static bool ascii(const char* str, std::size_t length) {
+        constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+        std::uint64_t high = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, str + i, sizeof word);
+            high |= word;
+        }
+        for (; i < length; ++i) high |= static_cast<unsigned char>(str[i]);
+        return (high & HIGH) == 0;
     }
 
     // The quote that opens the string the parser has just read (it stands just past its closing

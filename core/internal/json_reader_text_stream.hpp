@@ -41,10 +41,25 @@ inline const char* skip_whitespace(const char* p) {
 #endif
 }
 
+/// Whether `c` may start a number: a minus, a digit, or the N and I of NaN and Infinity.
+/// One look at a mask, with no load: it is asked before every token, on the character the
+/// whitespace step has just found.
+inline bool starts_number(char c) {
+    constexpr std::uint64_t STARTS = [] {
+        std::uint64_t bits = 0;
+        for (const char s : std::string_view("-0123456789NI")) bits |= std::uint64_t{1} << (s - '-');
+        return bits;
+    }();
+    const unsigned from_minus = static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'-'};
+    return from_minus < 64 && ((STARTS >> from_minus) & 1) != 0;
+}
+
 /// What the number grammar makes of the text at a number's first character.
 struct LexedNumber {
     enum class Kind {
-        number,              ///< a number, or a word the adapter judges (NaN, Inf, Infinity, with a sign, fraction or exponent)
+        integer,             ///< digits alone, with a sign or not
+        real,                ///< with a fraction or an exponent
+        word,                ///< NaN, Inf or Infinity, with anything the grammar allows around it: the adapter judges it
         no_value,            ///< no number starts there: a sign alone, a misspelt word
         no_fraction_digit,   ///< a decimal point with no digit after it
         no_exponent_digit,   ///< an exponent with no digit
@@ -64,6 +79,7 @@ inline LexedNumber lex_number(const char* p) {
             if (*p != *w) return false;
         return true;
     };
+    Kind kind = Kind::integer;
     if (*p == '-') ++p;
     if (*p == '0') {
         ++p;
@@ -71,8 +87,10 @@ inline LexedNumber lex_number(const char* p) {
         while (digit(*p)) ++p;
     } else if (*p == 'N') {
         if (!word("NaN")) return {Kind::no_value, p};
+        kind = Kind::word;
     } else if (*p == 'I') {
         if (!word("Inf") || (*p == 'i' && !word("inity"))) return {Kind::no_value, p};
+        kind = Kind::word;
     } else {
         return {Kind::no_value, p};
     }
@@ -80,14 +98,16 @@ inline LexedNumber lex_number(const char* p) {
         ++p;
         if (!digit(*p)) return {Kind::no_fraction_digit, p};
         while (digit(*p)) ++p;
+        if (kind == Kind::integer) kind = Kind::real;
     }
     if (*p == 'e' || *p == 'E') {
         ++p;
         if (*p == '+' || *p == '-') ++p;
         if (!digit(*p)) return {Kind::no_exponent_digit, p};
         while (digit(*p)) ++p;
+        if (kind == Kind::integer) kind = Kind::real;
     }
-    return {Kind::number, p};
+    return {kind, p};
 }
 
 /// The text as RapidJSON's reader reads it, through the reading half of its stream concept
@@ -128,15 +148,18 @@ public:
     /// Inline: it runs before every token, and a number is seldom what comes next.
     [[gnu::always_inline]] void skip_whitespace() {
         _at = internal::skip_whitespace(_at);
-        const char c = *_at;
-        if (static_cast<unsigned char>(c - '0') < 10 || c == '-' || c == 'N' || c == 'I') stand_in_for_number();
+        if (starts_number(*_at)) stand_in_for_number();
     }
 
-    /// The number the reader has just taken as its stand-in "0", as it stands in the text;
-    /// the stream goes on after it.
-    std::string_view take_number() {
+    /// A number as it stands in the text, and its kind (integer, real or word).
+    struct Number {
+        std::string_view text;
+        LexedNumber::Kind kind;
+    };
+    /// The number the reader has just taken as its stand-in "0"; the stream goes on after it.
+    Number take_number() {
         _at = _resume;
-        return {_number, static_cast<std::size_t>(_resume - _number)};
+        return {{_number, static_cast<std::size_t>(_resume - _number)}, _kind};
     }
 
     /// The first byte of the text.
@@ -145,15 +168,19 @@ public:
     const char* position() const { return _at; }
 
 private:
-    void stand_in_for_number() {
+    // Out of line, so that the step before every token stays small enough to be inline.
+    [[gnu::noinline]] void stand_in_for_number() {
         const LexedNumber lexed = lex_number(_at);
         std::string_view stand_in;
         switch (lexed.kind) {
-            case LexedNumber::Kind::number: stand_in = "0"; break;
+            case LexedNumber::Kind::integer:
+            case LexedNumber::Kind::real:
+            case LexedNumber::Kind::word: stand_in = "0"; break;
             case LexedNumber::Kind::no_value: stand_in = "-"; break;
             case LexedNumber::Kind::no_fraction_digit: stand_in = "0."; break;
             case LexedNumber::Kind::no_exponent_digit: stand_in = "0e"; break;
         }
+        _kind = lexed.kind;
         _number = _at;
         _resume = lexed.at;
         // A literal's NUL follows it: the reader's number ends there.
@@ -167,6 +194,7 @@ private:
     const char* _stand_in_end = nullptr;
     const char* _number = nullptr;       ///< the first character of the number it stands for
     const char* _resume = nullptr;       ///< past its last, or where its fault is
+    LexedNumber::Kind _kind = LexedNumber::Kind::integer;
 };
 
 }  // namespace core::json::internal
