@@ -73,21 +73,31 @@ public:
     bool Null() { return _route.null(), true; }
     bool Bool(bool b) { return _route.boolean(b), true; }
 
-    // The parser has read the stand-in "0" of the number the stream read: its text is the stream's.
+    // The parser has read the stand-in "0" of a number: the number is the stream's to read.
     bool Uint(unsigned /*stand_in*/) {
-        const auto [text, kind] = _stream.take_number();
-        if (kind == LexedNumber::Kind::integer) return _route.integer(text), true;
-        if (kind == LexedNumber::Kind::word) {
-            constexpr double inf = std::numeric_limits<double>::infinity();
-            if (text == "NaN") return _route.real(std::numeric_limits<double>::quiet_NaN()), true;
-            if (text == "Infinity") return _route.real(inf), true;
-            if (text == "-Infinity") return _route.real(-inf), true;
-            return fail(offset_of(text.data()), not_a_number(text));
+        using Kind = LexedNumber::Kind;
+        const auto [kind, text] = _stream.take_number();
+        switch (kind) {
+            case Kind::integer: return _route.integer(text), true;
+            case Kind::real: {
+                double real = 0.0;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
+                if (ec == std::errc::result_out_of_range) real = out_of_range(text);
+                return _route.real(real), true;
+            }
+            case Kind::word: {
+                constexpr double inf = std::numeric_limits<double>::infinity();
+                if (text == "NaN") return _route.real(std::numeric_limits<double>::quiet_NaN()), true;
+                if (text == "Infinity") return _route.real(inf), true;
+                if (text == "-Infinity") return _route.real(-inf), true;
+                return fail(offset_of(text.data()), not_a_number(text));
+            }
+            // The faults the parser's own grammar would have found, said as it says them.
+            case Kind::no_value: return fail(offset_of(text.data() + text.size()), rapidjson::kParseErrorValueInvalid);
+            case Kind::no_fraction_digit: return fail(offset_of(text.data() + text.size()), rapidjson::kParseErrorNumberMissFraction);
+            case Kind::no_exponent_digit: return fail(offset_of(text.data() + text.size()), rapidjson::kParseErrorNumberMissExponent);
         }
-        double real = 0.0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
-        if (ec == std::errc::result_out_of_range) real = out_of_range(text);
-        return _route.real(real), true;
+        return false;
     }
 
     bool String(const char* str, rapidjson::SizeType length, bool /*copy*/) {
@@ -116,8 +126,9 @@ private:
         return fail(std::string_view::npos, nested_too_deep());
     }
 
-    bool fail(std::size_t offset, std::string cause) {
-        stop = AdapterStop{offset, std::move(cause)};
+    template <typename Cause>
+    bool fail(std::size_t offset, Cause&& cause) {
+        stop = AdapterStop{offset, std::forward<Cause>(cause)};
         return false;
     }
 
@@ -129,8 +140,10 @@ private:
     // a lone \u escape leaves. Raw bytes that are not UTF-8 are found and reported where they
     // stand once the parse has stopped (see explain), so a refusal here that they do not explain
     // is an escape's: it is put at the string's opening quote.
-    bool check_string(const char* str, std::size_t length) {
-        if (ascii(str, length)) return true;
+    bool check_string(const char* str, std::size_t length) { return ascii(str, length) || check_utf8(str, length); }
+
+    // Out of line: names are mostly ASCII, and every string is checked.
+    [[gnu::noinline]] bool check_utf8(const char* str, std::size_t length) {
         const std::string_view s(str, length);
         char32_t ignored;
         for (std::size_t pos = 0; pos < s.size();)

@@ -128,16 +128,18 @@ void explain(std::string_view text, std::size_t skip, const rapidjson::ParseResu
     if (scanned.nul != std::string_view::npos) fail_at(text, scanned.nul, "NUL character");
     const std::string_view rest = text.substr(skip);
     const std::size_t offset = parsed.Offset();  // from the start of the parsed text
-    if (parsed.Code() == rapidjson::kParseErrorTermination && stop) {
-        std::size_t at = stop->offset;
+    std::size_t at = offset;
+    rapidjson::ParseErrorCode code = parsed.Code();
+    if (code == rapidjson::kParseErrorTermination && stop) {
+        at = stop->offset;
         if (at == std::string_view::npos) {  // at the bracket the parser has just taken
             at = offset;
             if (at > 0 && (rest[at - 1] == '[' || rest[at - 1] == '{')) --at;
         }
-        fail_at(text, skip + at, stop->cause);
+        if (const auto* words = std::get_if<std::string>(&stop->cause)) fail_at(text, skip + at, *words);
+        code = std::get<rapidjson::ParseErrorCode>(stop->cause);
     }
-    std::size_t at = offset;
-    const std::string cause = syntax_error(rest, at, parsed.Code());
+    const std::string cause = syntax_error(rest, at, code);
     fail_at(text, skip + at, cause);
 }
 

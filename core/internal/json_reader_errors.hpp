@@ -5,16 +5,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <rapidjson/error/error.h>
 
 namespace core::json::internal {
 
-/// Why the adapter itself stopped the parse, and where.
+/// Why the adapter itself stopped the parse, and where: in its own words, or, for a fault in a
+/// number (which the adapter reads in the parser's place), as the parser's own error code.
 struct AdapterStop {
     /// From the start of the parsed text; npos for the bracket the parser has just taken.
     std::size_t offset;
-    std::string cause;
+    std::variant<std::string, rapidjson::ParseErrorCode> cause;
 };
 
 /// A number word other than NaN, Infinity and -Infinity.

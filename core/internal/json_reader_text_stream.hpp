@@ -115,14 +115,12 @@ inline LexedNumber lex_number(const char* p) {
 /// SkipWhitespace for this stream: the reader calls it before every value and every token.
 ///
 /// The reader's own number grammar refuses numbers beyond its range (an integer of some 310
-/// digits, an exponent past 308), which this format keeps. So numbers are read here instead:
-/// where skip_whitespace() finds a number's first character, it reads the number with
-/// lex_number() and shows the reader a short stand-in in its place, which the reader's grammar
-/// takes the same way: "0" for a number, which the reader hands its handler as the integer 0,
-/// and for a fault a stand-in that the reader refuses with the same cause. The handler then
-/// takes the real number with take_number(), which also moves the stream back into the text.
-/// Tell() counts in the real text, so the reader's offsets are the real ones: the stand-in's
-/// first character stands at the number's first, its end at the fault.
+/// digits, an exponent past 308), which this format keeps. So the reader never sees a number:
+/// where skip_whitespace() finds a number's first character, it shows the reader the stand-in
+/// "0" in its place, which the reader takes as the integer 0, or refuses where it wants a token,
+/// as it would the number. Its handler then takes the real number with take_number(), which
+/// reads it from the text with lex_number() and moves the stream past it. Tell() counts in the
+/// real text: on the stand-in, it is where the number starts.
 class TextStream {
 public:
     using Ch = char;
@@ -132,34 +130,32 @@ public:
 
     Ch Peek() const { return *_at; }
     Ch Take() { return *_at++; }
-    /// The reader asks only in the text, on a stand-in's first character, or past its last.
-    std::size_t Tell() const {
-        const char* at = _at;
-        if (at == _stand_in) at = _number;
-        else if (at == _stand_in_end) at = _resume;
-        return static_cast<std::size_t>(at - _begin);
-    }
+    std::size_t Tell() const { return static_cast<std::size_t>((_at == STAND_IN ? _number : _at) - _begin); }
     // The writing half of the concept, for a parse in place, which this stream is never given;
     // the reader's code names it all the same.
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) {}
     std::size_t PutEnd(Ch*) { return 0; }
 
-    /// Inline: it runs before every token, and a number is seldom what comes next.
+    /// Inline: it runs before every token.
     [[gnu::always_inline]] void skip_whitespace() {
         _at = internal::skip_whitespace(_at);
-        if (starts_number(*_at)) stand_in_for_number();
+        if (starts_number(*_at)) {
+            _number = _at;
+            _at = STAND_IN;
+        }
     }
 
-    /// A number as it stands in the text, and its kind (integer, real or word).
+    /// The number the reader has just taken as its stand-in: its kind, and its text as it stands
+    /// (for a fault, up to the fault). The stream goes on after it.
     struct Number {
-        std::string_view text;
         LexedNumber::Kind kind;
+        std::string_view text;
     };
-    /// The number the reader has just taken as its stand-in "0"; the stream goes on after it.
     Number take_number() {
-        _at = _resume;
-        return {{_number, static_cast<std::size_t>(_resume - _number)}, _kind};
+        const LexedNumber lexed = lex_number(_number);
+        _at = lexed.at;
+        return {lexed.kind, {_number, static_cast<std::size_t>(lexed.at - _number)}};
     }
 
     /// The first byte of the text.
@@ -168,33 +164,12 @@ public:
     const char* position() const { return _at; }
 
 private:
-    // Out of line, so that the step before every token stays small enough to be inline.
-    [[gnu::noinline]] void stand_in_for_number() {
-        const LexedNumber lexed = lex_number(_at);
-        std::string_view stand_in;
-        switch (lexed.kind) {
-            case LexedNumber::Kind::integer:
-            case LexedNumber::Kind::real:
-            case LexedNumber::Kind::word: stand_in = "0"; break;
-            case LexedNumber::Kind::no_value: stand_in = "-"; break;
-            case LexedNumber::Kind::no_fraction_digit: stand_in = "0."; break;
-            case LexedNumber::Kind::no_exponent_digit: stand_in = "0e"; break;
-        }
-        _kind = lexed.kind;
-        _number = _at;
-        _resume = lexed.at;
-        // A literal's NUL follows it: the reader's number ends there.
-        _stand_in = _at = stand_in.data();
-        _stand_in_end = _stand_in + stand_in.size();
-    }
+    /// A number, as the reader takes it; the NUL after it ends it.
+    static constexpr char STAND_IN[] = "0";
 
     const char* _begin;
-    const char* _at;                     ///< in the text, or in the stand-in shown
-    const char* _stand_in = nullptr;     ///< the last stand-in shown, a literal
-    const char* _stand_in_end = nullptr;
-    const char* _number = nullptr;       ///< the first character of the number it stands for
-    const char* _resume = nullptr;       ///< past its last, or where its fault is
-    LexedNumber::Kind _kind = LexedNumber::Kind::integer;
+    const char* _at;                ///< in the text, or on the stand-in or just past it
+    const char* _number = nullptr;  ///< where the last number shown as the stand-in starts
 };
 
 }  // namespace core::json::internal
