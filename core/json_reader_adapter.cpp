@@ -18,7 +18,8 @@
 #include "internal/json_reader_text_stream.hpp"
 #include "internal/utf8.hpp"
 
-// The reader's hook for a stream's own whitespace skipping, as it has for its own streams.
+// The reader's hook for a stream's own whitespace skipping, as it has for its own streams;
+// always inline, as TextStream::skip_whitespace is.
 template <>
 [[gnu::always_inline]] inline void rapidjson::SkipWhitespace(core::json::internal::TextStream& is) {
     is.skip_whitespace();
@@ -27,12 +28,12 @@ template <>
 namespace core::json::internal {
 namespace {
 
-// Numbers reach the adapter as their text (read by the stream, see TextStream), so integers
-// keep every digit and reals are rounded once, exactly, by from_chars. The parser recurses (its
-// iterative mode is much slower), but the adapter stops it at MAX_NESTING levels, which runs in
-// well under half a megabyte of stack. The text is not checked as UTF-8 beforehand: outside
-// strings any byte above ASCII is a syntax error anyway, and the adapter checks the strings that
-// hold one.
+// No flag for numbers: the parser is shown a stand-in for each (see TextStream), and the adapter
+// reads the number itself from the text, so integers keep every digit and reals are rounded
+// once, exactly, by from_chars. The parser recurses (its iterative mode is much slower), but the
+// adapter stops it at MAX_NESTING levels, which runs in well under half a megabyte of stack. The
+// text is not checked as UTF-8 beforehand: outside strings any byte above ASCII is a syntax
+// error anyway, and the adapter checks the strings that hold one.
 constexpr unsigned FLAGS = rapidjson::kParseDefaultFlags;
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
@@ -92,12 +93,13 @@ public:
                 if (text == "-Infinity") return _route.real(-inf), true;
                 return fail(offset_of(text.data()), not_a_number(text));
             }
-            // The faults the parser's own grammar would have found, said as it says them.
-            case Kind::no_value: return fail(offset_of(text.data() + text.size()), rapidjson::kParseErrorValueInvalid);
-            case Kind::no_fraction_digit: return fail(offset_of(text.data() + text.size()), rapidjson::kParseErrorNumberMissFraction);
-            case Kind::no_exponent_digit: return fail(offset_of(text.data() + text.size()), rapidjson::kParseErrorNumberMissExponent);
+            default: break;
         }
-        return false;
+        // A fault the parser's own grammar would have found, said as it says it, where it is.
+        const std::size_t fault = offset_of(text.data() + text.size());
+        if (kind == Kind::no_fraction_digit) return fail(fault, rapidjson::kParseErrorNumberMissFraction);
+        if (kind == Kind::no_exponent_digit) return fail(fault, rapidjson::kParseErrorNumberMissExponent);
+        return fail(fault, rapidjson::kParseErrorValueInvalid);
     }
 
     bool String(const char* str, rapidjson::SizeType length, bool /*copy*/) {
@@ -151,7 +153,7 @@ private:
         return true;
     }
 
-    // 8 bytes at a time: keys and names are mostly that long or longer.
+    // Whether a string is plain ASCII, as most are; 8 bytes at a time, as every string is asked.
     static bool ascii(const char* str, std::size_t length) {
         constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
         std::uint64_t high = 0;

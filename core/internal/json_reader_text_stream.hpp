@@ -1,5 +1,5 @@
 /** @file The text as the reader's parser reads it: whitespace skipped a block at a time, and
- * numbers read by the stream itself, exactly, however long, where they stand. */
+ * numbers kept from the parser's own grammar, to be read exactly, however long, where they stand. */
 #pragma once
 
 #include <cstddef>
@@ -137,7 +137,8 @@ public:
     void Put(Ch) {}
     std::size_t PutEnd(Ch*) { return 0; }
 
-    /// Inline: it runs before every token.
+    /// Always inline: it runs before every token (out of line at some of the parser's call
+    /// sites, where GCC put it, it cost a tenth of the reader's time).
     [[gnu::always_inline]] void skip_whitespace() {
         _at = internal::skip_whitespace(_at);
         if (starts_number(*_at)) {

@@ -257,4 +257,39 @@ TEST(JsonReader, ErrorsGiveLineColumnAndCause) {
     }
 }
 
+// The parser never sees a number, only a stand-in for it: wherever a number stands, where a
+// value or a token is wanted, beside a fault or past the parser's range, it is refused as the
+// parser would refuse it, at its own place.
+TEST(JsonReader, ANumberIsRefusedAsTheParserWouldWhereverItStands) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"[1.5.]", "line 1, column 5: expected ',' or ']'"},
+        {"[1e5e]", "line 1, column 5: expected ',' or ']'"},
+        {"[1e400.]", "line 1, column 7: expected ',' or ']'"},
+        {"1.5.", "line 1, column 4: trailing content after the top-level value"},
+        {"{1: 2}", "line 1, column 2: expected a member name in double quotes"},
+        {"{\"a\" 1}", "line 1, column 6: expected ':'"},
+        {"{\"a\": 1 2}", "line 1, column 9: expected ',' or '}'"},
+        {"[1 -]", "line 1, column 4: expected ',' or ']'"},
+        {"[01]", "line 1, column 3: expected ',' or ']'"},
+        {"[-x]", "line 1, column 3: expected a JSON value"},
+        {"{\"a\":-}", "line 1, column 7: expected a JSON value"},
+        {"-", "line 1, column 2: expected a JSON value"},
+        {"[.5]", "line 1, column 2: expected a JSON value"},
+        {"[NaNe]", "line 1, column 6: expected a digit in the exponent"},
+        {"[Infx]", "line 1, column 2: \"Inf\" is not a number (only NaN, Infinity and -Infinity are)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            core::json::parse(c.text);
+            ADD_FAILURE() << "read";
+        } catch (const core::json::ParseError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+}
+
 }  // namespace
