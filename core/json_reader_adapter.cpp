@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -77,6 +78,7 @@ public:
     // The parser has read the stand-in "0" of a number: the number is the stream's to read.
     bool Uint(unsigned /*stand_in*/) {
         using Kind = LexedNumber::Kind;
+        if (!_stream.took_stand_in()) return Default();
         const auto [kind, text] = _stream.take_number();
         switch (kind) {
             case Kind::integer: return _route.integer(text), true;
@@ -101,6 +103,11 @@ public:
         if (kind == Kind::no_exponent_digit) return fail(fault, rapidjson::kParseErrorNumberMissExponent);
         return fail(fault, rapidjson::kParseErrorValueInvalid);
     }
+
+    // Any other number event (Int, Double, RawNumber...) would be a number the parser read
+    // itself, which the stream never lets it: a parser that skips whitespace other than through
+    // its hook before a value. Said at once rather than read wrong.
+    [[noreturn]] bool Default() { throw std::logic_error("the JSON parser read a number past the reader's stream"); }
 
     bool String(const char* str, rapidjson::SizeType length, bool /*copy*/) {
         if (!check_string(str, length)) return false;

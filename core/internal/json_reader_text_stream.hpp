@@ -153,6 +153,8 @@ public:
         LexedNumber::Kind kind;
         std::string_view text;
     };
+    /// Whether the reader has just taken the stand-in, and nothing after it.
+    bool took_stand_in() const { return _at == STAND_IN + 1; }
     Number take_number() {
         const LexedNumber lexed = lex_number(_number);
         _at = lexed.at;
