@@ -147,14 +147,15 @@ public:
         }
     }
 
-    /// The number the reader has just taken as its stand-in: its kind, and its text as it stands
-    /// (for a fault, up to the fault). The stream goes on after it.
+    /// Whether the reader has just taken the stand-in, and nothing after it.
+    bool took_stand_in() const { return _at == STAND_IN + 1; }
+
+    /// A number's kind, and its text as it stands (for a fault, up to the fault).
     struct Number {
         LexedNumber::Kind kind;
         std::string_view text;
     };
-    /// Whether the reader has just taken the stand-in, and nothing after it.
-    bool took_stand_in() const { return _at == STAND_IN + 1; }
+    /// The number the reader has just taken as its stand-in; the stream goes on after it.
     Number take_number() {
         const LexedNumber lexed = lex_number(_number);
         _at = lexed.at;
