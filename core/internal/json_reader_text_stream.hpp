@@ -50,8 +50,9 @@ inline bool starts_number(char c) {
         for (const char s : std::string_view("-0123456789NI")) bits |= std::uint64_t{1} << (s - '-');
         return bits;
     }();
+    // Past N, and below the minus: the quote, the comma, the brackets and the braces leave at once.
     const unsigned from_minus = static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'-'};
-    return from_minus < 64 && ((STARTS >> from_minus) & 1) != 0;
+    return from_minus <= unsigned{'N' - '-'} && ((STARTS >> from_minus) & 1) != 0;
 }
 
 /// What the number grammar makes of the text at a number's first character.
