@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/x_property.hpp"
 
 extern char** environ;
 
@@ -37,24 +40,12 @@ constexpr const char* CONFIG = R"(<?xml version="1.0" encoding="UTF-8"?>
 // Whether a window manager has announced itself on the root and its announcing window exists
 // (a manager that died leaves the property naming a window that is gone).
 bool managed(Display* display) {
-    const Window root = DefaultRootWindow(display);
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    Window announcer = 0;
-    if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &left, &data) ==
-            Success &&
-        data && type == XA_WINDOW && format == 32 && items == 1) {
-        announcer = Window(*reinterpret_cast<const unsigned long*>(data));
-    }
-    if (data) XFree(data);
-    if (announcer == 0) return false;
+    const std::optional<unsigned long> announcer =
+        read_x_number(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (!announcer || *announcer == 0) return false;
     XWindowAttributes attributes{};
     XSync(display, False);
-    return XGetWindowAttributes(display, announcer, &attributes) != 0;
+    return XGetWindowAttributes(display, Window(*announcer), &attributes) != 0;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/x_property.hpp"
+
 namespace e2e {
 namespace {
 
@@ -90,48 +92,24 @@ std::optional<WindowId> X11Client::find_window(const std::string& wanted, std::c
 }
 
 std::string X11Client::title(WindowId window) {
-    std::string result;
-    const Atom net_wm_name = XInternAtom(_display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(_display, "UTF8_STRING", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    if (succeeded(_display, [&] {
-            XGetWindowProperty(_display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &items,
-                               &left, &data);
-        }) &&
-        data && type == utf8) {
-        result.assign(reinterpret_cast<const char*>(data), items);
-    }
-    if (data) XFree(data);
-    if (!result.empty()) return result;
+    std::optional<std::string> name;
+    if (succeeded(_display, [&] { name = read_x_text(_display, window, "_NET_WM_NAME", utf8); }) && name &&
+        !name->empty())
+        return *name;
 
-    char* name = nullptr;
-    if (succeeded(_display, [&] { XFetchName(_display, window, &name); }) && name) result = name;
-    if (name) XFree(name);
+    std::string result;
+    char* old_name = nullptr;
+    if (succeeded(_display, [&] { XFetchName(_display, window, &old_name); }) && old_name) result = old_name;
+    if (old_name) XFree(old_name);
     return result;
 }
 
 pid_t X11Client::pid_of(WindowId window) {
-    const Atom net_wm_pid = XInternAtom(_display, "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long left = 0;
-    unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (succeeded(_display, [&] {
-            XGetWindowProperty(_display, window, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &left, &data);
-        }) &&
-        data && type == XA_CARDINAL && format == 32 && items == 1) {
-        // Format-32 properties come back as longs, whatever the width of long.
-        pid = pid_t(*reinterpret_cast<const unsigned long*>(data));
-    }
-    if (data) XFree(data);
-    return pid;
+    std::optional<unsigned long> pid;
+    if (!succeeded(_display, [&] { pid = read_x_number(_display, window, "_NET_WM_PID", XA_CARDINAL); }) || !pid)
+        return 0;
+    return pid_t(*pid);
 }
 
 Geometry X11Client::geometry(WindowId window) {

@@ -16,6 +16,7 @@
 #include "tarvelune/graphics/keys.hpp"
 #include "tarvelune/graphics/platform.hpp"
 #include "tests/graphics/event_printer.hpp"
+#include "tests/support/sdl_events.hpp"
 
 namespace {
 
@@ -24,64 +25,7 @@ using gfx::EventType;
 using gfx::MouseButton;
 namespace keys = gfx::keys;
 namespace mods = gfx::mods;
-
-SDL_Event key(Uint32 type, SDL_Keycode symbol, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat;
-    event.key.keysym.sym = symbol;
-    event.key.keysym.scancode = SDL_SCANCODE_UNKNOWN;
-    event.key.keysym.mod = mod;
-    return event;
-}
-
-SDL_Event button(Uint32 type, Uint8 which, Sint32 x, Sint32 y, Uint8 clicks = 1) {
-    SDL_Event event{};
-    event.type = type;
-    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.button.button = which;
-    event.button.clicks = clicks;
-    event.button.x = x;
-    event.button.y = y;
-    return event;
-}
-
-SDL_Event motion(Sint32 x, Sint32 y, Sint32 xrel, Sint32 yrel) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.x = x;
-    event.motion.y = y;
-    event.motion.xrel = xrel;
-    event.motion.yrel = yrel;
-    return event;
-}
-
-SDL_Event wheel(Sint32 x, Sint32 y, Sint32 pointer_x, Sint32 pointer_y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
-    SDL_Event event{};
-    event.type = SDL_MOUSEWHEEL;
-    event.wheel.x = x;
-    event.wheel.y = y;
-    event.wheel.preciseX = float(x);
-    event.wheel.preciseY = float(y);
-    event.wheel.direction = direction;
-    event.wheel.mouseX = pointer_x;
-    event.wheel.mouseY = pointer_y;
-    return event;
-}
-
-SDL_Event typed(const char* text) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    std::strncpy(event.text.text, text, sizeof event.text.text - 1);
-    return event;
-}
-
-SDL_Event plain(Uint32 type) {
-    SDL_Event event{};
-    event.type = type;
-    return event;
-}
+namespace sdl = support::sdl;
 
 Event text_event(const char* text) {
     Event event{.type = EventType::text};
@@ -131,49 +75,51 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Keys: presses, the repeats of a held key apart from them, releases; the modifiers
         // held come along (the farm's keys stay the same key with Shift or Caps Lock on).
-        Case{"Press", key(SDL_KEYDOWN, SDLK_z), {.type = EventType::key_press, .key = keys::z}},
-        Case{"PressWithShiftAndCapsLock", key(SDL_KEYDOWN, SDLK_z, KMOD_LSHIFT | KMOD_CAPS),
+        Case{"Press", sdl::key(SDL_KEYDOWN, SDLK_z), {.type = EventType::key_press, .key = keys::z}},
+        Case{"PressWithShiftAndCapsLock", sdl::key(SDL_KEYDOWN, SDLK_z, {.mod = KMOD_LSHIFT | KMOD_CAPS}),
              {.type = EventType::key_press, .key = keys::z, .modifiers = mods::shift | mods::caps_lock}},
-        Case{"Repeat", key(SDL_KEYDOWN, SDLK_BACKSPACE, KMOD_NONE, 1),
+        Case{"Repeat", sdl::key(SDL_KEYDOWN, SDLK_BACKSPACE, {.repeat = 1}),
              {.type = EventType::key_repeat, .key = keys::backspace}},
-        Case{"RepeatWithCtrl", key(SDL_KEYDOWN, SDLK_LEFT, KMOD_RCTRL, 3),
+        Case{"RepeatWithCtrl", sdl::key(SDL_KEYDOWN, SDLK_LEFT, {.mod = KMOD_RCTRL, .repeat = 3}),
              {.type = EventType::key_repeat, .key = keys::left, .modifiers = mods::ctrl}},
-        Case{"Release", key(SDL_KEYUP, SDLK_KP_ENTER, KMOD_NUM),
+        Case{"Release", sdl::key(SDL_KEYUP, SDLK_KP_ENTER, {.mod = KMOD_NUM}),
              {.type = EventType::key_release, .key = keys::keypad_enter, .modifiers = mods::num_lock}},
-        Case{"ReleaseOfAModifier", key(SDL_KEYUP, SDLK_LALT), {.type = EventType::key_release, .key = keys::left_alt}},
+        Case{"ReleaseOfAModifier", sdl::key(SDL_KEYUP, SDLK_LALT),
+             {.type = EventType::key_release, .key = keys::left_alt}},
         // Buttons: all five, pressed and released, with the pointer's place and the clicks.
-        Case{"LeftPress", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 360),
+        Case{"LeftPress", sdl::button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 640, 360),
              {.type = EventType::mouse_press, .button = MouseButton::left, .clicks = 1, .x = 640, .y = 360}},
-        Case{"LeftDoubleClick", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4, 2),
+        Case{"LeftDoubleClick", sdl::button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4, 2),
              {.type = EventType::mouse_press, .button = MouseButton::left, .clicks = 2, .x = 3, .y = 4}},
-        Case{"MiddleRelease", button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 0, 719),
+        Case{"MiddleRelease", sdl::button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 0, 719),
              {.type = EventType::mouse_release, .button = MouseButton::middle, .clicks = 1, .x = 0, .y = 719}},
-        Case{"RightPress", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1279, 0),
+        Case{"RightPress", sdl::button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 1279, 0),
              {.type = EventType::mouse_press, .button = MouseButton::right, .clicks = 1, .x = 1279, .y = 0}},
-        Case{"X1Press", button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 10, 20),
+        Case{"X1Press", sdl::button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 10, 20),
              {.type = EventType::mouse_press, .button = MouseButton::x1, .clicks = 1, .x = 10, .y = 20}},
-        Case{"X2Release", button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X2, 10, 20),
+        Case{"X2Release", sdl::button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X2, 10, 20),
              {.type = EventType::mouse_release, .button = MouseButton::x2, .clicks = 1, .x = 10, .y = 20}},
         // A button held while the pointer leaves the window goes on being followed there.
-        Case{"ReleaseOutsideTheWindow", button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, -5, 800),
+        Case{"ReleaseOutsideTheWindow", sdl::button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, -5, 800),
              {.type = EventType::mouse_release, .button = MouseButton::left, .clicks = 1, .x = -5, .y = 800}},
-        Case{"UnnamedButton", button(SDL_MOUSEBUTTONDOWN, 6, 10, 20), {}},
+        Case{"UnnamedButton", sdl::button(SDL_MOUSEBUTTONDOWN, 6, 10, 20), {}},
         // The pointer's moves, and the wheel where the pointer is.
-        Case{"Motion", motion(100, 200, -3, 7),
+        Case{"Motion", sdl::motion(100, 200, -3, 7),
              {.type = EventType::mouse_motion, .x = 100, .y = 200, .dx = -3, .dy = 7}},
-        Case{"WheelUp", wheel(0, 1, 50, 60), {.type = EventType::mouse_wheel, .x = 50, .y = 60, .wheel_y = 1}},
-        Case{"WheelDownAndLeft", wheel(-2, -3, 7, 8),
+        Case{"WheelUp", sdl::wheel(0, 1, 50, 60), {.type = EventType::mouse_wheel, .x = 50, .y = 60, .wheel_y = 1}},
+        Case{"WheelDownAndLeft", sdl::wheel(-2, -3, 7, 8),
              {.type = EventType::mouse_wheel, .x = 7, .y = 8, .wheel_x = -2, .wheel_y = -3}},
         // Natural scrolling is the player's setting: its steps are kept as the system gives them.
-        Case{"WheelFlipped", wheel(0, 2, 7, 8, SDL_MOUSEWHEEL_FLIPPED),
+        Case{"WheelFlipped", sdl::wheel(0, 2, 7, 8, SDL_MOUSEWHEEL_FLIPPED),
              {.type = EventType::mouse_wheel, .x = 7, .y = 8, .wheel_y = 2}},
         // Typed text, once asked for, byte for byte.
-        Case{"Text", typed(ACCENTS.c_str()), text_event(ACCENTS.c_str())},
-        Case{"LongestText", typed(LONGEST_TEXT.c_str()), text_event(LONGEST_TEXT.c_str())},
+        Case{"Text", sdl::typed(ACCENTS.c_str()), text_event(ACCENTS.c_str())},
+        Case{"LongestText", sdl::typed(LONGEST_TEXT.c_str()), text_event(LONGEST_TEXT.c_str())},
         // What a game has no use for yet.
-        Case{"TextBeingComposed", plain(SDL_TEXTEDITING), {}},
-        Case{"Quit", plain(SDL_QUIT), {EventType::close_request, 0}}, Case{"KeymapChanged", plain(SDL_KEYMAPCHANGED), {}},
-        Case{"FingerDown", plain(SDL_FINGERDOWN), {}}),
+        Case{"TextBeingComposed", sdl::plain(SDL_TEXTEDITING), {}},
+        Case{"Quit", sdl::plain(SDL_QUIT), {EventType::close_request, 0}},
+        Case{"KeymapChanged", sdl::plain(SDL_KEYMAPCHANGED), {}},
+        Case{"FingerDown", sdl::plain(SDL_FINGERDOWN), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The X server's own key event, as SDL queues it for the window system's events just before
@@ -222,46 +168,46 @@ INSTANTIATE_TEST_SUITE_P(
     X11, KeySequences,
     testing::Values(
         KeySequence{"ReleasedBetween",
-                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, E_CODE),
-                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1)},
+                    {x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, E_CODE),
+                     x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e, {.repeat = 1})},
                     {EventType::key_press, EventType::key_press}},
         KeySequence{"ReleasedBetweenThreeTimes",
-                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, E_CODE),
-                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1), x_key(KeyRelease, E_CODE),
-                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1), x_key(KeyRelease, E_CODE),
-                     key(SDL_KEYUP, SDLK_e)},
+                    {x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, E_CODE),
+                     x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e, {.repeat = 1}), x_key(KeyRelease, E_CODE),
+                     x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e, {.repeat = 1}), x_key(KeyRelease, E_CODE),
+                     sdl::key(SDL_KEYUP, SDLK_e)},
                     {EventType::key_press, EventType::key_press, EventType::key_press, EventType::key_release}},
         // Held down, the key sends presses alone: its repeats stay repeats.
         KeySequence{"Held",
-                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyPress, E_CODE),
-                     key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1), x_key(KeyPress, E_CODE),
-                     key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1)},
+                    {x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e), x_key(KeyPress, E_CODE),
+                     sdl::key(SDL_KEYDOWN, SDLK_e, {.repeat = 1}), x_key(KeyPress, E_CODE),
+                     sdl::key(SDL_KEYDOWN, SDLK_e, {.repeat = 1})},
                     {EventType::key_press, EventType::key_repeat, EventType::key_repeat}},
         KeySequence{"AnotherKeyReleased",
-                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, R_CODE),
-                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1)},
+                    {x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, R_CODE),
+                     x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e, {.repeat = 1})},
                     {EventType::key_press, EventType::key_repeat}},
         // Where SDL makes a key-down of no X event of its own, its flag stands.
         KeySequence{"ReleasedBetweenThenARepeatOfNoXEvent",
-                    {x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, E_CODE),
-                     x_key(KeyPress, E_CODE), key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1),
-                     key(SDL_KEYDOWN, SDLK_e, KMOD_NONE, 1)},
+                    {x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e), x_key(KeyRelease, E_CODE),
+                     x_key(KeyPress, E_CODE), sdl::key(SDL_KEYDOWN, SDLK_e, {.repeat = 1}),
+                     sdl::key(SDL_KEYDOWN, SDLK_e, {.repeat = 1})},
                     {EventType::key_press, EventType::key_press, EventType::key_repeat}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Input, TypedTextComesOnlyBetweenStartAndStop) {
     // SDL composes text from the start, unasked; a screen that did not ask sees none of it.
     EXPECT_FALSE(gfx::text_input_started());
-    EXPECT_EQ(taken(typed("a")), std::vector<Event>{Event{}});
+    EXPECT_EQ(taken(sdl::typed("a")), std::vector<Event>{Event{}});
 
     gfx::start_text_input();
     EXPECT_TRUE(gfx::text_input_started());
-    EXPECT_EQ(taken(typed("b")), std::vector<Event>{text_event("b")});
-    EXPECT_EQ(taken(typed("b")).at(0).typed(), "b");
+    EXPECT_EQ(taken(sdl::typed("b")), std::vector<Event>{text_event("b")});
+    EXPECT_EQ(taken(sdl::typed("b")).at(0).typed(), "b");
 
     gfx::stop_text_input();
     EXPECT_FALSE(gfx::text_input_started());
-    EXPECT_EQ(taken(typed("c")), std::vector<Event>{Event{}});
+    EXPECT_EQ(taken(sdl::typed("c")), std::vector<Event>{Event{}});
     gfx::stop_text_input();  // twice is harmless
     EXPECT_FALSE(gfx::text_input_started());
 }
@@ -283,7 +229,7 @@ TEST_F(Input, ModifiersAreEitherSidesKeyAndTheLocks) {
                             ModCase{KMOD_LCTRL | KMOD_RALT | KMOD_LGUI | KMOD_CAPS | KMOD_NUM,
                                     mods::ctrl | mods::alt | mods::super | mods::caps_lock | mods::num_lock}}) {
         SCOPED_TRACE(c.sdl);
-        const std::vector<Event> events = taken(key(SDL_KEYDOWN, SDLK_a, c.sdl));
+        const std::vector<Event> events = taken(sdl::key(SDL_KEYDOWN, SDLK_a, {.mod = c.sdl}));
         ASSERT_EQ(events.size(), 1U);
         EXPECT_EQ(events[0].modifiers, c.expected);
         SDL_SetModState(SDL_Keymod(c.sdl));

@@ -14,12 +14,14 @@
 
 #include "tarvelune/graphics/draw.hpp"
 #include "tests/graphics/event_printer.hpp"
+#include "tests/support/sdl_events.hpp"
 
 namespace {
 
 using gfx::Event;
 using gfx::EventType;
 namespace keys = gfx::keys;
+namespace sdl = support::sdl;
 
 // Sets an environment variable for one test and puts back what was there.
 class ScopedEnv {
@@ -52,38 +54,23 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
     }
 
-    static void push_key(Uint32 type, SDL_Keycode symbol, SDL_Scancode place, Uint8 repeat = 0) {
-        SDL_Event event{};
-        event.type = type;
-        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.key.repeat = repeat;
-        event.key.keysym.sym = symbol;
-        event.key.keysym.scancode = place;
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
-
-    static void push(Uint32 type, Uint8 window_event = 0) {
-        SDL_Event event{};
-        event.type = type;
-        event.window.event = window_event;
-        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    }
+    static void post(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 };
 
 // A held key's repeats are key_repeat events of their own, so that a screen looking only at
 // key_press acts once per press.
 TEST_F(Events, ComeInOrderWithKeySymbolsAndRepeatsApartFromPresses) {
     // On an AZERTY keyboard Z sits where QWERTY has W, and Q where it has A: the symbol counts.
-    push_key(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_W);
-    push_key(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_W, 1);
-    push_key(SDL_KEYDOWN, SDLK_z, SDL_SCANCODE_W, 1);
-    push_key(SDL_KEYUP, SDLK_z, SDL_SCANCODE_W);
-    push_key(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_A);
-    push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE);
-    push(SDL_MOUSEMOTION);
-    push(SDL_QUIT);
-    push_key(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
-    push_key(SDL_KEYDOWN, SDLK_UP, SDL_SCANCODE_UP);
+    post(sdl::key(SDL_KEYDOWN, SDLK_z, {.place = SDL_SCANCODE_W}));
+    post(sdl::key(SDL_KEYDOWN, SDLK_z, {.place = SDL_SCANCODE_W, .repeat = 1}));
+    post(sdl::key(SDL_KEYDOWN, SDLK_z, {.place = SDL_SCANCODE_W, .repeat = 1}));
+    post(sdl::key(SDL_KEYUP, SDLK_z, {.place = SDL_SCANCODE_W}));
+    post(sdl::key(SDL_KEYDOWN, SDLK_q, {.place = SDL_SCANCODE_A}));
+    post(sdl::window(SDL_WINDOWEVENT_CLOSE));
+    post(sdl::plain(SDL_MOUSEMOTION));
+    post(sdl::plain(SDL_QUIT));
+    post(sdl::key(SDL_KEYDOWN, SDLK_ESCAPE, {.place = SDL_SCANCODE_ESCAPE}));
+    post(sdl::key(SDL_KEYDOWN, SDLK_UP, {.place = SDL_SCANCODE_UP}));
 
     std::vector<Event> events{{EventType::key_press, keys::r}};  // left from before: replaced
     gfx::take_events(events);
@@ -115,7 +102,7 @@ TEST_F(Events, WindowEventsThatLoseThePictureAskForAPresent) {
                          Case{SDL_WINDOWEVENT_FOCUS_LOST, false, EventType::focus_lost},
                          Case{SDL_WINDOWEVENT_ENTER, false}, Case{SDL_WINDOWEVENT_MINIMIZED, false}}) {
         SCOPED_TRACE(int(c.window_event));
-        push(SDL_WINDOWEVENT, c.window_event);
+        post(sdl::window(c.window_event));
         std::vector<Event> events;
         gfx::take_events(events);
         EXPECT_EQ(events, (std::vector<Event>{{c.type, 0}}));
@@ -129,7 +116,7 @@ TEST_F(Events, WindowEventsThatLoseThePictureAskForAPresent) {
 // queued for take_events.
 TEST_F(Events, WaitingEndsOnAQueuedEventAndLeavesItQueued) {
     EXPECT_FALSE(gfx::wait_for_event(0));
-    push_key(SDL_KEYDOWN, SDLK_e, SDL_SCANCODE_E);
+    post(sdl::key(SDL_KEYDOWN, SDLK_e, {.place = SDL_SCANCODE_E}));
     EXPECT_TRUE(gfx::wait_for_event(60'000));
     EXPECT_TRUE(gfx::wait_for_event(60'000));
     std::vector<Event> events;
