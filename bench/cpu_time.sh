@@ -11,3 +11,7 @@ cpu_ns() {
   done
   echo "$sum"
 }
+
+# cpu_ticks PID: the process's CPU time in clock ticks (utime + stime from /proc/PID/stat), the
+# coarser count that every kernel keeps.
+cpu_ticks() { local f; read -r -a f <"/proc/$1/stat"; echo $((f[13] + f[14])); }

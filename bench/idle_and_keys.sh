@@ -16,38 +16,26 @@ export LC_ALL=C
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 game=$(realpath "${1:-$root/build/release/tarvelune}")
 [ -x "$game" ] || { echo "idle_and_keys.sh: $game is missing; build it first" >&2; exit 2; }
-if [ -z "${TARVELUNE_MEASURE_DISPLAY:-}" ]; then
-  exec env TARVELUNE_MEASURE_DISPLAY=1 xvfb-run -a -s '-screen 0 1280x720x24' "$0" "$game"
-fi
+source "$root/tests/support/xvfb.sh"
+in_own_xvfb "$game"
 
 idle_seconds=${IDLE_SECONDS:-10}
 presses=${PRESSES:-30}
 base=/dev/shm
 [ -d "$base" ] && [ -w "$base" ] || base=/tmp
-scratch=$(mktemp -d "$base/tarvelune-idle-XXXXXX")
-game_pid=
-watch_pids=()
-cleanup() {
-  for pid in "${watch_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+make_scratch tarvelune-idle "$base"
 
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
-cpu_ticks() { local f; read -r -a f <"/proc/$1/stat"; echo $((f[13] + f[14])); }
 source "$root/bench/cpu_time.sh"
 
-# xvfb-run started the X server and this script side by side.
-server_pid=$(ps -o pid=,comm= --ppid "$PPID" | awk '$2 == "Xvfb" { print $1; exit }')
-[ -n "$server_pid" ] || { echo "idle_and_keys.sh: cannot find the Xvfb process" >&2; exit 1; }
+server_pid=$(own_xvfb_pid)
 
 mkdir -p "$scratch/data"
 (cd "$scratch" && exec "$game" >"$scratch/stdout" 2>"$scratch/stderr") &
 game_pid=$!
-window=$(xdotool search --sync --name '^Tarvelune$' | head -n 1)
-xdotool mousemove --window "$window" 1275 715
-xdotool windowfocus "$window"
+end_at_exit "$game_pid"
+window=$(wait_for_window --while "$game_pid" Tarvelune) || { echo "idle_and_keys.sh: no game window" >&2; exit 1; }
+focus_window "$window" 1275 715
 sleep 1
 
 t0=$(now_us); g0=$(cpu_ns "$game_pid"); x0=$(cpu_ns "$server_pid"); gt0=$(cpu_ticks "$game_pid"); xt0=$(cpu_ticks "$server_pid")
@@ -57,9 +45,9 @@ t1=$(now_us); g1=$(cpu_ns "$game_pid"); x1=$(cpu_ns "$server_pid"); gt1=$(cpu_ti
 # Each line inotifywait prints is stamped by a reader as it arrives.
 mkfifo "$scratch/renames" "$scratch/stamped"
 inotifywait -m -q -e moved_to --format '%f' "$scratch/data" >"$scratch/renames" &
-watch_pids+=($!)
+end_at_exit $!
 while read -r name; do echo "$EPOCHREALTIME $name"; done <"$scratch/renames" >"$scratch/stamped" &
-watch_pids+=($!)
+end_at_exit $!
 exec 3<"$scratch/stamped"
 sleep 0.5  # the watch is in place
 
@@ -78,7 +66,7 @@ for _ in $(seq 1 "$presses"); do
 done
 xdotool key Escape
 wait "$game_pid" || true
-game_pid=
+ended "$game_pid"
 
 hz=$(getconf CLK_TCK)
 echo "Game: $game"

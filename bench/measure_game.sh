@@ -18,22 +18,15 @@ for tool in "$game" "$probe"; do
   [ -x "$tool" ] || { echo "measure_game.sh: $tool is missing; build it first" >&2; exit 2; }
 done
 
-if [ -z "${TARVELUNE_MEASURE_DISPLAY:-}" ]; then
-  exec env TARVELUNE_MEASURE_DISPLAY=1 xvfb-run -a -s '-screen 0 1280x720x24' "$0" "$game" "$probe"
-fi
+source "$root/tests/support/xvfb.sh"
+in_own_xvfb "$game" "$probe"
 for tool in xdotool inotifywait; do
   command -v "$tool" >/dev/null || { echo "measure_game.sh: $tool is missing" >&2; exit 2; }
 done
 
 ticks_per_second=$(getconf CLK_TCK)
 sample_seconds=5
-scratch=$(mktemp -d /tmp/tarvelune-measure-XXXXXX)
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+make_scratch tarvelune-measure
 
 # Microseconds now, without starting a process.
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
@@ -43,7 +36,6 @@ source "$root/bench/write_farm.sh"
 # CPU time of the whole process: clock ticks from /proc/PID/stat (utime + stime), and
 # nanoseconds from the scheduler's own count in /proc/PID/task/*/schedstat (finer, when the
 # kernel keeps it).
-cpu_ticks() { local f; read -r -a f <"/proc/$1/stat"; echo $((f[13] + f[14])); }
 source "$root/bench/cpu_time.sh"
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
@@ -57,19 +49,18 @@ launch() {
   t0=$(now_us)
   (cd "$dir" && exec "$game" >"$dir/stdout" 2>"$dir/stderr") &
   game_pid=$!
+  end_at_exit "$game_pid"
   wait "$probe_pid" || { echo "measure_game.sh: no first frame in $dir" >&2; exit 1; }
   seen=$(<"$dir/first-frame")
   first_frame_ms=$(awk -v a="$t0" -v b="${seen/./}" 'BEGIN { printf "%.1f", (b - a) / 1000 }')
-  window=$(xdotool search --name '^Tarvelune$' | head -n 1)
-  # Without a window manager the keyboard follows the pointer.
-  xdotool mousemove --window "$window" 1275 715
-  xdotool windowfocus "$window"
+  window=$(wait_for_window --while "$game_pid" Tarvelune) || { echo "measure_game.sh: no window in $dir" >&2; exit 1; }
+  focus_window "$window" 1275 715
 }
 
 quit_game() {
   xdotool key Escape
   wait "$game_pid" || true
-  game_pid=
+  ended "$game_pid"
 }
 
 # The frame rate, counted by the game itself: a held arrow scrolls the view 10 px a frame, so

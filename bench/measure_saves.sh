@@ -27,27 +27,17 @@ preload=$tools/libtarvelune_timing.so
 for file in "$game" "$driver" "$preload"; do
   [ -e "$file" ] || { echo "measure_saves.sh: $file is missing; build the release preset first" >&2; exit 2; }
 done
-command -v Xvfb >/dev/null || { echo "measure_saves.sh: Xvfb is missing (scripts/install-deps.sh)" >&2; exit 2; }
+command -v xvfb-run >/dev/null || { echo "measure_saves.sh: xvfb-run is missing (scripts/install-deps.sh)" >&2; exit 2; }
+source "$root/tests/support/xvfb.sh"
+in_own_xvfb "$game" "$tools"
+xvfb_pid=$(own_xvfb_pid)
 
 read -r -a sizes <<<"${SIZES:-1000 20000 100000 1000000}"
 runs=${RUNS:-3}
 presses=${PRESSES:-8}
 
 # On a disk, not in memory: fsync is part of what a save costs.
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvelune-saves-XXXXXX")
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-# An X server of our own, on the first free display; it writes the number once it is ready.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { echo "measure_saves.sh: Xvfb did not start: $(tail -n 1 "$scratch/xvfb.log")" >&2; exit 1; }
-export DISPLAY=:$(<"$scratch/display")
+make_scratch tarvelune-saves "${TMPDIR:-/tmp}"
 
 source "$root/bench/write_farm.sh"
 for n in "${sizes[@]}"; do write_farm "$n" "$scratch/farm-$n.json"; done

@@ -22,21 +22,12 @@ probe=$(dirname "$after")/tests/e2e/e2e_probe
 for tool in "$before" "$after" "$probe"; do
   [ -x "$tool" ] || { echo "measure_scroll.sh: $tool is missing; build it first" >&2; exit 2; }
 done
-if [ -z "${TARVELUNE_MEASURE_DISPLAY:-}" ]; then
-  exec env TARVELUNE_MEASURE_DISPLAY=1 xvfb-run -a -s '-screen 0 1280x720x24' "$0" "$before" "$after" "$rounds"
-fi
+source "$root/tests/support/xvfb.sh"
+in_own_xvfb "$before" "$after" "$rounds"
 command -v xdotool >/dev/null || { echo "measure_scroll.sh: xdotool is missing" >&2; exit 2; }
 
-server_pid=$(ps -o pid=,comm= --ppid "$PPID" | awk '$2 == "Xvfb" { print $1; exit }')
-[ -n "$server_pid" ] || { echo "measure_scroll.sh: cannot find the Xvfb process" >&2; exit 1; }
-
-scratch=$(mktemp -d /tmp/tarvelune-scroll-XXXXXX)
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+server_pid=$(own_xvfb_pid)
+make_scratch tarvelune-scroll
 source "$root/bench/write_farm.sh"
 
 source "$root/bench/cpu_time.sh"
@@ -48,10 +39,10 @@ measure() {
   write_farm "$plants" "$dir/data/historique.json"
   (cd "$dir" && exec "$game" >"$dir/stdout" 2>"$dir/stderr") &
   game_pid=$!
+  end_at_exit "$game_pid"
   local window
-  window=$(xdotool search --sync --name '^Tarvelune$' | head -n 1)
-  xdotool mousemove --window "$window" 1275 715
-  xdotool windowfocus "$window"
+  window=$(wait_for_window --while "$game_pid" Tarvelune) || { echo "measure_scroll.sh: no window in $dir" >&2; exit 1; }
+  focus_window "$window" 1275 715
   sleep 1
   for key in Right Left Up Down Right Left Up Down Right Left Up Down; do
     case $key in Right | Left) axis=1 ;; *) axis=2 ;; esac
@@ -68,7 +59,7 @@ measure() {
   done
   xdotool key Escape
   wait "$game_pid" || true
-  game_pid=
+  ended "$game_pid"
   awk -v g="$g" -v x="$x" -v m="$moved" 'BEGIN { f = m / 10; printf "%.3f %.3f %d\n", g / 1e6 / f, x / 1e6 / f, f }'
 }
 

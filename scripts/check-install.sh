@@ -21,8 +21,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build/release
-scratch=$(mktemp -d /tmp/tarvelune-install-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+source "$root/tests/support/xvfb.sh"
+make_scratch tarvelune-install
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 fail() { echo "check-install: $*" >&2; exit 1; }
@@ -36,28 +36,19 @@ play() {
   local class=
   if [ "$1" = --class ]; then class=$2; shift 2; fi
   GAME_OUT=$(mktemp "$scratch/game-output-XXXXXX")
-  PLAY_CLASS=$class xvfb-run -a -s '-screen 0 1280x720x24' bash -euo pipefail -c '
+  PLAY_CLASS=$class run_in_xvfb bash -euo pipefail -c '
+    source "$1"; shift
     title=$1; shift
     actions=()
     while [ "$1" != -- ]; do actions+=("$1"); shift; done
     shift
     # A click moments after the focus would be taken by SDL as the click that focused the window.
     SDL_MOUSE_FOCUS_CLICKTHROUGH=1 "$@" >"$GAME_OUT" 2>&1 & game=$!
-    window=
-    for _ in $(seq 300); do
-      if [ -n "$PLAY_CLASS" ]; then
-        window=$(xdotool search --classname "^$PLAY_CLASS$" 2>/dev/null | head -n 1) || true
-      else
-        window=$(xdotool search --name "^$title$" 2>/dev/null | head -n 1) || true
-      fi
-      [ -n "$window" ] && [ "$(xdotool getwindowname "$window")" = "$title" ] && break
-      window=
-      sleep 0.1
-    done
-    [ -n "$window" ] || { echo "$1 showed no window titled $title${PLAY_CLASS:+ of class $PLAY_CLASS}" >&2; exit 1; }
+    window=$(wait_for_window ${PLAY_CLASS:+--class "$PLAY_CLASS"} "$title") ||
+      { echo "$1 showed no window titled $title${PLAY_CLASS:+ of class $PLAY_CLASS}" >&2; exit 1; }
     xdotool windowfocus --sync "$window" "${actions[@]//WINDOW/$window}"
     wait "$game"
-  ' play "$@"
+  ' play "$root/tests/support/xvfb.sh" "$@"
   [ ! -s "$GAME_OUT" ] || fail "$* wrote: $(cat "$GAME_OUT")"
 }
 

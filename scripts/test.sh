@@ -22,7 +22,7 @@ esac
 "$root/scripts/install-deps.sh"
 
 jobs=$(nproc)
-xvfb=(xvfb-run -a -s '-screen 0 1280x720x24')
+source "$root/tests/support/xvfb.sh"
 
 # Root ignores file permissions, so the tests that need a read-only directory or an unreadable
 # file (a save, an image, a map) skip themselves; run them once more as an unprivileged user.
@@ -40,19 +40,19 @@ as_another_user() {
 if $quick; then
   cmake --preset release
   cmake --build --preset release -j "$jobs"
-  "${xvfb[@]}" ctest --preset release -j "$jobs" -LE e2e
+  run_in_xvfb ctest --preset release -j "$jobs" -LE e2e
   as_another_user release
   exit 0
 fi
 
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-"${xvfb[@]}" ctest --preset debug -j "$jobs"
+run_in_xvfb ctest --preset debug -j "$jobs"
 as_another_user debug
 
 cmake --preset release
 cmake --build --preset release -j "$jobs"
-"${xvfb[@]}" ctest --preset release -j "$jobs"
+run_in_xvfb ctest --preset release -j "$jobs"
 # The API reference: any doxygen warning fails the build.
 cmake --build --preset release --target docs
 # The installed engine with the example game built on it, and the Debian packages: checked, then

@@ -6,31 +6,21 @@ set -euo pipefail
 source_dir=$1
 [ -n "${DISPLAY:-}" ] || { echo "no display: skipped"; exit 77; }
 
-scratch=$(mktemp -d /tmp/tarvelune-play-XXXXXX)
-game=
-cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
+source "$source_dir/tests/support/xvfb.sh"
+make_scratch tarvelune-play
 cd "$scratch"
 
 "$source_dir/scripts/play.sh" >"$scratch/out" 2>"$scratch/err" &
 game=$!
+end_at_exit "$game"
 # Up to a minute for the window; a script that has already failed is not waited for.
-window=
-for _ in $(seq 600); do
-  window=$(xdotool search --name '^Tarvelune$' 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no game window appeared"; cat "$scratch/err"; exit 1; }
+window=$(wait_for_window --while "$game" --tries 600 Tarvelune) ||
+  { echo "no game window appeared"; cat "$scratch/err"; exit 1; }
 [ "$(readlink "/proc/$game/cwd")" = "$scratch" ] || { echo "the game does not run in the caller's directory"; exit 1; }
 xdotool windowfocus --sync "$window" key Escape
 status=0
 wait "$game" || status=$?
-game=
+ended "$game"
 [ "$status" -eq 0 ] || { echo "the game ended with status $status"; cat "$scratch/err"; exit 1; }
 expected=$'{\n    "score_eco": 100.0,\n    "plantes": []\n}'
 [ "$(cat "$scratch/data/historique.json")" = "$expected" ] && [ "$(tail -c 1 "$scratch/data/historique.json")" = "}" ] \
