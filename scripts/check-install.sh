@@ -62,11 +62,11 @@ mkdir "$scratch/beacons-run"
 (cd "$scratch/beacons-run" && SDL_VIDEODRIVER=offscreen BEACONS_QUIT_AFTER_FRAMES=30 "$scratch/beacons/beacons")
 expected_beacons=$'{\n    "beacons": [\n        [\n            14,\n            14\n        ]\n    ]\n}'
 printf '%s' "$expected_beacons" | cmp - "$scratch/beacons-run/beacons.json"
-# The README's smallest game, built against the same prefix.
+# The engine guide's smallest game, built against the same prefix.
 cmake -S "$root/examples/minimal" -B "$scratch/minimal" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
 cmake --build "$scratch/minimal" -j "$(nproc)" >/dev/null
-# Played as the README says: a click on the stone at the view's top (cell 0, 0, whose tile hangs
+# Played as the guide says: a click on the stone at the view's top (cell 0, 0, whose tile hangs
 # from pixel (400, 120) of the 800 x 480 window), Space, Escape; two lamps lit and saved.
 mkdir "$scratch/minimal-play"
 (cd "$scratch/minimal-play" &&

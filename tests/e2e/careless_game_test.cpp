@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, DeafScreen,
                                          DeafCase{"TerminateWhoseLastSaveFails", SIGTERM, true, Ending::exited(1)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The README's way: first_screen pushes the board and returns a title over it, which takes itself
-// off at a key. The display then goes: the last save is handed the board, alive, and not the
-// title that was freed when it popped (a use after free the sanitizer build reports). The game
+// The engine guide's way: first_screen pushes the board and returns a title over it, which takes
+// itself off at a key. The display then goes: the last save is handed the board, alive, and not
+// the title that was freed when it popped (a use after free the sanitizer build reports). The game
 // gets an X server of its own, so that killing it leaves the other tests' display alone.
 TEST_F(CarelessGame, TheLastSaveAfterTheTitlePoppedIsHandedTheBoardBeneath) {
     OwnXServer server;
