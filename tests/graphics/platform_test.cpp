@@ -7,13 +7,13 @@
 #include <SDL.h>
 
 #include <cstdlib>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tarvelune/graphics/draw.hpp"
 #include "tests/graphics/event_printer.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/sdl_events.hpp"
 
 namespace {
@@ -22,28 +22,7 @@ using gfx::Event;
 using gfx::EventType;
 namespace keys = gfx::keys;
 namespace sdl = support::sdl;
-
-// Sets an environment variable for one test and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : _name(name) {
-        if (const char* old = std::getenv(name)) _old = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (_old) {
-            setenv(_name, _old->c_str(), 1);
-        } else {
-            unsetenv(_name);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* _name;
-    std::optional<std::string> _old;
-};
+using support::ScopedEnv;
 
 // SDL's event queue alone needs no display, so events can be posted as the system would.
 class Events : public testing::Test {
