@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tarvelune/core/file_descriptor.hpp"
+#include "tarvelune/system/file_descriptor.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "internal/real_file.hpp"
 #include "internal/temporary_file.hpp"
@@ -96,7 +96,7 @@ void sync_directory(int folder, const fs::path& target, const fs::path& written,
 // Flushes the folder `dir` to disk, for a folder just made in it; a failure is not worth a
 // word of its own: the save's flush of its own folder comes next and says the same.
 void sync_folder(const fs::path& dir) {
-    const FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const sys::FileDescriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd) ::fsync(fd.get());
 }
 
@@ -200,11 +200,11 @@ Written write_file_atomically(const fs::path& path, std::span<const std::string_
     const RealFile real = find_real_file(path, only == nullptr || only->follow_last_link);
     const fs::path& target = real.path;
     const std::string& name = real.name;
-    const FileDescriptor& folder = real.folder;
+    const sys::FileDescriptor& folder = real.folder;
     const int folder_error = real.folder_error;  // said as the temporary file's failure
     fs::path tmp;
     std::string tmp_name;
-    FileDescriptor fd = create_temporary(folder.get(), folder_error, target, options, tmp, tmp_name);
+    sys::FileDescriptor fd = create_temporary(folder.get(), folder_error, target, options, tmp, tmp_name);
     const std::string shown_tmp = tmp.string();
     const auto drop_temporary = [&] { ::unlinkat(folder.get(), tmp_name.c_str(), 0); };
     try {

@@ -5,32 +5,9 @@
 #include <system_error>
 #include <utility>
 
-#include <pthread.h>
-#include <signal.h>
+#include "tarvelune/system/thread_without_signals.hpp"
 
 namespace core {
-namespace {
-
-// The saver thread starts with every signal blocked, so that signals meant for the game
-// (SIGTERM, SIGINT, SIGHUP) always reach the thread that runs the frame loop and wake its wait
-// for events, rather than a thread that only writes files.
-template <typename Run>
-std::thread start_without_signals(Run run) {
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-        std::thread thread(std::move(run));
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        return thread;
-    } catch (...) {
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        throw;
-    }
-}
-
-}  // namespace
 
 BackgroundSaver::BackgroundSaver(SaveManager& manager) : _manager(manager) {}
 
@@ -43,7 +20,8 @@ void BackgroundSaver::save(Mapping data) {
         if (!_thread.joinable()) {
             std::string why;
             try {
-                _thread = start_without_signals([this] { run(); });
+                // Signals meant for the game must reach the frame loop's thread, never this one.
+                _thread = sys::start_without_signals([this] { run(); });
             } catch (const std::system_error& e) {
                 why = e.code().message();
             } catch (const std::bad_alloc&) {

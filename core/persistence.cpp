@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tarvelune/core/plant_codec.hpp"
+#include "tarvelune/system/byte_count.hpp"
 #include "internal/conflict_copy.hpp"
 #include "internal/json_input.hpp"
 #include "internal/save_manager_access.hpp"
@@ -32,12 +33,6 @@ std::string conflict_copy_name_now(const std::string& game, const std::string& s
     std::tm local{};
     if (::localtime_r(&now, &local) == nullptr) ::gmtime_r(&now, &local);
     return conflict_copy_name(game, save_name, attempt, local);
-}
-
-std::string size_in_words(std::uint64_t bytes) {
-    std::string words = std::to_string(bytes) + " bytes";
-    if (bytes % (1 << 20) == 0) words += " (" + std::to_string(bytes >> 20) + " MiB)";
-    return words;
 }
 
 const json::Value* json_in(const std::any& value) {
@@ -251,7 +246,7 @@ void SaveManager::save(const Mapping& data) {
     // The next start would refuse a larger file: the one on disk is kept instead.
     if (size > max_file_size)
         throw SaveError(filepath, "cannot save: the farm would take " + std::to_string(size) +
-                                      " bytes, more than the limit of " + size_in_words(max_file_size) +
+                                      " bytes, more than the limit of " + sys::bytes_in_words(max_file_size) +
                                       " a save file may have to be read again; the file keeps the last farm saved");
 
     const bool to_copy = _conflict_copy.has_value();
@@ -309,7 +304,7 @@ void SaveManager::save(const Mapping& data) {
 Mapping SaveManager::load(const Mapping& defaults) try {
     std::optional<std::vector<std::pair<std::string, std::any>>> from_file;
     {
-        std::optional<FileDescriptor> file;
+        std::optional<sys::FileDescriptor> file;
         try {
             file = open_for_reading(filepath, max_file_size);
         } catch (const ReadError& e) {

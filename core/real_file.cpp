@@ -69,17 +69,17 @@ std::optional<fs::path> link_target(int folder, const char* name) {
 }
 
 // Each step holds the folder it stands in, so nothing changed meanwhile can lead elsewhere.
-FileDescriptor open_folder(const fs::path& folder, int& error) {
+sys::FileDescriptor open_folder(const fs::path& folder, int& error) {
     const bool absolute = folder.is_absolute();
     std::deque<std::string> names = names_of(folder);
     if (names.empty()) {
-        FileDescriptor whole(::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        sys::FileDescriptor whole(::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!whole) error = errno;
         return whole;
     }
     bool rooted = absolute;  // where the walk stands when no folder above is held: the root, or "."
-    FileDescriptor at(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    FileDescriptor above;  // the folder `at` was found in, under the name `name_in_above`
+    sys::FileDescriptor at(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    sys::FileDescriptor above;  // the folder `at` was found in, under the name `name_in_above`
     std::string name_in_above;
     fs::path walked = absolute ? fs::path("/") : fs::path();
     int hops = 0;
@@ -91,7 +91,7 @@ FileDescriptor open_folder(const fs::path& folder, int& error) {
         const std::string name = std::move(names.front());
         names.pop_front();
         // O_PATH | O_NOFOLLOW: what has the name, a link included, only to be looked at.
-        FileDescriptor next(::openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        sys::FileDescriptor next(::openat(at.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (!next || ::fstat(next.get(), &info) != 0) {
             error = errno;
@@ -127,7 +127,7 @@ FileDescriptor open_folder(const fs::path& folder, int& error) {
     // What only finds things cannot be read or flushed: the folder is opened again, from the
     // folder it was found in, without following anything.
     constexpr int READING = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    FileDescriptor opened(above ? ::openat(above.get(), name_in_above.c_str(), READING | O_NOFOLLOW)
+    sys::FileDescriptor opened(above ? ::openat(above.get(), name_in_above.c_str(), READING | O_NOFOLLOW)
                                 : ::open(rooted ? "/" : ".", READING));
     if (!opened) error = errno;
     return opened;
@@ -145,7 +145,7 @@ RealFile find_real_file(const fs::path& path, bool follow_last_link) {
         real.name = real.path.filename().string();
         if (!follow_last_link || !real.folder) return real;
         // Looked at and read through one descriptor, so the link read is the link judged.
-        const FileDescriptor last(::openat(real.folder.get(), real.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const sys::FileDescriptor last(::openat(real.folder.get(), real.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         // Not there, or not reachable: the write itself will say why, on the path it uses.
         if (!last || ::fstat(last.get(), &info) != 0 || !S_ISLNK(info.st_mode)) return real;

@@ -8,10 +8,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tarvelune/system/descriptor_limit.hpp"
 #include "internal/lock_holder.hpp"
 #include "internal/real_file.hpp"
 #include "internal/temporary_file.hpp"
@@ -35,12 +35,7 @@ constexpr std::size_t MAX_HOLDER_LINE = 512;
 // Running out of descriptors is said as such, with the limit, for a game started under a low
 // `ulimit -n`: "Too many open files" leaves the player to guess which files.
 std::string cause_of(int error) {
-    if (error == EMFILE) {
-        rlimit limit{};
-        ::getrlimit(RLIMIT_NOFILE, &limit);
-        return "out of file descriptors: the game may have only " + std::to_string(limit.rlim_cur) +
-               " open (ulimit -n)";
-    }
+    if (error == EMFILE) return sys::out_of_descriptors();
     return std::generic_category().message(error);
 }
 
@@ -118,11 +113,11 @@ std::string held_by(const struct stat& info, int fd) {
 // that ends removes its file and a game that opened it just before must not lock a file nobody
 // finds any more. The holder's line is written in it. Returns nothing when no file can be made
 // in the folder; throws SaveLockError when the lock cannot be had.
-FileDescriptor take(int folder, const std::string& name, const fs::path& shown, std::string_view game,
-                    const fs::path& save) {
+sys::FileDescriptor take(int folder, const std::string& name, const fs::path& shown, std::string_view game,
+                         const fs::path& save) {
     for (int attempt = 0; attempt < TAKE_ATTEMPTS; ++attempt) {
         bool made = true;
-        FileDescriptor file(
+        sys::FileDescriptor file(
             ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
         if (!file && errno == EEXIST) {
             made = false;
@@ -177,7 +172,7 @@ FileDescriptor take(int folder, const std::string& name, const fs::path& shown, 
 // Throws SaveLockError, busy, when a game holds the lock file `name` in `folder`: one that
 // started before the save's folder was made. A missing or unheld file is nothing.
 void refuse_if_held(int folder, const std::string& name, const fs::path& shown, const fs::path& save) {
-    const FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const sys::FileDescriptor file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!file) {
         if ((errno == EACCES || errno == EPERM) && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvelune/core/file_descriptor.hpp"
+#include "tarvelune/system/file_descriptor.hpp"
 
 namespace core {
 
@@ -58,9 +58,9 @@ private:
     void _release() noexcept;
 
     std::filesystem::path _save;
-    FileDescriptor _folder;  ///< the folder the lock file is in
-    std::string _name;       ///< the lock file's name there
-    FileDescriptor _file;    ///< the lock file, locked; none when the lock is left out
+    sys::FileDescriptor _folder;  ///< the folder the lock file is in
+    std::string _name;            ///< the lock file's name there
+    sys::FileDescriptor _file;    ///< the lock file, locked; none when the lock is left out
 };
 
 }  // namespace core

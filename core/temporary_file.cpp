@@ -55,8 +55,8 @@ bool is_cut_write(int fd, off_t size) {
 
 }  // namespace
 
-FileDescriptor create_temporary(int folder, int folder_error, const fs::path& target, const AtomicWriteOptions& options,
-                                fs::path& tmp, std::string& tmp_name) {
+sys::FileDescriptor create_temporary(int folder, int folder_error, const fs::path& target,
+                                     const AtomicWriteOptions& options, fs::path& tmp, std::string& tmp_name) {
     for (int attempt = 0;; ++attempt) {
         tmp_name = target.filename().string() + std::string(TEMPORARY_MARK) + random_suffix();
         tmp = target.parent_path() / tmp_name;
@@ -65,7 +65,7 @@ FileDescriptor create_temporary(int folder, int folder_error, const fs::path& ta
         if (folder_error != 0) fail(WriteStep::create_temporary, folder_error, what);
         // O_NOFOLLOW and O_EXCL: whatever already has the name, a link or a file, is never
         // written through; another name is drawn instead.
-        FileDescriptor fd(::openat(folder, tmp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        sys::FileDescriptor fd(::openat(folder, tmp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (fd) return fd;
         if (errno != EEXIST || attempt + 1 == CREATE_ATTEMPTS) fail(WriteStep::create_temporary, errno, what);
     }
@@ -101,7 +101,7 @@ void remove_stale_temporaries(const fs::path& path) {
     const int folder = real.folder.get();
     for (const std::string& entry : candidates) {
         // Opened without following a link, and judged on what was opened.
-        const FileDescriptor file(::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const sys::FileDescriptor file(::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (!file || ::fstat(file.get(), &info) != 0) continue;
         if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) continue;

@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tarvelune/system/byte_count.hpp"
+#include "tarvelune/system/readable_file.hpp"
+
 namespace core {
 namespace {
 
@@ -18,30 +21,18 @@ namespace {
     throw ReadError("cannot read: " + std::generic_category().message(error));
 }
 
-std::string_view kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a file";
-}
-
 // Refuses what is not a regular file of at most `max_size` bytes.
 void check(const struct stat& info, std::uint64_t max_size) {
-    if (!S_ISREG(info.st_mode))
-        throw ReadError("cannot read: it is " + std::string(kind_of(info.st_mode)) + ", not a regular file");
-    if (static_cast<std::uint64_t>(info.st_size) > max_size) {
-        std::string limit = std::to_string(max_size) + " bytes";
-        if (max_size % (1 << 20) == 0) limit += " (" + std::to_string(max_size >> 20) + " MiB)";
+    if (const sys::FileKind kind = sys::kind_of(info.st_mode); kind != sys::FileKind::regular)
+        throw ReadError("cannot read: it is " + std::string(sys::in_words(kind)) + ", not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > max_size)
         throw ReadError("cannot read: the file is too large: " + std::to_string(info.st_size) +
-                        " bytes, more than the limit of " + limit);
-    }
+                        " bytes, more than the limit of " + sys::bytes_in_words(max_size));
 }
 
 }  // namespace
 
-std::optional<FileDescriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size) {
+std::optional<sys::FileDescriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size) {
     // Looked at before it is opened: opening a device may already do something.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -58,7 +49,7 @@ std::optional<FileDescriptor> open_for_reading(const std::filesystem::path& path
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         fail(errno);
     }
-    FileDescriptor file(fd);
+    sys::FileDescriptor file(fd);
     if (::fstat(fd, &info) != 0) fail(errno);
     check(info, max_size);
     return file;

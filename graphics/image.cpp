@@ -1,14 +1,12 @@
 #include "tarvelune/graphics/image.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #define SDL_MAIN_HANDLED
@@ -16,6 +14,7 @@
 #include <SDL_image.h>
 #include <png.h>
 
+#include "tarvelune/system/byte_count.hpp"
 #include "internal/allocation_cap.hpp"
 #include "internal/nearest_pixel.hpp"
 #include "internal/readable_file.hpp"
@@ -54,10 +53,9 @@ std::string too_many_pixels(std::int64_t width, std::int64_t height) {
 }
 
 std::string too_large_to_decode(std::size_t bytes) {
-    constexpr std::size_t MIB = 1024 * 1024;
-    return "it is too large: decoding it needs " + std::to_string((bytes + MIB - 1) / MIB) +
-           " MiB at once, more than the " + std::to_string(MAX_DECODE_BYTES / MIB) + " MiB of the " +
-           std::to_string(Image::MAX_PIXELS) + " pixels (8192 x 8192) an image may hold";
+    return "it is too large: decoding it needs " + sys::mebibytes_in_words(bytes) + " at once, more than the " +
+           std::to_string(MAX_DECODE_BYTES / sys::MEBIBYTE) + " MiB of the " + std::to_string(Image::MAX_PIXELS) +
+           " pixels (8192 x 8192) an image may hold";
 }
 
 bool too_many(std::int64_t width, std::int64_t height) {
@@ -105,22 +103,6 @@ SDL_Surface* read_png(const std::filesystem::path& file, std::string& cause) {
 }
 
 }  // namespace
-
-namespace internal {
-
-std::string why_unreadable(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (error) return error.message();
-    if (std::filesystem::is_directory(status)) return "it is a directory";
-    if (!std::filesystem::is_regular_file(status)) return "it is not a regular file";
-    std::FILE* stream = std::fopen(file.c_str(), "rb");
-    if (stream == nullptr) return std::generic_category().message(errno);
-    std::fclose(stream);
-    return {};
-}
-
-}  // namespace internal
 
 Image Image::adopt(SDL_Surface* surface, const std::string& name) {
     if (surface == nullptr) throw AssetError(name, "no pixels");

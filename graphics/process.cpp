@@ -1,7 +1,6 @@
 #include "tarvelune/graphics/process.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +13,9 @@
 // The program has its own main(); SDL must not rename it.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+
+#include "tarvelune/system/file_descriptor.hpp"
+#include "tarvelune/system/thread_without_signals.hpp"
 
 namespace gfx {
 namespace {
@@ -72,13 +74,12 @@ void on_ending_signal(int signal_number) {
 void open_closed_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lower descriptors are open by now, so open() takes exactly this one.
-        const int null_fd = open("/dev/null", O_RDWR);
-        if (null_fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open /dev/null");
-        if (null_fd != fd) {
-            dup2(null_fd, fd);
-            close(null_fd);
-        }
+        // The lower descriptors are open by now, so open() takes exactly this one, which is
+        // then the standard stream's for good.
+        sys::FileDescriptor null_fd(open("/dev/null", O_RDWR));
+        if (!null_fd) throw std::system_error(errno, std::generic_category(), "cannot open /dev/null");
+        if (null_fd.get() == fd) null_fd.release();
+        else dup2(null_fd.get(), fd);
     }
 }
 
@@ -129,23 +130,17 @@ void close_on_ending_signal() {
     if (_pusher.joinable() || !_handled) return;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
-    _wake_read = ends[0];
-    _wake_write.store(ends[1]);
-    // Started with every signal blocked, so the signals go to the threads that can act on them.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
+    // Closed again only if no thread can read it.
+    sys::FileDescriptor read_end(ends[0]);
+    sys::FileDescriptor write_end(ends[1]);
+    // Its signals blocked: they go to the threads that can act on them.
     try {
-        _pusher = std::thread(push_close_requests, _wake_read);
+        _pusher = sys::start_without_signals([fd = read_end.get()] { push_close_requests(fd); });
     } catch (const std::system_error& error) {
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        ::close(_wake_read);
-        ::close(_wake_write.exchange(-1));
-        _wake_read = -1;
         throw std::system_error(error.code(), "cannot start the thread that hands signals to the game");
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    _wake_read = read_end.release();
+    _wake_write.store(write_end.release());
     _phase.store(running);
 }
 

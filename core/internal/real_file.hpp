@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tarvelune/core/file_descriptor.hpp"
+#include "tarvelune/system/file_descriptor.hpp"
 #include "write_step.hpp"
 
 namespace core {
@@ -19,9 +19,9 @@ struct RealFile {
     /// The path as messages show it: when its last name is a link, the end of the chain, each
     /// relative target taken from its link's own folder ("data/../sync/farm.json").
     std::filesystem::path path;
-    FileDescriptor folder;  ///< the folder it is in, open for reading; none when `folder_error` says why not
-    int folder_error = 0;   ///< why the folder could not be opened (it does not exist, say)
-    std::string name;       ///< the file's name in that folder
+    sys::FileDescriptor folder;  ///< the folder it is in, open for reading; none when `folder_error` says why not
+    int folder_error = 0;        ///< why the folder could not be opened (it does not exist, say)
+    std::string name;            ///< the file's name in that folder
 };
 
 /// Finds where a write to `path` lands, opening the folder of the file at the end of its links
@@ -43,7 +43,7 @@ std::optional<std::filesystem::path> link_target(int folder, const char* name);
 /// Opens `folder` for reading as the system would reach it, one name at a time from the root or
 /// the working folder, with every link on the way looked at, as find_real_file does, before it
 /// is followed. On a name that is missing or cannot be passed, returns nothing and sets `error`.
-FileDescriptor open_folder(const std::filesystem::path& folder, int& error);
+sys::FileDescriptor open_folder(const std::filesystem::path& folder, int& error);
 
 }  // namespace internal
 }  // namespace core

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvelune/core/file_descriptor.hpp"
+#include "tarvelune/system/file_descriptor.hpp"
 #include "write_step.hpp"
 
 namespace core {
@@ -18,8 +18,8 @@ inline constexpr int CREATE_ATTEMPTS = 100;
 /// other write has (created exclusively, never through a link); `tmp` gets its path and
 /// `tmp_name` its name in the folder. `folder_error` is why the folder could not be opened, if
 /// it could not: the failure is then said as this step's. Throws WriteError (create_temporary).
-FileDescriptor create_temporary(int folder, int folder_error, const std::filesystem::path& target,
-                                const AtomicWriteOptions& options, std::filesystem::path& tmp, std::string& tmp_name);
+sys::FileDescriptor create_temporary(int folder, int folder_error, const std::filesystem::path& target,
+                                     const AtomicWriteOptions& options, std::filesystem::path& tmp, std::string& tmp_name);
 
 /// Whether `name` is one of the temporary files a write to a file named `target_name` makes
 /// ("historique.json.tmp-Ab12Cd"), or the single one older versions made ("historique.json.tmp").

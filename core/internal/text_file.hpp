@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tarvelune/core/file_descriptor.hpp"
+#include "tarvelune/system/file_descriptor.hpp"
 
 namespace core {
 
@@ -23,6 +23,6 @@ public:
 /// ReadError when it exists but cannot be read: no permission, an I/O error, anything but a
 /// regular file (a FIFO, a device, a directory: none of these is opened in a way that could
 /// block or read without end), or more than `max_size` bytes.
-std::optional<FileDescriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size);
+std::optional<sys::FileDescriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size);
 
 }  // namespace core
