@@ -1,3 +1,4 @@
+// The keyboard as it is now, rather than as its events told it.
 #include "tarvelune/graphics/keyboard.hpp"
 
 #include <utility>
@@ -5,17 +6,15 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "internal/platform_state.hpp"
 #include "internal/sdl_modifiers.hpp"
 
 namespace gfx {
-namespace {
 
-std::function<bool(Key)> _held_key_query;
-
-}  // namespace
+using internal::_platform;
 
 bool key_held(Key key) {
-    if (_held_key_query) return _held_key_query(key);
+    if (_platform.held_key_query) return _platform.held_key_query(key);
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     const SDL_Scancode code = SDL_GetScancodeFromKey(key);
@@ -24,6 +23,6 @@ bool key_held(Key key) {
 
 Modifiers modifiers_held() { return internal::modifiers_of(static_cast<Uint16>(SDL_GetModState())); }
 
-void set_held_key_query(std::function<bool(Key)> query) { _held_key_query = std::move(query); }
+void set_held_key_query(std::function<bool(Key)> query) { _platform.held_key_query = std::move(query); }
 
 }  // namespace gfx

@@ -13,7 +13,7 @@ using Key = std::int32_t;
 /// The keys the engine and its games name. A key not named here still comes with its own
 /// value: the character it types when it types one (`'-'`, `'/'`), else a code of its own.
 namespace keys {
-// The values are the platform's key codes; graphics/platform.cpp checks that they agree. Keys
+// The values are the platform's key codes; graphics/keys.cpp checks that they agree. Keys
 // that type a character are that character; the others are their key's place with bit 30 set.
 
 // Escape, six letters and the arrows
