@@ -1,253 +1,150 @@
+// A game from start to end, in named phases: the process readied, the settings checked, the
+// save's lock taken, the window opened, the first screen built, the frame loop, the last save.
+// Each phase that fails has said why in one line, and the game ends with status 1.
 #include "tarvelune/launch/run_game.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 
-#include "tarvelune/core/file_descriptor.hpp"
 #include "tarvelune/core/save_lock.hpp"
-#include "tarvelune/graphics/display_loss.hpp"
 #include "tarvelune/graphics/platform.hpp"
 #include "tarvelune/graphics/process.hpp"
-#include "tarvelune/states/frame_loop.hpp"
+#include "tarvelune/system/environment.hpp"
+#include "internal/display_deadline.hpp"
+#include "internal/failure_line.hpp"
+#include "internal/frame_loop_phase.hpp"
+#include "internal/last_save.hpp"
 
 namespace launch {
 namespace {
 
-void say(const GameSettings& settings, const std::string& what) {
-    std::fprintf(stderr, "%s: %s\n", settings.name.c_str(), what.c_str());
+using internal::say;
+
+// Before anything opens a file: a closed standard stream must not be taken by one. `DEBUG` set to
+// anything but the empty string lets the graphics layer greet.
+bool process_readied(const GameSettings& settings) {
+    try {
+        gfx::prepare_process();
+    } catch (const std::system_error& error) {
+        say(settings, error.what());
+        return false;
+    }
+    gfx::set_greeting_allowed(!sys::environment("DEBUG").empty());
+    return true;
 }
 
 // Settings no game can run with, found before anything is opened: SDL would open a window of no
 // size or take a negative one for some size of its own, and a frame clock needs a rate. A window
 // too large for SDL is SDL's to refuse.
-std::optional<std::string> why_not_playable(const GameSettings& settings, const GameHooks& hooks) {
+bool settings_checked(const GameSettings& settings, const GameHooks& hooks) {
+    std::string why;
     if (settings.width < 1 || settings.height < 1)
-        return "cannot open the window: its size must be at least 1 x 1 pixels, not " +
-               std::to_string(settings.width) + " x " + std::to_string(settings.height);
-    if (settings.fps < 1)
-        return "cannot run at " + std::to_string(settings.fps) + " frames a second: fps must be at least 1";
-    if (!hooks.first_screen) return "cannot start: the game gave no first_screen";
-    return std::nullopt;
+        why = "cannot open the window: its size must be at least 1 x 1 pixels, not " + std::to_string(settings.width) +
+              " x " + std::to_string(settings.height);
+    else if (settings.fps < 1)
+        why = "cannot run at " + std::to_string(settings.fps) + " frames a second: fps must be at least 1";
+    else if (!hooks.first_screen)
+        why = "cannot start: the game gave no first_screen";
+    if (!why.empty()) say(settings, why);
+    return why.empty();
 }
 
-constexpr const char* NOT_AN_EXCEPTION = "the game threw a value that is not an exception";
-
-// Ends the process with one line and status 1 if it is not dropped within DISPLAY_TIMEOUT.
-// SDL and Xlib wait for the display without a limit, in places no signal can cut short (Xlib
-// retries a read interrupted by one), so the wait is watched from a thread of its own. Nothing
-// is loaded while it runs, so ending at once loses nothing.
-class DisplayDeadline {
-public:
-    explicit DisplayDeadline(const GameSettings& settings) {
-        const char* display = std::getenv("DISPLAY");
-        const std::string shown = display != nullptr && *display != '\0' ? std::string(" ") + display : "";
-        _line = settings.name + ": cannot open the window: the display" + shown + " did not answer within " +
-                std::to_string(DISPLAY_TIMEOUT.count()) + " seconds\n";
-        // Its own copy of stderr: the graphics layer may point descriptor 2 elsewhere for a
-        // moment while it opens the display.
-        _err.reset(::fcntl(2, F_DUPFD_CLOEXEC, 3));
-        sigset_t all;
-        sigset_t before;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
-        try {
-            _thread = std::thread([this] { watch(); });
-        } catch (const std::system_error&) {
-            // Without a thread the open is not watched; it may still succeed.
-        }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
-
-    ~DisplayDeadline() {
-        {
-            const std::lock_guard lock(_mutex);
-            _done = true;
-        }
-        _changed.notify_one();
-        if (_thread.joinable()) _thread.join();
-    }
-
-    DisplayDeadline(const DisplayDeadline&) = delete;
-    DisplayDeadline& operator=(const DisplayDeadline&) = delete;
-
-private:
-    void watch() {
-        std::unique_lock lock(_mutex);
-        if (_changed.wait_for(lock, DISPLAY_TIMEOUT, [this] { return _done; })) return;
-        if (_err) [[maybe_unused]] const ssize_t written = ::write(_err.get(), _line.data(), _line.size());
-        // No exit handlers: they would wait on the display too.
-        std::_Exit(EXIT_FAILURE);
-    }
-
-    std::string _line;
-    core::FileDescriptor _err;
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    bool _done = false;
-    std::thread _thread;
-};
-
-}  // namespace
-
-int run_game(const GameSettings& settings, const GameHooks& hooks) {
-    // Before anything opens a file: a closed standard stream must not be taken by one.
-    try {
-        gfx::prepare_process();
-    } catch (const std::system_error& error) {
-        say(settings, error.what());
-        return EXIT_FAILURE;
-    }
-
-    const char* debug = std::getenv("DEBUG");
-    gfx::set_greeting_allowed(debug != nullptr && *debug != '\0');
-
-    if (const std::optional<std::string> why = why_not_playable(settings, hooks)) {
-        say(settings, *why);
-        return EXIT_FAILURE;
-    }
-
-    // Before the window and before any file: a second game on this save would write over the
-    // first one's. The lock is held until the process ends.
-    std::optional<core::SaveLock> lock;
+// Before the window and before any file: a second game on this save would write over the first
+// one's. The lock is held until the process ends.
+bool lock_taken(const GameSettings& settings, std::optional<core::SaveLock>& lock) {
     try {
         lock.emplace(settings.save_path, settings.title);  // a game turned away is told which holds it
     } catch (const core::SaveLockError& error) {
         say(settings, error.what());
-        return EXIT_FAILURE;
+        return false;
     }
     // Every save would fail there (a save that is itself a mount point): said once, before
     // anything is played that could not be kept.
     if (const std::optional<std::string> why = core::why_not_replaceable(settings.save_path)) {
         say(settings, settings.save_path.string() + ": " + *why);
-        return EXIT_FAILURE;
+        return false;
     }
+    return true;
+}
 
+bool window_opened(const GameSettings& settings) {
     try {
-        const DisplayDeadline deadline(settings);
+        const internal::DisplayDeadline deadline(settings);
         gfx::start();
         gfx::open_window(settings.width, settings.height);
         gfx::set_title(settings.title);
+        return true;
     } catch (const gfx::Error& error) {
         say(settings, std::string("cannot open the window: ") + error.what());
-        gfx::shut_down();
-        return EXIT_FAILURE;
     } catch (const std::bad_alloc&) {
         say(settings, "cannot open the window: out of memory");
-        gfx::shut_down();
-        return EXIT_FAILURE;
     }
+    return false;
+}
 
-    int status = EXIT_FAILURE;
-    {
-        core::SaveManager save(settings.save_path);
-        save.game_name = settings.title;  // a conflicting copy says which game made it
-        states::StateManager stack;
-        bool started = false;
-        try {
-            std::unique_ptr<states::State> screen = hooks.first_screen(stack, save);
-            if (screen) {
-                stack.push(std::move(screen));
-                started = true;
-            } else {
-                say(settings, "cannot start: the game's first_screen gave no screen");
-            }
-        } catch (const core::LoadError& error) {
-            // The game is not played over a save it could not read: that would overwrite it.
-            say(settings, error.what());
-        } catch (const std::bad_alloc&) {
-            say(settings, settings.save_path.string() + ": cannot load: out of memory");
-        } catch (const std::exception& error) {
-            // Whatever else the game needs to start (its pictures, its fonts) and cannot have.
-            say(settings, error.what());
-        } catch (...) {
-            say(settings, std::string("cannot start: ") + NOT_AN_EXCEPTION);
+// The game's first screen, which loads the save, pushed on the stack.
+bool first_screen_built(const GameSettings& settings, const GameHooks& hooks, states::StateManager& stack,
+                        core::SaveManager& save) {
+    try {
+        std::unique_ptr<states::State> screen = hooks.first_screen(stack, save);
+        if (screen) {
+            stack.push(std::move(screen));
+            return true;
         }
-
-        if (started) {
-            // Only now that the game surely runs, its window open and its save read: a start
-            // that fails leaves every file as it found it.
-            lock->remove_stale_temporaries();
-
-            // The last save is handed the bottom screen, where a game keeps its board: the screen
-            // first_screen returned may be a title over it, taken off and freed since. With no
-            // screen left there is nothing to save.
-            const auto has_last_save = [&] { return hooks.last_save && stack.bottom() != nullptr; };
-            const auto last_save = [&] {
-                try {
-                    return has_last_save() && hooks.last_save(*stack.bottom());
-                } catch (const std::exception& error) {
-                    say(settings, std::string("the last save failed: ") + error.what());
-                    return false;
-                } catch (...) {
-                    say(settings, std::string("the last save failed: ") + NOT_AN_EXCEPTION);
-                    return false;
-                }
-            };
-            // What the frame loop's end by failure did about the game, for its line.
-            const auto saved_or_not = [&] {
-                if (!has_last_save()) return std::string();
-                return std::string(last_save() ? "; the game was saved" : "; the game could not be saved");
-            };
-            gfx::on_display_lost([&](const std::string& what) {
-                // A signal now must not push a close request: that would reach for the dead
-                // display from another thread and end the process in the middle of this save.
-                // Nothing is waited for: the process ends right after this save.
-                gfx::ignore_ending_signals(false);
-                say(settings, what);
-                last_save();
-                lock.reset();  // its file goes too: the process ends without its destructors
-            });
-            bool signals_handed = false;
-            bool ended_unasked = false;  // the frame loop ended with no screen asking to quit
-            try {
-                gfx::close_on_ending_signal();
-                signals_handed = true;
-            } catch (const std::system_error& error) {
-                say(settings, error.what());
-            }
-            try {
-                if (signals_handed) {
-                    status = states::run_frame_loop(stack, settings.fps);
-                    ended_unasked = !stack.quit_requested();
-                }
-            } catch (const gfx::Error& error) {
-                // The window's surface could not be made: the frame loop cannot go on.
-                gfx::ignore_ending_signals();
-                say(settings, std::string("cannot draw the window: ") + error.what() + saved_or_not());
-            } catch (const std::bad_alloc&) {
-                gfx::ignore_ending_signals();
-                say(settings, "ran out of memory" + saved_or_not());
-            } catch (const std::exception& error) {
-                // Anything else a screen or a hook threw: the game cannot go on, and is saved
-                // first when it can be.
-                gfx::ignore_ending_signals();
-                say(settings, std::string("cannot go on: ") + error.what() + saved_or_not());
-            } catch (...) {
-                gfx::ignore_ending_signals();
-                say(settings, std::string("cannot go on: ") + NOT_AN_EXCEPTION + saved_or_not());
-            }
-            // The quit has begun: a signal now would only cut its save or shut-down short.
-            gfx::ignore_ending_signals();
-            gfx::on_display_lost({});
-            // Ended by a signal no screen quit on, or with no screen left: no screen saved on
-            // its way out, so the last save does, and says the status.
-            if (ended_unasked && has_last_save() && !last_save()) status = EXIT_FAILURE;
-        }
+        say(settings, "cannot start: the game's first_screen gave no screen");
+    } catch (const core::LoadError& error) {
+        // The game is not played over a save it could not read: that would overwrite it.
+        say(settings, error.what());
+    } catch (const std::bad_alloc&) {
+        say(settings, settings.save_path.string() + ": cannot load: out of memory");
+    } catch (const std::exception& error) {
+        // Whatever else the game needs to start (its pictures, its fonts) and cannot have.
+        say(settings, error.what());
+    } catch (...) {
+        say(settings, std::string("cannot start: ") + internal::NOT_AN_EXCEPTION);
     }
-    gfx::shut_down();
-    return status;
+    return false;
+}
+
+// Shuts the graphics layer down on every way out once the window was asked for, after all that
+// was made on it (the save manager, the screens) has gone: those are made after it, so go first.
+class ShutDownAtTheEnd {
+public:
+    ShutDownAtTheEnd() = default;
+    ~ShutDownAtTheEnd() { gfx::shut_down(); }
+    ShutDownAtTheEnd(const ShutDownAtTheEnd&) = delete;
+    ShutDownAtTheEnd& operator=(const ShutDownAtTheEnd&) = delete;
+};
+
+}  // namespace
+
+int run_game(const GameSettings& settings, const GameHooks& hooks) {
+    if (!process_readied(settings) || !settings_checked(settings, hooks)) return EXIT_FAILURE;
+    std::optional<core::SaveLock> lock;
+    if (!lock_taken(settings, lock)) return EXIT_FAILURE;
+
+    const ShutDownAtTheEnd shut_down;
+    if (!window_opened(settings)) return EXIT_FAILURE;
+
+    core::SaveManager save(settings.save_path);
+    save.game_name = settings.title;  // a conflicting copy says which game made it
+    states::StateManager stack;
+    if (!first_screen_built(settings, hooks, stack, save)) return EXIT_FAILURE;
+    // Only now that the game surely runs, its window open and its save read: a start that fails
+    // leaves every file as it found it.
+    lock->remove_stale_temporaries();
+
+    const internal::LastSave last_save(settings, hooks, stack);
+    const internal::LoopEnd end = internal::run_the_frame_loop(settings, stack, last_save, lock);
+    // Ended by a signal no screen quit on, or with no screen left: no screen saved on its way
+    // out, so the last save does, and says the status.
+    if (end.unasked && last_save.wanted() && !last_save.make()) return EXIT_FAILURE;
+    return end.status;
 }
 
 }  // namespace launch
