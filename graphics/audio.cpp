@@ -1,8 +1,5 @@
 #include "tarvelune/graphics/audio.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdarg>  // before ALSA's header, which uses va_list unincluded
 
 #include <alsa/error.h>
@@ -15,8 +12,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "tarvelune/system/stderr_capture.hpp"
+#include "tarvelune/system/thread_without_signals.hpp"
 #include "internal/audio_output.hpp"
-#include "internal/quiet_stderr.hpp"
 
 namespace gfx {
 namespace internal {
@@ -47,24 +45,6 @@ bool on_alsa() {
     return driver != nullptr && std::strcmp(driver, "alsa") == 0;
 }
 
-// SDL's audio thread, and a sound server's client thread, are started with every signal
-// blocked, as the engine's own threads are: the game's ending signals go to the threads that
-// act on them, and never cut short a write to the device.
-class SignalsBlocked {
-public:
-    SignalsBlocked() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &_before);
-    }
-    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &_before, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t _before;
-};
-
 bool open_mixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (on_alsa()) quiet_alsa(true);
@@ -81,8 +61,14 @@ AudioOutput& audio() { return _audio; }
 bool open_audio() {
     if (_audio.open) return true;
     {
-        const SignalsBlocked blocked;
-        const QuietStderr quiet;
+        // SDL's audio thread, and a sound server's client thread, start with every signal
+        // blocked, as the engine's own threads do: the game's ending signals go to the threads
+        // that act on them, and never cut short a write to the device.
+        const sys::AllSignalsBlocked blocked;
+        // The audio libraries under SDL write their own lines on stderr when a sound device is
+        // missing (ALSA's "cannot find card '0'", SDL's own notes on the driver it took); the
+        // game has nothing to say of a machine without sound.
+        const sys::StderrCapture quiet;
         // Mix_Init only says which decoders it could load; what it could not, a load names.
         Mix_Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_OPUS | MIX_INIT_MOD);
         // A WAV cut short is an error, as a cut picture is, not a shorter sound. Set at default

@@ -7,35 +7,19 @@
 #include <unistd.h>
 
 #include "tarvelune/maps/tiled.hpp"
+#include "tarvelune/system/file_descriptor.hpp"
+#include "tarvelune/system/readable_file.hpp"
 
 namespace maps::internal {
-namespace {
-
-// Closed whatever path leads out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() {
-        if (_fd >= 0) ::close(_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return _fd; }
-
-private:
-    int _fd;
-};
-
-}  // namespace
 
 std::optional<std::string> read_source(const std::filesystem::path& path, SourceFile& out) {
     // Opened without blocking, so a FIFO cannot hold the load up before it is found to be one.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) return std::string(std::strerror(errno));
+    const sys::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return std::string(std::strerror(errno));
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return std::string(std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return std::string("it is a folder, not a file");
-    if (!S_ISREG(info.st_mode)) return std::string("it is not a plain file");
+    if (const sys::FileKind kind = sys::kind_of(info.st_mode); kind != sys::FileKind::regular)
+        return std::string(kind == sys::FileKind::directory ? "it is a folder, not a file" : "it is not a plain file");
     if (std::uintmax_t(info.st_size) > MAX_FILE_BYTES)
         return "it is " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(MAX_FILE_BYTES) +
                " a map file may be";
