@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/graphics/error.hpp"
 
 namespace gfx {
 

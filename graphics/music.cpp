@@ -1,5 +1,6 @@
 #include "tarvelune/graphics/music.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 

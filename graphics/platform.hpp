@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tarvelune/graphics/error.hpp"
 #include "tarvelune/graphics/event.hpp"
 #include "tarvelune/graphics/frame_clock.hpp"
 #include "tarvelune/graphics/keyboard.hpp"
@@ -17,12 +17,6 @@
 #include "tarvelune/graphics/surface.hpp"
 
 namespace gfx {
-
-/// SDL could not start, make a window or a surface; what() carries SDL's reason.
-class Error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 /// Whether start() may print its one greeting line on stdout. Off unless allowed.
 void set_greeting_allowed(bool allowed);

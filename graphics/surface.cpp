@@ -8,7 +8,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
-#include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/graphics/error.hpp"
 
 namespace gfx {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tarvelune/graphics/color.hpp"
+#include "tarvelune/graphics/error.hpp"
 #include "tarvelune/graphics/rect.hpp"
 
 struct SDL_Surface;
