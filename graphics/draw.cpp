@@ -11,6 +11,8 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "internal/sdl_access.hpp"
+
 namespace gfx {
 namespace {
 
@@ -22,7 +24,7 @@ __extension__ using Wide = __int128;
 // the surface's clip rectangle (which SDL keeps inside the surface).
 class Canvas {
 public:
-    Canvas(Surface& surface, Color color) : _surface(surface.sdl()) {
+    Canvas(Surface& surface, Color color) : _surface(internal::sdl_surface(surface)) {
         if (_surface == nullptr || _surface->format == nullptr) return;
         _bytes = _surface->format->BytesPerPixel;
         // Formats of less than a byte a pixel (which SDL still counts as one byte) are never

@@ -19,6 +19,7 @@
 #include "internal/nearest_pixel.hpp"
 #include "internal/readable_file.hpp"
 #include "internal/scaled_copies.hpp"
+#include "internal/sdl_access.hpp"
 #include "internal/xpm_header.hpp"
 
 namespace gfx {
@@ -102,9 +103,11 @@ SDL_Surface* read_png(const std::filesystem::path& file, std::string& cause) {
     return surface;
 }
 
+SDL_Surface* sdl(const Image& image) { return internal::SdlAccess::sdl(image); }
+
 }  // namespace
 
-Image Image::adopt(SDL_Surface* surface, const std::string& name) {
+Image internal::SdlAccess::adopt(SDL_Surface* surface, const std::string& name) {
     if (surface == nullptr) throw AssetError(name, "no pixels");
     SDL_Surface* converted = surface;
     if (surface->format->format != IMAGE_FORMAT) {
@@ -145,7 +148,7 @@ Image Image::load(const std::filesystem::path& file) {
         SDL_FreeSurface(loaded);
         throw AssetError(name, too_many_pixels(width, height));
     }
-    return adopt(loaded, name);
+    return internal::adopt_surface(loaded, name);
 }
 
 Image Image::from_pixels(int width, int height, std::span<const Rgba> pixels) {
@@ -169,7 +172,7 @@ Image Image::from_pixels(int width, int height, std::span<const Rgba> pixels) {
     return Image(surface);
 }
 
-Image::Image(SDL_Surface* surface) : _surface(surface) {}
+Image::Image(void* surface) : _surface(surface) {}
 
 Image::Image(Image&& other) noexcept
     : _surface(std::exchange(other._surface, nullptr)),
@@ -179,8 +182,8 @@ Image::Image(Image&& other) noexcept
 
 Image& Image::operator=(Image&& other) noexcept {
     if (this != &other) {
-        SDL_FreeSurface(_surface);
-        SDL_FreeSurface(_prepared);
+        SDL_FreeSurface(sdl(*this));
+        SDL_FreeSurface(static_cast<SDL_Surface*>(_prepared));
         _surface = std::exchange(other._surface, nullptr);
         _prepared = std::exchange(other._prepared, nullptr);
         _prepared_format = std::exchange(other._prepared_format, 0);
@@ -190,8 +193,8 @@ Image& Image::operator=(Image&& other) noexcept {
 }
 
 Image::~Image() {
-    SDL_FreeSurface(_surface);
-    SDL_FreeSurface(_prepared);
+    SDL_FreeSurface(sdl(*this));
+    SDL_FreeSurface(static_cast<SDL_Surface*>(_prepared));
 }
 
 // What is blitted onto a target, prepared for its format on the first drawing onto it and kept.
@@ -203,40 +206,50 @@ Image::~Image() {
 // surface again when it meets a target of another format, and from a 16-bit encoding the colours
 // would come back without their low bits. Games draw on one window, so one copy is kept, made
 // anew only when the format changes.
-SDL_Surface* Image::_prepared_for(const SDL_Surface* target) const {
+SDL_Surface* internal::SdlAccess::prepared_for(const Image& image, const SDL_Surface* target) {
+    SDL_Surface* const own = sdl(image);
+    auto* prepared = static_cast<SDL_Surface*>(image._prepared);
     const std::uint32_t format = target->format->format;
-    if (_prepared != nullptr && _prepared_format == format) return _prepared;
+    if (prepared != nullptr && image._prepared_format == format) return prepared;
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    SDL_GetSurfaceBlendMode(_surface, &mode);
+    SDL_GetSurfaceBlendMode(own, &mode);
     const bool opaque = mode == SDL_BLENDMODE_NONE;
-    if (opaque && target->format->BytesPerPixel == 4) return _surface;
-    SDL_FreeSurface(_prepared);
-    _prepared = opaque ? SDL_ConvertSurfaceFormat(_surface, format, 0) : SDL_DuplicateSurface(_surface);
-    _prepared_format = format;
-    if (_prepared == nullptr) return _surface;  // out of memory: drawn from the image itself, more slowly
-    SDL_SetSurfaceBlendMode(_prepared, mode);
-    if (!opaque) SDL_SetSurfaceRLE(_prepared, 1);
-    return _prepared;
+    if (opaque && target->format->BytesPerPixel == 4) return own;
+    SDL_FreeSurface(prepared);
+    prepared = opaque ? SDL_ConvertSurfaceFormat(own, format, 0) : SDL_DuplicateSurface(own);
+    image._prepared = prepared;
+    image._prepared_format = format;
+    if (prepared == nullptr) return own;  // out of memory: drawn from the image itself, more slowly
+    SDL_SetSurfaceBlendMode(prepared, mode);
+    if (!opaque) SDL_SetSurfaceRLE(prepared, 1);
+    return prepared;
 }
 
 std::size_t Image::scaled_copies() const { return _scaled ? _scaled->size() : 0; }
 
-int Image::width() const { return _surface ? _surface->w : 0; }
+int Image::width() const {
+    const SDL_Surface* const own = sdl(*this);
+    return own ? own->w : 0;
+}
 
-int Image::height() const { return _surface ? _surface->h : 0; }
+int Image::height() const {
+    const SDL_Surface* const own = sdl(*this);
+    return own ? own->h : 0;
+}
 
 Rgba Image::pixel(int x, int y) const {
-    if (_surface == nullptr || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return {};
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(_surface->pixels) +
-                                                      static_cast<std::ptrdiff_t>(y) * _surface->pitch);
+    const SDL_Surface* const own = sdl(*this);
+    if (own == nullptr || x < 0 || y < 0 || x >= own->w || y >= own->h) return {};
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(own->pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * own->pitch);
     Rgba out;
-    SDL_GetRGBA(row[x], _surface->format, &out.r, &out.g, &out.b, &out.a);
+    SDL_GetRGBA(row[x], own->format, &out.r, &out.g, &out.b, &out.a);
     return out;
 }
 
 void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optional<Rect> source, PixelOffset anchor) {
-    SDL_Surface* target = surface.sdl();
-    if (image.sdl() == nullptr || target == nullptr) return;
+    SDL_Surface* target = internal::sdl_surface(surface);
+    if (sdl(image) == nullptr || target == nullptr) return;
     const std::optional<int> x = internal::nearest_pixel(at.x);
     const std::optional<int> y = internal::nearest_pixel(at.y);
     if (!x || !y) return;
@@ -258,7 +271,7 @@ void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optiona
     surface.mark_drawn();
     // SDL cuts the rectangle to the target's clip rectangle, and never fails on a surface it
     // made itself and that nobody holds locked; a locked one is left as it is.
-    SDL_BlitSurface(image._prepared_for(target), &from, target, &to);
+    SDL_BlitSurface(internal::SdlAccess::prepared_for(image, target), &from, target, &to);
 }
 
 void draw_sprite(Surface& surface, const Image& image, const Sprite& sprite, ScreenPos at) {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <string>
 
 #include "tarvelune/graphics/asset_error.hpp"
 #include "tarvelune/graphics/rect.hpp"
@@ -81,11 +80,6 @@ public:
     /// size is not positive or `pixels` does not hold exactly width × height of them.
     static Image from_pixels(int width, int height, std::span<const Rgba> pixels);
 
-    /// Takes ownership of a surface the graphics layer made (rendered text, say), converting it to
-    /// the images' format when it has another; for the graphics layer's own code. Throws
-    /// AssetError naming `name` when the surface is null or cannot be converted.
-    static Image adopt(SDL_Surface* surface, const std::string& name);
-
     ///@{
     /// Takes the other's pixels; the other is left empty.
     Image(Image&& other) noexcept;
@@ -101,23 +95,19 @@ public:
     /// The pixel at (x, y) as stored; transparent black outside the image.
     Rgba pixel(int x, int y) const;
 
-    /// The SDL surface underneath; for the graphics layer's own code.
-    SDL_Surface* sdl() const { return _surface; }
-
     /// How many resized copies of the image (or of parts of it) are kept for drawing it at
     /// other sizes: one for each source rectangle, size and scaling drawn lately.
     std::size_t scaled_copies() const;
 
 private:
-    explicit Image(SDL_Surface* surface);
-    friend void draw_image(Surface& surface, const Image& image, ScreenPos at, std::optional<Rect> source,
-                           PixelOffset anchor);
+    friend struct internal::SdlAccess;  // the graphics layer's own code
     friend void draw_image_stretched(Surface& surface, const Image& image, Rect destination,
                                      std::optional<Rect> source, Scaling scaling);
-    SDL_Surface* _prepared_for(const SDL_Surface* target) const;
+    explicit Image(void* surface);
 
-    SDL_Surface* _surface = nullptr;
-    mutable SDL_Surface* _prepared = nullptr;  ///< what is blitted; see _prepared_for()
+    // SDL surfaces, typed only inside the graphics layer.
+    void* _surface = nullptr;
+    mutable void* _prepared = nullptr;  ///< what is blitted; see internal::SdlAccess::prepared_for()
     mutable std::uint32_t _prepared_format = 0;
     mutable std::unique_ptr<internal::ScaledCopies> _scaled;  ///< made on the first resized drawing
 };

@@ -13,6 +13,7 @@
 #include "internal/display_system.hpp"
 #include "internal/input_filter.hpp"
 #include "internal/platform_state.hpp"
+#include "internal/sdl_access.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TARVELUNE_LEAK_CHECKED 1
@@ -64,7 +65,7 @@ void start() {
 void shut_down() {
     internal::close_audio();
     internal::watch_game_window(nullptr);
-    _platform.window_surface = Surface::borrow(nullptr);
+    _platform.window_surface = internal::borrow_surface(nullptr);
     _platform.last_window_surface = nullptr;
     _platform.present_wanted = false;
     _platform.pointer_captured = false;

@@ -13,6 +13,7 @@
 #include "tarvelune/graphics/image.hpp"
 #include "internal/nearest_pixel.hpp"
 #include "internal/scaled_copies.hpp"
+#include "internal/sdl_access.hpp"
 
 namespace gfx {
 namespace internal {
@@ -110,7 +111,7 @@ const Image* ScaledCopies::get(const SDL_Surface* from, Rect source, int width, 
                                                    : resample_nearest(from, source, width, height, {0, 0, width, height});
     if (made == nullptr) return nullptr;
     // Already in the images' format: adopting it only chooses how it blends.
-    const auto [at, inserted] = _copies.emplace(key, Copy{Image::adopt(made, "a resized image"), _clock});
+    const auto [at, inserted] = _copies.emplace(key, Copy{internal::adopt_surface(made, "a resized image"), _clock});
     _pixels += pixels;
     if (_pixels > PIXEL_LIMIT) _let_go();
     return &at->second.image;
@@ -132,7 +133,7 @@ void ScaledCopies::_let_go() {
 
 void draw_image_stretched(Surface& surface, const Image& image, Rect destination, std::optional<Rect> source,
                           Scaling scaling) {
-    if (image.sdl() == nullptr || surface.sdl() == nullptr || destination.empty()) return;
+    if (internal::sdl_surface(image) == nullptr || internal::sdl_surface(surface) == nullptr || destination.empty()) return;
     const Rect wanted = source.value_or(Rect{0, 0, image.width(), image.height()});
     const Rect from = intersection(wanted, {0, 0, image.width(), image.height()});
     if (wanted.empty() || from.empty()) return;
@@ -154,7 +155,7 @@ void draw_image_stretched(Surface& surface, const Image& image, Rect destination
         return;
     }
     if (!image._scaled) image._scaled = std::make_unique<internal::ScaledCopies>();
-    if (const Image* copy = image._scaled->get(image.sdl(), from, to.w, to.h, scaling)) {
+    if (const Image* copy = image._scaled->get(internal::sdl_surface(image), from, to.w, to.h, scaling)) {
         draw_image(surface, *copy, {double(to.x), double(to.y)});
         return;
     }
@@ -163,9 +164,9 @@ void draw_image_stretched(Surface& surface, const Image& image, Rect destination
     const Rect visible = intersection(to, surface.clip());
     if (visible.empty()) return;
     SDL_Surface* part =
-        internal::resample_nearest(image.sdl(), from, to.w, to.h, {visible.x - to.x, visible.y - to.y, visible.w, visible.h});
+        internal::resample_nearest(internal::sdl_surface(image), from, to.w, to.h, {visible.x - to.x, visible.y - to.y, visible.w, visible.h});
     if (part == nullptr) return;
-    const Image once = Image::adopt(part, "a resized image");
+    const Image once = internal::adopt_surface(part, "a resized image");
     draw_image(surface, once, {double(visible.x), double(visible.y)});
 }
 
@@ -175,7 +176,7 @@ void draw_image_scaled(Surface& surface, const Image& image, ScreenPos at, doubl
         draw_image(surface, image, at, source, anchor);
         return;
     }
-    if (!(scale > 0) || !std::isfinite(scale) || image.sdl() == nullptr) return;
+    if (!(scale > 0) || !std::isfinite(scale) || internal::sdl_surface(image) == nullptr) return;
     const Rect wanted = source.value_or(Rect{0, 0, image.width(), image.height()});
     if (wanted.empty()) return;
     // Each edge rounded on its own, so that images side by side at real positions meet. The edge

@@ -8,9 +8,15 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "internal/sdl_access.hpp"
 #include "tarvelune/graphics/error.hpp"
 
 namespace gfx {
+namespace {
+
+SDL_Surface* sdl(const Surface& surface) { return internal::SdlAccess::sdl(surface); }
+
+}  // namespace
 
 Surface Surface::create(int width, int height, PixelLayout layout) {
     const bool wide = layout == PixelLayout::rgb888;
@@ -21,8 +27,6 @@ Surface Surface::create(int width, int height, PixelLayout layout) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     return Surface(surface, true);
 }
-
-Surface Surface::borrow(SDL_Surface* surface) { return Surface(surface, false); }
 
 Surface::Surface(Surface&& other) noexcept
     : _surface(std::exchange(other._surface, nullptr)),
@@ -35,7 +39,7 @@ Surface::Surface(Surface&& other) noexcept
 
 Surface& Surface::operator=(Surface&& other) noexcept {
     if (this != &other) {
-        if (_owned) SDL_FreeSurface(_surface);
+        if (_owned) SDL_FreeSurface(sdl(*this));
         _surface = std::exchange(other._surface, nullptr);
         _owned = std::exchange(other._owned, false);
         _changes = std::move(other._changes);
@@ -47,40 +51,46 @@ Surface& Surface::operator=(Surface&& other) noexcept {
 }
 
 Surface::~Surface() {
-    if (_owned) SDL_FreeSurface(_surface);
+    if (_owned) SDL_FreeSurface(sdl(*this));
 }
 
 // The version lives in the SDL surface's own user field, which SDL leaves to the program, so it
 // stays with the pixels when the window's surface is wrapped anew each frame, and a surface SDL
 // makes afresh starts without one.
 std::uint64_t Surface::version() const {
-    return _surface ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(_surface->userdata)) : 0;
+    SDL_Surface* const raw = sdl(*this);
+    return raw ? static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(raw->userdata)) : 0;
 }
 
 void Surface::mark_drawn() {
+    SDL_Surface* const raw = sdl(*this);
     static std::uint64_t last_version = 0;
-    if (_surface) _surface->userdata = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++last_version));
+    if (raw) raw->userdata = reinterpret_cast<void*>(static_cast<std::uintptr_t>(++last_version));
 }
 
 void Surface::set_clip(Rect area) {
-    if (_surface == nullptr) return;
+    SDL_Surface* const raw = sdl(*this);
+    if (raw == nullptr) return;
     const Rect cut = intersection(area, bounds());
     const SDL_Rect rect{cut.x, cut.y, cut.w, cut.h};
-    SDL_SetClipRect(_surface, &rect);
+    SDL_SetClipRect(raw, &rect);
 }
 
 void Surface::clear_clip() {
-    if (_surface != nullptr) SDL_SetClipRect(_surface, nullptr);
+    SDL_Surface* const raw = sdl(*this);
+    if (raw != nullptr) SDL_SetClipRect(raw, nullptr);
 }
 
 Rect Surface::clip() const {
-    if (_surface == nullptr) return {};
-    const SDL_Rect& c = _surface->clip_rect;
+    SDL_Surface* const raw = sdl(*this);
+    if (raw == nullptr) return {};
+    const SDL_Rect& c = raw->clip_rect;
     return {c.x, c.y, c.w, c.h};
 }
 
 void Surface::move_pixels(Rect area, int dx, int dy) {
-    if (_surface == nullptr || _surface->format == nullptr) return;
+    SDL_Surface* const raw = sdl(*this);
+    if (raw == nullptr || raw->format == nullptr) return;
     const Rect whole = bounds();
     // No pixel keeps a source on the surface once the step is as long as the surface.
     if (std::abs(std::int64_t(dx)) >= whole.w || std::abs(std::int64_t(dy)) >= whole.h) return;
@@ -88,13 +98,13 @@ void Surface::move_pixels(Rect area, int dx, int dy) {
     const Rect moved{dx, dy, whole.w, whole.h};
     const Rect to = intersection(intersection(area, whole), moved);
     if (to.empty()) return;
-    const bool must_lock = SDL_MUSTLOCK(_surface);
-    if (must_lock && SDL_LockSurface(_surface) != 0) return;
-    if (_surface->pixels != nullptr) {
+    const bool must_lock = SDL_MUSTLOCK(raw);
+    if (must_lock && SDL_LockSurface(raw) != 0) return;
+    if (raw->pixels != nullptr) {
         mark_drawn();
-        auto* pixels = static_cast<std::uint8_t*>(_surface->pixels);
-        const std::ptrdiff_t pitch = _surface->pitch;
-        const std::ptrdiff_t bytes = _surface->format->BytesPerPixel;
+        auto* pixels = static_cast<std::uint8_t*>(raw->pixels);
+        const std::ptrdiff_t pitch = raw->pitch;
+        const std::ptrdiff_t bytes = raw->format->BytesPerPixel;
         const std::size_t length = std::size_t(to.w) * std::size_t(bytes);
         const auto row = [&](int y) {
             std::uint8_t* target = pixels + y * pitch + to.x * bytes;
@@ -107,7 +117,7 @@ void Surface::move_pixels(Rect area, int dx, int dy) {
             for (int y = to.y; y < to.y + to.h; ++y) row(y);
         }
     }
-    if (must_lock) SDL_UnlockSurface(_surface);
+    if (must_lock) SDL_UnlockSurface(raw);
 }
 
 void Surface::note_changes(Rect area, std::uint64_t since) {
@@ -137,20 +147,27 @@ void Surface::changes_shown() {
     _changes_known = true;
 }
 
-int Surface::width() const { return _surface ? _surface->w : 0; }
+int Surface::width() const {
+    const SDL_Surface* const raw = sdl(*this);
+    return raw ? raw->w : 0;
+}
 
-int Surface::height() const { return _surface ? _surface->h : 0; }
+int Surface::height() const {
+    const SDL_Surface* const raw = sdl(*this);
+    return raw ? raw->h : 0;
+}
 
 Color Surface::pixel(int x, int y) const {
-    if (_surface == nullptr || x < 0 || y < 0 || x >= _surface->w || y >= _surface->h) return {};
-    const bool must_lock = SDL_MUSTLOCK(_surface);
-    if (must_lock && SDL_LockSurface(_surface) != 0) return {};
+    SDL_Surface* const raw = sdl(*this);
+    if (raw == nullptr || x < 0 || y < 0 || x >= raw->w || y >= raw->h) return {};
+    const bool must_lock = SDL_MUSTLOCK(raw);
+    if (must_lock && SDL_LockSurface(raw) != 0) return {};
     Color color;
-    const SDL_PixelFormat* format = _surface->format;
+    const SDL_PixelFormat* format = raw->format;
     const int bytes = format->BytesPerPixel;
-    if (_surface->pixels != nullptr && format->BitsPerPixel >= 8 && bytes >= 1 && bytes <= 4) {
-        const auto* at = static_cast<const std::uint8_t*>(_surface->pixels) +
-                         static_cast<std::ptrdiff_t>(y) * _surface->pitch +
+    if (raw->pixels != nullptr && format->BitsPerPixel >= 8 && bytes >= 1 && bytes <= 4) {
+        const auto* at = static_cast<const std::uint8_t*>(raw->pixels) +
+                         static_cast<std::ptrdiff_t>(y) * raw->pitch +
                          static_cast<std::ptrdiff_t>(x) * bytes;
         Uint32 value = 0;
         switch (bytes) {
@@ -166,7 +183,7 @@ Color Surface::pixel(int x, int y) const {
         }
         SDL_GetRGB(value, format, &color.r, &color.g, &color.b);
     }
-    if (must_lock) SDL_UnlockSurface(_surface);
+    if (must_lock) SDL_UnlockSurface(raw);
     return color;
 }
 

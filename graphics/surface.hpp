@@ -9,9 +9,11 @@
 #include "tarvelune/graphics/error.hpp"
 #include "tarvelune/graphics/rect.hpp"
 
-struct SDL_Surface;
-
 namespace gfx {
+
+namespace internal {
+struct SdlAccess;
+}
 
 /// Pixel layouts an offscreen surface can be made with. The window's surface takes whatever the
 /// display gives (a depth-16 X server gives RGB565), so drawing never assumes one.
@@ -20,15 +22,13 @@ enum class PixelLayout {
     rgb565,  ///< 16 bits a pixel
 };
 
-/// Pixels to draw on. Moves, never copies; frees the SDL surface only when it owns it.
+/// Pixels to draw on. Moves, never copies; frees its pixels only when it owns them (the
+/// window's belong to the window).
 class Surface {
 public:
     /// An offscreen surface, cleared to black. Needs no display and no call to start().
     /// Throws gfx::Error when SDL cannot make it.
     static Surface create(int width, int height, PixelLayout layout = PixelLayout::rgb888);
-
-    /// Wraps a surface that SDL owns (the window's); the wrapper never frees it.
-    static Surface borrow(SDL_Surface* surface);
 
     ///@{
     /// Takes the other's surface; the other is left empty.
@@ -90,13 +90,11 @@ public:
     void changes_shown();
     ///@}
 
-    /// The SDL surface underneath; for the graphics layer's own code.
-    SDL_Surface* sdl() const { return _surface; }
-
 private:
-    Surface(SDL_Surface* surface, bool owned) : _surface(surface), _owned(owned) {}
+    friend struct internal::SdlAccess;  // the graphics layer's own code
+    Surface(void* surface, bool owned) : _surface(surface), _owned(owned) {}
 
-    SDL_Surface* _surface = nullptr;
+    void* _surface = nullptr;            ///< the SDL surface, typed only inside the graphics layer
     bool _owned = false;
     std::vector<Rect> _changes;          ///< see note_changes()
     std::uint64_t _accounted_to = 0;     ///< the version the notes reach

@@ -13,6 +13,7 @@
 
 #include "tarvelune/graphics/image.hpp"
 #include "internal/readable_file.hpp"
+#include "internal/sdl_access.hpp"
 
 namespace gfx {
 namespace {
@@ -123,7 +124,7 @@ struct Font::_Face {
         }
         SDL_Surface* pixels = TTF_RenderUTF8_Blended(at_size(size), text.c_str(), SDL_Color{color.r, color.g, color.b, 255});
         if (pixels == nullptr) throw Error("cannot render text in " + file.string() + ": " + TTF_GetError());
-        lines.push_front(Line{std::move(key), Image::adopt(pixels, file.string())});
+        lines.push_front(Line{std::move(key), internal::adopt_surface(pixels, file.string())});
         index.emplace(lines.front().key, lines.begin());
         if (lines.size() > CACHED_LINES) {
             index.erase(lines.back().key);

@@ -9,6 +9,7 @@
 
 #include "internal/display_system.hpp"
 #include "internal/platform_state.hpp"
+#include "internal/sdl_access.hpp"
 
 namespace gfx {
 namespace {
@@ -56,9 +57,9 @@ Surface& window_surface() {
     // A new surface holds none of what was shown; whatever is drawn on it must be shown anew.
     // The same surface keeps its wrapper, and with it the account of what changed since the
     // last present (Surface::note_changes).
-    if (surface != _platform.last_window_surface || _platform.window_surface.sdl() != surface) {
+    if (surface != _platform.last_window_surface || internal::sdl_surface(_platform.window_surface) != surface) {
         _platform.present_wanted = true;
-        _platform.window_surface = Surface::borrow(surface);
+        _platform.window_surface = internal::borrow_surface(surface);
     }
     _platform.last_window_surface = surface;
     return _platform.window_surface;

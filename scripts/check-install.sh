@@ -98,6 +98,10 @@ echo "== engine package: its headers stand alone and need no SDL; a game may sti
 if grep -rlE '#[[:space:]]*include[[:space:]]*[<"](SDL2/)?SDL' "$prefix/include"; then
   fail "an installed header includes SDL"
 fi
+# Nor does one name an SDL type outside its comments: a game sees the engine's own types only.
+if grep -rnE '\bSDL_[A-Z]' "$prefix/include" | grep -vE '^[^:]+:[0-9]+:[[:space:]]*(//|/\*|\*)'; then
+  fail "an installed header names an SDL type"
+fi
 (cd "$prefix/include" && find tarvelune -name '*.hpp' -print0) |
   xargs -0 -P "$(nproc)" -I{} sh -c 'printf "#include <%s>\n" "$1" |
     ${CXX:-c++} -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -I"$2" -x c++ -' sh {} "$prefix/include"

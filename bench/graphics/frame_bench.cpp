@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/internal/sdl_access.hpp"
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/surface.hpp"
 
@@ -133,7 +134,7 @@ double pixels_differing(const gfx::Surface& a, const gfx::Surface& b) {
 #ifdef TARVELUNE_BENCH_SDL2_GFX
 void BM_Frame_SDL2_gfx(benchmark::State& state) {
     gfx::Surface surface = gfx::Surface::create(WIDTH, HEIGHT);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.sdl());
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(gfx::internal::sdl_surface(surface));
     if (renderer == nullptr) {
         state.SkipWithError(SDL_GetError());
         return;
@@ -141,7 +142,7 @@ void BM_Frame_SDL2_gfx(benchmark::State& state) {
     const auto tiles = anchors();
     for (auto _ : state) {
         draw_sdl2_gfx(renderer, tiles);
-        benchmark::DoNotOptimize(surface.sdl()->pixels);
+        benchmark::DoNotOptimize(gfx::internal::sdl_surface(surface)->pixels);
         benchmark::ClobberMemory();
     }
     SDL_DestroyRenderer(renderer);
@@ -152,7 +153,7 @@ BENCHMARK(BM_Frame_SDL2_gfx)->Unit(benchmark::kMicrosecond);
 
 void BM_Frame_SDL_Renderer(benchmark::State& state) {
     gfx::Surface surface = gfx::Surface::create(WIDTH, HEIGHT);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface.sdl());
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(gfx::internal::sdl_surface(surface));
     if (renderer == nullptr) {
         state.SkipWithError(SDL_GetError());
         return;
@@ -161,7 +162,7 @@ void BM_Frame_SDL_Renderer(benchmark::State& state) {
     const auto disc = disc_rows(640, 180, 10);
     for (auto _ : state) {
         draw_sdl_renderer(renderer, tiles, disc);
-        benchmark::DoNotOptimize(surface.sdl()->pixels);
+        benchmark::DoNotOptimize(gfx::internal::sdl_surface(surface)->pixels);
         benchmark::ClobberMemory();
     }
     SDL_DestroyRenderer(renderer);
@@ -175,7 +176,7 @@ void BM_Frame_Ours(benchmark::State& state) {
     const auto tiles = anchors();
     for (auto _ : state) {
         draw_ours(surface, tiles);
-        benchmark::DoNotOptimize(surface.sdl()->pixels);
+        benchmark::DoNotOptimize(gfx::internal::sdl_surface(surface)->pixels);
         benchmark::ClobberMemory();
     }
 }
@@ -186,9 +187,9 @@ void BM_Frame_Ours_SDLClear(benchmark::State& state) {
     gfx::Surface surface = gfx::Surface::create(WIDTH, HEIGHT);
     const auto tiles = anchors();
     for (auto _ : state) {
-        SDL_FillRect(surface.sdl(), nullptr, 0);
+        SDL_FillRect(gfx::internal::sdl_surface(surface), nullptr, 0);
         draw_ours_after_clear(surface, tiles);
-        benchmark::DoNotOptimize(surface.sdl()->pixels);
+        benchmark::DoNotOptimize(gfx::internal::sdl_surface(surface)->pixels);
         benchmark::ClobberMemory();
     }
 }
@@ -200,7 +201,7 @@ void BM_Frame_ClearOnly(benchmark::State& state) {
     gfx::Surface surface = gfx::Surface::create(WIDTH, HEIGHT);
     for (auto _ : state) {
         gfx::fill(surface, ours(BACKGROUND));
-        benchmark::DoNotOptimize(surface.sdl()->pixels);
+        benchmark::DoNotOptimize(gfx::internal::sdl_surface(surface)->pixels);
         benchmark::ClobberMemory();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "tarvelune/graphics/keys.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "sdl_access.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -21,7 +22,7 @@ struct PlatformState {
 
     // The window
     SDL_Window* window = nullptr;
-    Surface window_surface = Surface::borrow(nullptr);  ///< wraps the SDL surface window_surface() last gave
+    Surface window_surface = internal::borrow_surface(nullptr);  ///< wraps the SDL surface window_surface() last gave
     SDL_Surface* last_window_surface = nullptr;         ///< that SDL surface
     bool present_wanted = false;                        ///< see display_wants_present()
 

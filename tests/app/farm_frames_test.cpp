@@ -18,6 +18,7 @@
 #include "app/eco.hpp"
 #include "app/farm_state.hpp"
 #include "app/main.hpp"
+#include "graphics/internal/sdl_access.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "tarvelune/graphics/platform.hpp"
 #include "tarvelune/graphics/surface.hpp"
@@ -49,8 +50,8 @@ struct Farm {
 // What a display shows when only the changed areas are sent to it: those areas of the surface
 // are copied to `screen`, or the whole surface when the changes are not known.
 void present(gfx::Surface& surface, gfx::Surface& screen) {
-    const SDL_Surface* from = surface.sdl();
-    SDL_Surface* to = screen.sdl();
+    const SDL_Surface* from = gfx::internal::sdl_surface(surface);
+    SDL_Surface* to = gfx::internal::sdl_surface(screen);
     const std::size_t bytes = from->format->BytesPerPixel;
     const auto copy = [&](gfx::Rect area) {
         area = gfx::intersection(area, surface.bounds());

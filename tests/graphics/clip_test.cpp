@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/internal/sdl_access.hpp"
 #include "tests/support/surface_pixels.hpp"
 
 namespace {
@@ -51,7 +52,7 @@ public:
             colors[1] = {255, 255, 255, 255};
             SDL_SetPaletteColors(_sdl->format->palette, colors.data(), 0, int(colors.size()));
         }
-        surface = gfx::Surface::borrow(_sdl);
+        surface = gfx::internal::borrow_surface(_sdl);
     }
     ~GuardedSurface() { SDL_FreeSurface(_sdl); }
     GuardedSurface(const GuardedSurface&) = delete;
@@ -66,7 +67,7 @@ public:
         return true;
     }
 
-    gfx::Surface surface = gfx::Surface::borrow(nullptr);
+    gfx::Surface surface = gfx::internal::borrow_surface(nullptr);
 
 private:
     std::vector<std::uint8_t> _buffer;
@@ -182,7 +183,7 @@ class Clipping : public testing::TestWithParam<Format> {};
 TEST_P(Clipping, ShapesAreCutAtTheEdgesAndNothingSpills) {
     for (const ClipCase& c : clip_cases()) {
         GuardedSurface guarded(GetParam().format);
-        ASSERT_NE(guarded.surface.sdl(), nullptr) << SDL_GetError();
+        ASSERT_NE(gfx::internal::sdl_surface(guarded.surface), nullptr) << SDL_GetError();
         c.draw(guarded.surface);
         EXPECT_TRUE(same_pixels(painted(guarded.surface), pixels_where(W, H, c.expected))) << c.name;
         EXPECT_TRUE(guarded.guards_intact()) << c.name;
@@ -218,7 +219,7 @@ TEST(PixelBytes, SurfacesBelowAByteAPixelAreLeftAlone) {
     ASSERT_NE(sdl, nullptr) << SDL_GetError();
     std::vector<std::uint8_t> before(static_cast<std::uint8_t*>(sdl->pixels),
                                      static_cast<std::uint8_t*>(sdl->pixels) + sdl->pitch * H);
-    gfx::Surface surface = gfx::Surface::borrow(sdl);
+    gfx::Surface surface = gfx::internal::borrow_surface(sdl);
     gfx::fill(surface, INK);
     gfx::fill_rect(surface, INK, 0, 0, W, H);
     gfx::fill_polygon(surface, INK, diamond(20, 15, 10, 5));
@@ -233,21 +234,22 @@ TEST(Locking, SurfacesThatNeedALockAreLockedAndReleased) {
     // can only be reached under a lock.
     gfx::Surface surface = gfx::Surface::create(W, H);
     gfx::Surface target = gfx::Surface::create(W, H);
-    SDL_SetColorKey(surface.sdl(), SDL_TRUE, 0);
-    SDL_SetSurfaceRLE(surface.sdl(), 1);
-    ASSERT_EQ(SDL_BlitSurface(surface.sdl(), nullptr, target.sdl(), nullptr), 0) << SDL_GetError();
-    ASSERT_TRUE(SDL_MUSTLOCK(surface.sdl()));
+    SDL_Surface* const keyed = gfx::internal::sdl_surface(surface);
+    SDL_SetColorKey(keyed, SDL_TRUE, 0);
+    SDL_SetSurfaceRLE(keyed, 1);
+    ASSERT_EQ(SDL_BlitSurface(keyed, nullptr, gfx::internal::sdl_surface(target), nullptr), 0) << SDL_GetError();
+    ASSERT_TRUE(SDL_MUSTLOCK(keyed));
     gfx::fill(surface, {0, 0, 0});
     gfx::fill_rect(surface, INK, 2, 2, 3, 3);
     gfx::fill_polygon(surface, INK, diamond(20, 15, 4, 4));
     gfx::draw_polygon(surface, INK, diamond(20, 15, 6, 6));
     gfx::fill_circle(surface, INK, 30, 20, 2);
-    EXPECT_EQ(surface.sdl()->locked, 0);
+    EXPECT_EQ(keyed->locked, 0);
     EXPECT_EQ(surface.pixel(3, 3), INK);
     EXPECT_EQ(surface.pixel(20, 15), INK);
     EXPECT_EQ(surface.pixel(20, 9), INK);
     EXPECT_EQ(surface.pixel(30, 22), INK);
-    EXPECT_EQ(surface.sdl()->locked, 0);
+    EXPECT_EQ(keyed->locked, 0);
 }
 
 }  // namespace

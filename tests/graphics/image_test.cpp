@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tarvelune/graphics/draw.hpp"
+#include "graphics/internal/sdl_access.hpp"
 
 namespace {
 
@@ -34,8 +35,9 @@ std::string layout_name(const testing::TestParamInfo<PixelLayout>& info) {
 
 // The colour as the surface stores it (RGB565 drops low bits).
 Color as_stored(const gfx::Surface& surface, Color c) {
+    const SDL_PixelFormat* format = gfx::internal::sdl_surface(surface)->format;
     Color out;
-    SDL_GetRGB(SDL_MapRGB(surface.sdl()->format, c.r, c.g, c.b), surface.sdl()->format, &out.r, &out.g, &out.b);
+    SDL_GetRGB(SDL_MapRGB(format, c.r, c.g, c.b), format, &out.r, &out.g, &out.b);
     return out;
 }
 
@@ -95,7 +97,7 @@ TEST_P(ImageBlending, EveryAlphaBlendsAsSdlComputesIt) {
         gfx::fill(surface, background);
         gfx::draw_image(surface, image, {0, 0});
         const Color d = surface.pixel(0, 0);  // the background as stored
-        const Uint32 stored = SDL_MapRGB(surface.sdl()->format, d.r, d.g, d.b);
+        const Uint32 stored = SDL_MapRGB(gfx::internal::sdl_surface(surface)->format, d.r, d.g, d.b);
         for (int y = 0; y < int(sources.size()); ++y) {
             for (int a = 0; a < 256; ++a) {
                 const Rgba s = image.pixel(a, y);
@@ -254,7 +256,7 @@ TEST_P(ImagePlacing, KeepsToTheSurfacesClipRectangle) {
     const gfx::Image image = numbered_image();
     gfx::Surface surface = gfx::Surface::create(SW, SH, GetParam());
     const SDL_Rect clip{6, 5, 3, 2};
-    SDL_SetClipRect(surface.sdl(), &clip);
+    SDL_SetClipRect(gfx::internal::sdl_surface(surface), &clip);
     gfx::draw_image(surface, image, {4, 4});
     const auto inside = [&](int x, int y) { return x >= 6 && x < 9 && y >= 5 && y < 7; };
     for (int y = 0; y < SH; ++y) {

@@ -10,6 +10,7 @@
 
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/platform.hpp"
+#include "graphics/internal/sdl_access.hpp"
 #include "tests/support/surface_pixels.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(Surface, IsMadeInTheAskedLayoutAndBlack) {
         gfx::Surface surface = gfx::Surface::create(7, 5, c.layout);
         EXPECT_EQ(surface.width(), 7);
         EXPECT_EQ(surface.height(), 5);
-        EXPECT_EQ(surface.sdl()->format->format, c.format);
+        EXPECT_EQ(gfx::internal::sdl_surface(surface)->format->format, c.format);
         EXPECT_EQ(support::painted(surface, {0, 0, 0}).size(), 35U);
     }
 }
@@ -65,7 +66,7 @@ TEST(Surface, MovedFromIsInertAndTheMoveKeepsThePixels) {
     gfx::Surface first = gfx::Surface::create(6, 4);
     gfx::fill_rect(first, support::INK, 2, 1, 1, 1);
     gfx::Surface second = std::move(first);
-    EXPECT_EQ(first.sdl(), nullptr);  // NOLINT(bugprone-use-after-move): inertness is the point
+    EXPECT_EQ(gfx::internal::sdl_surface(first), nullptr);  // NOLINT(bugprone-use-after-move): inertness is the point
     EXPECT_EQ(first.width(), 0);
     EXPECT_EQ(first.pixel(2, 1), (gfx::Color{}));
     gfx::fill(first, support::INK);
@@ -80,18 +81,18 @@ TEST(Surface, MovedFromIsInertAndTheMoveKeepsThePixels) {
     gfx::Surface third = gfx::Surface::create(2, 2);
     third = std::move(second);
     EXPECT_EQ(third.width(), 6);
-    EXPECT_EQ(second.sdl(), nullptr);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(gfx::internal::sdl_surface(second), nullptr);  // NOLINT(bugprone-use-after-move)
 }
 
 TEST(Surface, BorrowedSurfaceIsNeverFreed) {
     SDL_Surface* sdl = SDL_CreateRGBSurfaceWithFormat(0, 5, 5, 32, SDL_PIXELFORMAT_RGB888);
     ASSERT_NE(sdl, nullptr);
     {
-        gfx::Surface borrowed = gfx::Surface::borrow(sdl);
+        gfx::Surface borrowed = gfx::internal::borrow_surface(sdl);
         gfx::fill_rect(borrowed, support::INK, 1, 1, 1, 1);
     }
     // Still alive after the wrapper went: the address sanitizer would object to this otherwise.
-    gfx::Surface again = gfx::Surface::borrow(sdl);
+    gfx::Surface again = gfx::internal::borrow_surface(sdl);
     EXPECT_EQ(again.pixel(1, 1), support::INK);
     SDL_FreeSurface(sdl);
 }
@@ -102,13 +103,13 @@ TEST(Surface, EveryDrawingGivesANewVersionThatStaysWithThePixels) {
     SDL_Surface* sdl = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGB888);
     ASSERT_NE(sdl, nullptr);
     gfx::Surface other = gfx::Surface::create(8, 8);
-    EXPECT_EQ(gfx::Surface::borrow(sdl).version(), 0u);
+    EXPECT_EQ(gfx::internal::borrow_surface(sdl).version(), 0u);
 
-    gfx::Surface first = gfx::Surface::borrow(sdl);
+    gfx::Surface first = gfx::internal::borrow_surface(sdl);
     gfx::fill(first, support::INK);
     const auto drawn = first.version();
     EXPECT_NE(drawn, 0u);
-    EXPECT_EQ(gfx::Surface::borrow(sdl).version(), drawn);
+    EXPECT_EQ(gfx::internal::borrow_surface(sdl).version(), drawn);
 
     gfx::fill_rect(other, support::INK, 0, 0, 2, 2);
     EXPECT_NE(other.version(), drawn);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tarvelune/graphics/draw.hpp"
+#include "graphics/internal/sdl_access.hpp"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST_P(TextDrawing, KeepsToTheSurfacesClipRectangle) {
     const gfx::Surface whole = draw({5, 5});
     gfx::Surface clipped = gfx::Surface::create(W, H, GetParam());
     const SDL_Rect clip{12, 8, 30, 10};
-    SDL_SetClipRect(clipped.sdl(), &clip);
+    SDL_SetClipRect(gfx::internal::sdl_surface(clipped), &clip);
     gfx::draw_text(clipped, font(), LINE, {5, 5}, INK, SIZE);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include "graphics/internal/sdl_access.hpp"
+
 namespace support {
 namespace {
 
@@ -82,8 +84,8 @@ bool polygon_covers(std::span<const IntPoint> polygon, std::int64_t x, std::int6
 }
 
 int first_differing_row(const gfx::Surface& a, const gfx::Surface& b) {
-    const SDL_Surface* x = a.sdl();
-    const SDL_Surface* y = b.sdl();
+    const SDL_Surface* x = gfx::internal::sdl_surface(a);
+    const SDL_Surface* y = gfx::internal::sdl_surface(b);
     const std::size_t bytes = std::size_t(x->w) * x->format->BytesPerPixel;
     for (int row = 0; row < x->h; ++row)
         if (std::memcmp(static_cast<const char*>(x->pixels) + row * x->pitch,
