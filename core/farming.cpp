@@ -2,18 +2,31 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "internal/harvest_hooks.hpp"
 #include "internal/random_source.hpp"
 
 namespace core {
 
 const std::array<std::string_view, 5> RARITES = {"Commun", "Rare", "Épique", "Légendaire", "Mythique"};
 
+namespace {
+
 std::vector<HarvestHook> _harvest_hooks;
+
+}  // namespace
 
 HarvestHook on_harvest(HarvestHook fn) {
     _harvest_hooks.push_back(fn);
     return fn;
+}
+
+std::span<const HarvestHook> harvest_hooks() { return _harvest_hooks; }
+
+std::vector<HarvestHook> internal::exchange_harvest_hooks(std::vector<HarvestHook> hooks) {
+    return std::exchange(_harvest_hooks, std::move(hooks));
 }
 
 std::size_t draw_rank(std::span<const double> weights, double unit) {

@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tarvelune/core/entity.hpp"
 
@@ -39,11 +38,15 @@ struct Plante : Entity {
 /// Changes a harvest's value: gets the plant and the value so far, returns the new value.
 using HarvestHook = std::function<double(Plante& plante, double valeur)>;
 
-/// Process-wide; hooks run in registration order, each on the previous one's result.
-extern std::vector<HarvestHook> _harvest_hooks;
-
-/// Appends `fn` to the harvest hooks and hands it back, so a hook is registered where it is defined.
+/// Appends `fn` to the process-wide harvest hooks and hands it back, so a hook is registered
+/// where it is defined. A hook may register another while a harvest runs: the newcomer runs
+/// after the hooks already there, in that same harvest.
 HarvestHook on_harvest(HarvestHook fn);
+
+/// The process-wide harvest hooks, in registration order: every harvest runs them in this
+/// order, each on the previous one's result. Filled only through on_harvest(). The view is good
+/// until the next on_harvest().
+std::span<const HarvestHook> harvest_hooks();
 
 /// The rank that `unit`, a draw in [0, 1), selects: the first whose running sum of weights is
 /// greater than unit × total, else the last. Throws std::invalid_argument for weights that

@@ -5,41 +5,21 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "tarvelune/graphics/draw.hpp"
+#include "internal/draw_hooks.hpp"
 #include "internal/projector.hpp"
 
 namespace engine {
-
-std::vector<DrawHook> _draw_hooks;
 
 namespace {
 
 constexpr gfx::Color MARKER_COLOR{200, 200, 200};
 constexpr int MARKER_RADIUS = 5;
-
-// Hooks registered while a hook is being asked wait here: appending to _draw_hooks then could
-// move the very function that is running.
-int _asking = 0;
-std::vector<DrawHook> _pending;
-
-class Asking {
-public:
-    Asking() { ++_asking; }
-    ~Asking() {
-        if (--_asking == 0 && !_pending.empty()) {
-            std::move(_pending.begin(), _pending.end(), std::back_inserter(_draw_hooks));
-            _pending.clear();
-        }
-    }
-    Asking(const Asking&) = delete;
-    Asking& operator=(const Asking&) = delete;
-};
 
 // The projection a render draws with, for the hooks it asks (drawing_projection()).
 const IsoCamera* _drawing = nullptr;
@@ -54,17 +34,6 @@ public:
 private:
     const IsoCamera* _before;  // a render from inside a hook gives the outer one back
 };
-
-bool ask_hooks(gfx::Surface& surface, const DrawItem& item, ScreenPos pos) {
-    // By index, so a hook appended meanwhile is asked too and nothing is invalidated.
-    for (std::size_t k = 0; k < _draw_hooks.size(); ++k) {
-        const DrawHook& hook = _draw_hooks[k];
-        if (!hook) continue;
-        Asking asking;
-        if (hook(surface, item.kind, pos, item.data)) return true;
-    }
-    return false;
-}
 
 void draw_marker(gfx::Surface& surface, ScreenPos pos) {
     const auto x = gfx::whole_pixel(pos.x);
@@ -128,7 +97,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
         }
         const DrawItem& item = items[order[k].second];
         const ScreenPos pos = camera.apply(iso.to_screen(item.gx, item.gy));
-        if (!ask_hooks(surface, item, pos)) draw_marker(surface, pos);
+        if (!internal::ask_draw_hooks(surface, item.kind, pos, item.data)) draw_marker(surface, pos);
     }
 }
 
@@ -143,14 +112,6 @@ bool whole_pixels(ScreenPos scroll) {
 }  // namespace
 
 const IsoCamera* drawing_projection() { return _drawing; }
-
-DrawHook on_draw(DrawHook fn) {
-    if (_asking > 0)
-        _pending.push_back(fn);
-    else
-        _draw_hooks.push_back(fn);
-    return fn;
-}
 
 double Renderable::get_depth(const IsoCamera& /*iso*/) const {
     throw std::logic_error("not implemented");
@@ -262,7 +223,7 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std
                            before->grid_size == iso->grid_size && before->map_width == iso->map_width() &&
                            before->map_height == iso->map_height() && before->zoom == iso->zoom &&
                            before->margin == margin &&
-                           before->hooks == _draw_hooks.size();
+                           before->hooks == draw_hooks().size();
     if (same_view) {
         _last_work = FrameWork::nothing;
         if (before->scroll == camera->scroll) return;  // the surface shows this very frame
@@ -286,7 +247,7 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
                          since);
     _shown = Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
                    iso->grid_size,    iso->map_width(), iso->map_height(), iso->zoom, margin,
-                   whole.w,           whole.h,        background,    _draw_hooks.size(), covered};
+                   whole.w,           whole.h,        background,    draw_hooks().size(), covered};
     _changed = false;
 }
 

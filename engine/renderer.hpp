@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tarvelune/engine/camera.hpp"
+#include "tarvelune/engine/draw_hooks.hpp"
 #include "tarvelune/engine/iso_math.hpp"
 #include "tarvelune/graphics/color.hpp"
 #include "tarvelune/graphics/rect.hpp"
@@ -28,20 +29,6 @@ struct DrawItem {
     int gy = 0;        ///< grid y of its cell
     std::any data;     ///< anything the hooks need to draw it
 };
-
-/// Draws the item at its anchor point `pos` (after projection and scrolling) and returns true,
-/// or returns false when the item is not its business. A hook that draws and still returns
-/// false leaves its pixels, and the next hook is asked.
-using DrawHook = std::function<bool(gfx::Surface& surface, std::string_view kind, ScreenPos pos,
-                                    const std::any& data)>;
-
-/// The process-wide hooks, asked in registration order; the first that returns true ends the
-/// chain. Filled only through on_draw, never emptied or reordered.
-extern std::vector<DrawHook> _draw_hooks;
-
-/// Appends `fn` to the hooks and returns it unchanged. The same function registered twice is
-/// asked twice.
-DrawHook on_draw(DrawHook fn);
 
 /// The projection of the items being drawn, for a hook that lays its drawing out by it: while
 /// the renderer asks a hook, the IsoCamera it draws with (its zoom, its orientation); null

@@ -13,6 +13,7 @@
 #include "tarvelune/engine/renderer.hpp"
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/hook_lists.hpp"
 
 namespace {
 std::size_t _allocations = 0;
@@ -139,8 +140,10 @@ bool takes_player(gfx::Surface&, std::string_view kind, gfx::ScreenPos, const st
 
 void BM_RenderWithoutDrawing(benchmark::State& state) {
     Farm farm;
-    const std::vector<engine::DrawHook> farm_hooks = engine::_draw_hooks;
-    engine::_draw_hooks = {takes_tile, takes_plante, takes_player};
+    const support::EmptyHookLists farm_hooks_kept;  // the farm's hooks, given back at the end
+    engine::on_draw(takes_tile);
+    engine::on_draw(takes_plante);
+    engine::on_draw(takes_player);
     const std::vector<Plant> plants = scatter(static_cast<std::size_t>(state.range(0)));
     const Plant player{5, 5};
     std::vector<engine::DrawItem> items;
@@ -153,7 +156,6 @@ void BM_RenderWithoutDrawing(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     report(state, before);
-    engine::_draw_hooks = farm_hooks;
 }
 BENCHMARK(BM_RenderWithoutDrawing)
     ->Arg(0)->Arg(1000)->Arg(10000)->Arg(100000)

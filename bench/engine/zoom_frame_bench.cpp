@@ -17,6 +17,7 @@
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/image.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/hook_lists.hpp"
 
 namespace {
 
@@ -108,8 +109,8 @@ struct Town {
 };
 
 void BM_ZoomedFrame(benchmark::State& state, Look look, Work work, double zoom) {
-    const std::vector<engine::DrawHook> saved = engine::_draw_hooks;
-    engine::_draw_hooks = {look == Look::images ? draw_image_item : draw_shape_item};
+    const support::EmptyHookLists own_hooks;  // whatever was registered, given back at the end
+    engine::on_draw(look == Look::images ? draw_image_item : draw_shape_item);
     Town town(zoom);
     town.renderer.render_frame(town.surface, BACKGROUND, town.items);  // warm: copies made, buffers sized
     _drawn = 0;
@@ -131,7 +132,6 @@ void BM_ZoomedFrame(benchmark::State& state, Look look, Work work, double zoom) 
     }
     state.counters["items_drawn"] = double(_drawn) / double(state.iterations());
     state.counters["moved"] = town.renderer.last_frame() == engine::FrameWork::moved;
-    engine::_draw_hooks = saved;
 }
 
 #define ZOOM_FRAMES(look, work)                                                                            \

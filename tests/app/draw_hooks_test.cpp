@@ -15,6 +15,7 @@
 
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/hook_lists.hpp"
 
 namespace {
 
@@ -168,13 +169,9 @@ TEST_F(Hooks, EachHookDeclinesOtherKindsWithoutDrawing) {
 // unknown kind still gets the grey marker.
 class Registered : public Hooks {
 protected:
-    void SetUp() override {
-        engine::_draw_hooks.clear();
-        app::register_draw_hooks();
-    }
-    void TearDown() override { engine::_draw_hooks = saved; }
+    void SetUp() override { app::register_draw_hooks(); }
 
-    std::vector<engine::DrawHook> saved = engine::_draw_hooks;
+    support::EmptyHookLists hooks;
     engine::IsoCamera iso{64, 32};
     engine::Camera camera{1280, 720};
     engine::IsoRenderer renderer{camera, iso};

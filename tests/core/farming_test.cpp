@@ -10,16 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hook_lists.hpp"
+
 namespace {
 
 using core::Plante;
 using core::RARITES;
 
-// The hook list is process-wide: every test starts and ends with it empty.
+// The hook list is process-wide: every test starts with it empty and gives it back as it was.
 class Harvest : public testing::Test {
 protected:
-    void SetUp() override { core::_harvest_hooks.clear(); }
-    void TearDown() override { core::_harvest_hooks.clear(); }
+    support::EmptyHookLists hooks;
 };
 
 TEST_F(Harvest, ANewPlantHasTheDefaults) {
@@ -138,9 +139,9 @@ TEST_F(Harvest, HooksChangeTheValueInRegistrationOrder) {
 }
 
 TEST_F(Harvest, AHookMayRegisterAnotherWhileTheHarvestRuns) {
-    core::_harvest_hooks.reserve(1);  // the registration below must move the list
+    hooks.clear();  // no spare room in the list: the registration below must move it
     core::on_harvest([](Plante&, double valeur) {
-        if (core::_harvest_hooks.size() == 1) core::on_harvest([](Plante&, double v) { return v + 3; });
+        if (core::harvest_hooks().size() == 1) core::on_harvest([](Plante&, double v) { return v + 3; });
         return valeur * 10;
     });
     Plante p({0, 0});

@@ -16,6 +16,7 @@
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/platform.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/hook_lists.hpp"
 
 namespace {
 
@@ -223,16 +224,12 @@ class MapOnScreen : public testing::Test {
 protected:
     void SetUp() override {
         gfx::set_held_key_query([this](gfx::Key key) { return held.count(key) > 0; });
-        engine::_draw_hooks.clear();
         engine::on_draw([this](gfx::Surface& s, std::string_view, ScreenPos pos, const std::any&) {
             gfx::fill_polygon(s, TILE, engine::tile_diamond(pos, iso.tile_width, iso.tile_height));
             return true;
         });
     }
-    void TearDown() override {
-        gfx::set_held_key_query({});
-        engine::_draw_hooks = saved;
-    }
+    void TearDown() override { gfx::set_held_key_query({}); }
 
     // Pixels of the tiles in the view's column x (or row y when `row`).
     int tile_pixels(bool row, int at) {
@@ -250,7 +247,7 @@ protected:
     static constexpr int SIZE = 60;
     static constexpr gfx::Color TILE{90, 160, 40};
     std::set<gfx::Key> held;
-    std::vector<engine::DrawHook> saved = engine::_draw_hooks;
+    support::EmptyHookLists hooks;
     IsoCamera iso{64, 32, SIZE};
     Camera camera{1280, 720};
     engine::IsoRenderer renderer{camera, iso};

@@ -17,6 +17,7 @@
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/platform.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/hook_lists.hpp"
 
 namespace {
 
@@ -164,14 +165,11 @@ TEST(CameraZoom, AFollowedCellStaysInItsDeadZone) {
 class DiamondBounds : public testing::Test {
 protected:
     void SetUp() override {
-        engine::_draw_hooks.clear();
         engine::on_draw([](gfx::Surface& s, std::string_view, ScreenPos pos, const std::any&) {
             gfx::fill_polygon(s, TILE, engine::tile_diamond(pos, *engine::drawing_projection()));
             return true;
         });
     }
-    void TearDown() override { engine::_draw_hooks = saved; }
-
     // How many pixels of the view show no tile.
     int empty_pixels(const IsoCamera& iso, Camera& camera) {
         gfx::Surface surface = gfx::Surface::create(camera.width, camera.height);
@@ -187,7 +185,7 @@ protected:
     }
 
     static constexpr gfx::Color TILE{90, 160, 40};
-    std::vector<engine::DrawHook> saved = engine::_draw_hooks;
+    support::EmptyHookLists hooks;
 };
 
 // Pushed as far as it goes in eight directions, the view shows a tile under every pixel, and one

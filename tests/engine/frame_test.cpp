@@ -19,6 +19,7 @@
 #include "tarvelune/engine/tile_shape.hpp"
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/hook_lists.hpp"
 #include "tests/support/surface_pixels.hpp"
 
 namespace {
@@ -65,7 +66,6 @@ bool draw_tall(gfx::Surface& surface, std::string_view kind, ScreenPos pos, cons
 class Frames : public testing::TestWithParam<gfx::PixelLayout> {
 protected:
     void SetUp() override {
-        engine::_draw_hooks.clear();
         engine::on_draw(draw_tile);
         engine::on_draw(draw_tall);
         renderer.margin = REACH;
@@ -76,7 +76,6 @@ protected:
         items.push_back({"tall", 14, -3, 77});
         items.push_back({"unknown", 2, 8, {}});
     }
-    void TearDown() override { engine::_draw_hooks = saved; }
 
     // The reference: the whole surface filled, every item offered.
     const gfx::Surface& whole_redraw() {
@@ -85,7 +84,7 @@ protected:
         return expected;
     }
 
-    std::vector<engine::DrawHook> saved = engine::_draw_hooks;
+    support::EmptyHookLists hooks;
     gfx::Surface surface = gfx::Surface::create(W, H, GetParam());
     gfx::Surface expected = gfx::Surface::create(W, H, GetParam());
     engine::IsoCamera iso{20, 10, 10};
@@ -273,7 +272,7 @@ bool draw_zoomed(gfx::Surface& surface, std::string_view kind, ScreenPos pos, co
 // whole pixels (20 x 12 tiles at 0.5, 1.5, 2 and 4), drawn whole otherwise, and always the
 // pixels of a whole redraw with every item offered, items drawn out to the grown margin included.
 TEST_P(Frames, ZoomedFramesAreWholeRedraws) {
-    engine::_draw_hooks.clear();
+    hooks.clear();
     engine::on_draw(draw_zoomed);
     items.clear();
     for (int x = 0; x < 14; ++x)

@@ -17,6 +17,7 @@
 #include "tarvelune/engine/tile_shape.hpp"
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/hook_lists.hpp"
 
 namespace {
 
@@ -99,16 +100,14 @@ std::vector<engine::DrawItem> tiles_near(const IsoCamera& iso, const Camera& cam
 class Picking : public testing::Test {
 protected:
     void SetUp() override {
-        engine::_draw_hooks.clear();
         engine::on_draw([this](gfx::Surface& s, std::string_view kind, ScreenPos pos, const std::any& data) {
             if (kind != "tile") return false;
             gfx::fill_polygon(s, std::any_cast<Color>(data), engine::tile_diamond(pos, iso));
             return true;
         });
     }
-    void TearDown() override { engine::_draw_hooks = saved; }
 
-    std::vector<engine::DrawHook> saved = engine::_draw_hooks;
+    support::EmptyHookLists hooks;
     IsoCamera iso{64, 32};
 };
 
@@ -153,7 +152,7 @@ TEST_F(Picking, EveryPixelPicksTheTileDrawnThereInEveryRotation) {
 // of the tiles a hook draws by the projection (tile_diamond at the drawn size) picks its cell,
 // and every other pixel picks none. The scrolls are whole, halves and arbitrary fractions.
 TEST_F(Picking, EveryPixelPicksTheTileDrawnThereAtEveryZoom) {
-    engine::_draw_hooks.clear();
+    hooks.clear();
     engine::on_draw([](gfx::Surface& s, std::string_view kind, ScreenPos pos, const std::any& data) {
         if (kind != "tile") return false;
         gfx::fill_polygon(s, std::any_cast<Color>(data), engine::tile_diamond(pos, *engine::drawing_projection()));

@@ -16,6 +16,7 @@
 
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/hook_lists.hpp"
 
 namespace {
 
@@ -76,8 +77,6 @@ struct Overlap {
 // The hook list is process-wide; each test starts with none and gives the list back afterwards.
 class Renderer : public testing::Test {
 protected:
-    void SetUp() override { engine::_draw_hooks.clear(); }
-    void TearDown() override { engine::_draw_hooks = saved; }
 
     // Renders the pair and reads the pixel halfway between their anchors.
     Color overlap_colour(const Overlap& o) {
@@ -90,7 +89,7 @@ protected:
         return surface.pixel(static_cast<int>((a.x + b.x) / 2), static_cast<int>((a.y + b.y) / 2));
     }
 
-    std::vector<engine::DrawHook> saved = engine::_draw_hooks;
+    support::EmptyHookLists hooks;
     gfx::Surface surface = gfx::Surface::create(1280, 720);
     engine::IsoCamera iso{64, 32};
     engine::Camera camera{1280, 720};
@@ -255,7 +254,7 @@ TEST_F(Renderer, HooksAreAskedInOrderUntilOneTakesTheItem) {
     };
     const Color colours[] = {RED, GREEN, BLUE};
     for (const Case& c : cases) {
-        engine::_draw_hooks.clear();
+        hooks.clear();
         gfx::fill(surface, BLACK);
         for (std::size_t k = 0; k < c.taken.size(); ++k)
             engine::on_draw(painter(colours[k], 20 * static_cast<int>(k + 1), c.taken[k]));
@@ -271,7 +270,7 @@ TEST_F(Renderer, HooksAreAskedInOrderUntilOneTakesTheItem) {
 TEST_F(Renderer, LaterRegisteredHooksPaintOver) {
     // Both paint the same spot and decline; the one registered last is seen.
     for (const auto& [first, second] : {std::pair{RED, BLUE}, std::pair{BLUE, RED}}) {
-        engine::_draw_hooks.clear();
+        hooks.clear();
         engine::on_draw(painter(first, 20, false));
         engine::on_draw(painter(second, 20, false));
         const std::vector<DrawItem> items{{"x", 0, 0, {}}};
@@ -294,7 +293,7 @@ TEST_F(Renderer, TheSameHookRegisteredTwiceIsAskedTwice) {
     ASSERT_NE(returned.target<decltype(&brighten)>(), nullptr);
     EXPECT_EQ(*returned.target<decltype(&brighten)>(), &brighten) << "returned unchanged";
     engine::on_draw(brighten);
-    ASSERT_EQ(engine::_draw_hooks.size(), 2u);
+    ASSERT_EQ(engine::draw_hooks().size(), 2u);
 
     const std::vector<DrawItem> items{{"x", 0, 0, {}}, {"x", 4, 1, {}}};
     renderer.render(surface, items);
@@ -306,7 +305,7 @@ TEST_F(Renderer, TheSameHookRegisteredTwiceIsAskedTwice) {
 // The running hook is small enough to live inside the list itself, so growing the list under
 // it would pull its captures away while it still uses them.
 TEST_F(Renderer, AHookMayRegisterAHookWhileBeingAsked) {
-    engine::_draw_hooks.shrink_to_fit();
+    hooks.clear();  // no spare room in the list: growing it moves what it holds
     std::vector<int> asked;
     engine::on_draw([&asked](gfx::Surface&, std::string_view, ScreenPos, const std::any&) {
         if (asked.empty())
@@ -320,7 +319,7 @@ TEST_F(Renderer, AHookMayRegisterAHookWhileBeingAsked) {
     const std::vector<DrawItem> items{{"x", 0, 0, {}}, {"x", 1, 0, {}}};
     renderer.render(surface, items);
     EXPECT_EQ(asked, (std::vector<int>{1, 2, 1, 2}));
-    EXPECT_EQ(engine::_draw_hooks.size(), 2u);
+    EXPECT_EQ(engine::draw_hooks().size(), 2u);
 }
 
 // Off-surface anchors are offered to the hooks like any other; what shows is clipped.
