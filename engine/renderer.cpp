@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 #include "tarvelune/graphics/draw.hpp"
@@ -112,15 +111,6 @@ bool whole_pixels(ScreenPos scroll) {
 }  // namespace
 
 const IsoCamera* drawing_projection() { return _drawing; }
-
-double Renderable::get_depth(const IsoCamera& /*iso*/) const {
-    throw std::logic_error("not implemented");
-}
-
-void Renderable::draw(gfx::Surface& /*surface*/, ScreenPos /*pos*/,
-                      const std::vector<std::pair<std::string, std::any>>& /*extras*/) {
-    throw std::logic_error("not implemented");
-}
 
 void IsoRenderer::render(gfx::Surface& surface, std::span<const DrawItem> items) {
     // The items are ordered through (depth, index) pairs, never moved: the caller's list stays

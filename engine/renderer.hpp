@@ -4,11 +4,9 @@
 #include <any>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,18 +33,6 @@ struct DrawItem {
 /// outside a render. A hook that draws a tile at any zoom fills
 /// `tile_diamond(pos, *drawing_projection())`, and scales its images by its `zoom`.
 const IsoCamera* drawing_projection();
-
-/// An object that draws itself. Nothing calls it yet; the base versions report that they are
-/// not implemented.
-class Renderable {
-public:
-    virtual ~Renderable() = default;
-    /// Its drawing depth under `iso`'s orientation; larger is drawn later.
-    virtual double get_depth(const IsoCamera& iso) const;
-    /// Draws it at its anchor point `pos`, with optional named extras.
-    virtual void draw(gfx::Surface& surface, ScreenPos pos,
-                      const std::vector<std::pair<std::string, std::any>>& extras = {});
-};
 
 /// How far the hooks' drawing of an item may reach from its anchor point, in whole pixels on
 /// each side (the anchor's own pixel not counted), at zoom 1. The default holds a 64 × 32 tile

@@ -10,7 +10,6 @@
 #include <limits>
 #include <numeric>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -354,24 +353,6 @@ TEST_F(Renderer, ItemsOffTheSurfaceAreOfferedAndClipped) {
         renderer.render(surface, items);
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(count_not(surface, BLACK), c.visible) << c.scroll.x << ", " << c.scroll.y;
-    }
-}
-
-TEST(Renderable, BaseOperationsAreNotImplemented) {
-    engine::Renderable renderable;
-    const engine::IsoCamera iso{64, 32};
-    gfx::Surface surface = gfx::Surface::create(8, 8);
-    try {
-        renderable.get_depth(iso);
-        ADD_FAILURE() << "get_depth returned";
-    } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(), "not implemented");
-    }
-    try {
-        renderable.draw(surface, {0, 0}, {{"scale", 2}});
-        ADD_FAILURE() << "draw returned";
-    } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(), "not implemented");
     }
 }
 
