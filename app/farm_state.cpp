@@ -61,6 +61,7 @@ void FarmState::handle_event(const gfx::Event& event) {
     }
     if (event.type != gfx::EventType::key_press) return;
 
+    const engine::GridPos was = player.grid_pos;
     switch (event.key) {
         case gfx::keys::r: iso.rotate(1); break;
         case gfx::keys::z: player.move(0, -1, GRID_SIZE); break;
@@ -75,11 +76,13 @@ void FarmState::handle_event(const gfx::Event& event) {
                 std::fputs("tarvelune: not enough memory to plant: the farm is left as it was\n", stderr);
                 break;
             }
+            renderer.mark_changed();  // one more plant
             _persist();
             break;
         case gfx::keys::escape: _save_and_quit(); break;
         default: break;
     }
+    if (player.grid_pos != was) renderer.mark_changed();
 }
 
 void FarmState::update() {
@@ -101,17 +104,11 @@ void FarmState::_show_save_trouble() {
 bool FarmState::idle() const { return !camera.scrolling(); }
 
 void FarmState::draw(gfx::Surface& surface) {
+    // The renderer draws nothing when the surface still shows this picture, and moves it when
+    // only the scroll changed; what the items show is ours to tell it.
     const int eco_value = tile_eco_value(eco.compute());
-    Frame frame{surface.version(), eco_value,       iso.rotation,
-                camera.scroll,     player.grid_pos, plantes.size()};
-    // Most frames show what the last one did; when nothing has drawn on the surface since,
-    // it already holds this very picture.
-    if (frame == _last_frame) return;
-    // The renderer moves the last picture when only the scroll changed; anything else the
-    // items show is ours to tell it.
-    if (!_last_frame || _last_frame->eco_value != eco_value || _last_frame->rotation != iso.rotation ||
-        _last_frame->player != player.grid_pos || _last_frame->plant_count != plantes.size())
-        renderer.mark_changed();
+    if (eco_value != _drawn_eco) renderer.mark_changed();
+    _drawn_eco = eco_value;
 
     _note_new_plants();
     _items.clear();
@@ -124,9 +121,6 @@ void FarmState::draw(gfx::Surface& surface) {
     }
     _items.push_back({"player", player.grid_pos.x, player.grid_pos.y, &player});
     renderer.render_frame(surface, {30, 30, 30}, _items);
-
-    frame.surface_version = surface.version();
-    _last_frame = frame;
 }
 
 void FarmState::_note_new_plants() {

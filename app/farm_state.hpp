@@ -75,18 +75,6 @@ private:
     /// (an integer stays an integer, with all its digits).
     std::optional<core::json::Value> _loaded_eco;
 
-    /// Everything the picture is made from, and the surface version the drawing left.
-    struct Frame {
-        std::uint64_t surface_version = 0;
-        int eco_value = 0;
-        int rotation = 0;
-        gfx::ScreenPos scroll;
-        engine::GridPos player;
-        std::size_t plant_count = 0;
-
-        friend bool operator==(const Frame&, const Frame&) = default;
-    };
-
     /// The first plant of every cell that has plants, in planting order. Plants look alike
     /// whatever they hold, so the later ones of a cell would only draw the same stem again over
     /// it: the picture is the same with one item a cell, and a frame costs the same with 100
@@ -97,7 +85,11 @@ private:
     std::vector<std::size_t> _cell_plants;     ///< indices into plantes, see _note_new_plants
     std::unordered_set<std::uint64_t> _planted_cells;
     std::size_t _plants_noted = 0;
-    std::optional<Frame> _last_frame;          ///< what the surface shows, if drawn by us
+    /// The tiles' eco value as last drawn. The renderer keeps the rest of the picture in mind
+    /// (the surface, the scroll, the rotation) and the player and the plants change only through
+    /// this screen's events; the score can change with none (its value set, a modifier added
+    /// anywhere), and no renderer can see what an item's data says.
+    std::optional<int> _drawn_eco;
 };
 
 }  // namespace app
