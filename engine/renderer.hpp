@@ -1,4 +1,4 @@
-/** @file The depth-sorted renderer and its chain of draw hooks. */
+/** @file The depth-sorted renderer, which asks the draw hooks to draw its items. */
 #pragma once
 
 #include <any>

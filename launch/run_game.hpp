@@ -27,7 +27,9 @@ struct GameSettings {
     int width = 0;                     ///< the window's width in pixels, at least 1
     int height = 0;                    ///< the window's height in pixels, at least 1
     int fps = 60;                      ///< the frame-rate cap, frames per second, at least 1
-    std::filesystem::path save_path;   ///< the save file, relative to the working directory or not
+    /// The save file, relative to the working directory or not. A game that gives none plays the
+    /// engine's default save, "data/historique.json", as core::SaveManager does.
+    std::filesystem::path save_path = "data/historique.json";
 };
 
 /// What run_game() asks of the game itself.
