@@ -28,7 +28,7 @@ void BackgroundSaver::save(Mapping data) {
                 why = "not enough memory";
             }
             if (!_thread.joinable()) {
-                // The farm is still saved: here and now, which only holds this frame up.
+                // The save is still made: here and now, which only holds this frame up.
                 if (!_said_no_thread) {
                     _said_no_thread = true;
                     _failures.push_back(_manager.filepath.string() +
@@ -135,7 +135,7 @@ void BackgroundSaver::_write(Mapping& data, std::unique_lock<std::mutex>& lock) 
     _last_written = !failure && !out_of_memory && !_manager.conflict_copy();
     try {
         if (out_of_memory) {
-            failure = _manager.filepath.string() + ": cannot save: not enough memory; the file keeps the last farm saved";
+            failure = _manager.filepath.string() + ": cannot save: not enough memory; the file keeps what was saved last";
             trouble = "not enough memory";
         }
         if (failure) _failures.push_back(std::move(*failure));

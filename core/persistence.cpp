@@ -245,15 +245,15 @@ void SaveManager::save(const Mapping& data) {
     for (const std::string_view piece : pieces) size += piece.size();
     // The next start would refuse a larger file: the one on disk is kept instead.
     if (size > max_file_size)
-        throw SaveError(filepath, "cannot save: the farm would take " + std::to_string(size) +
+        throw SaveError(filepath, "cannot save: the save would take " + std::to_string(size) +
                                       " bytes, more than the limit of " + sys::bytes_in_words(max_file_size) +
-                                      " a save file may have to be read again; the file keeps the last farm saved");
+                                      " a save file may have to be read again; the file keeps what was saved last");
 
     const bool to_copy = _conflict_copy.has_value();
     const std::filesystem::path destination = to_copy ? *_conflict_copy : filepath;
     ReplaceOnly only;
     // A copy is never written through a link: one put in its place is another program's file,
-    // and the farm goes to a new copy beside it.
+    // and the save goes to a new copy beside it.
     only.follow_last_link = !to_copy;
     std::string save_name;  // the real name of the save, when a first copy is named after it
     if (_private->known) {
@@ -273,7 +273,7 @@ void SaveManager::save(const Mapping& data) {
         const auto conflict = [&](const Written& written, const std::string& also) {
             return SaveConflict(filepath,
                                 destination.string() + " was changed by another program while the game ran, so it is "
-                                                       "left as it is; this farm is saved beside it in " +
+                                                       "left as it is; this save is written beside it in " +
                                     written.path.string() + also,
                                 written.path);
         };

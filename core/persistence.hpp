@@ -84,7 +84,7 @@ public:
 /// No save file is read beyond this size: some 2 million plants, where a farm planted by hand
 /// reaches thousands. A larger file (or anything but a regular file) is refused before memory
 /// is spent on it, and no larger one is ever written: a save beyond it is refused, so the file
-/// on disk always holds a farm the next start can read.
+/// on disk always holds a save the next start can read.
 inline constexpr std::uint64_t MAX_SAVE_FILE_SIZE = std::uint64_t(256) << 20;
 
 struct AtomicWriteOptions;
@@ -129,8 +129,8 @@ public:
     /// Once this manager has read the file (load) or written it, a save replaces it only while
     /// it is still that file (see core::FileIdentity); a file there where load found none counts
     /// as changed, a missing one never does. A changed file stays as it is, and the save goes
-    /// to a copy beside it named "<name> (conflicting copy from <game_name> <date> <time>).<ext>":
-    /// SaveConflict says where. Every later save goes to that copy, never to the changed file.
+    /// to a copy beside it named "<name> (conflicting copy from <game_name> <date> <time>).<ext>"
+    /// (with no " from <game_name>" when game_name is empty): SaveConflict says where. Every later save goes to that copy, never to the changed file.
     void save(const Mapping& data);
 
     /// Every key of `defaults` in their order, with the file's value where the file has the
@@ -142,8 +142,9 @@ public:
     Mapping load(const Mapping& defaults);
 
     std::filesystem::path filepath;  ///< the save file
-    /// The game's name as a player knows it, in the name of a conflicting copy (see save()).
-    std::string game_name = "Tarvelune";
+    /// The game's name as a player knows it, in the name of a conflicting copy (see save());
+    /// empty, the copy names no game. launch::run_game() gives it the game's title.
+    std::string game_name;
     std::uint64_t max_file_size = MAX_SAVE_FILE_SIZE;  ///< a larger file is refused by load and by save
 
     /// The copy saves go to since another program changed the save file, if one did. Not to be

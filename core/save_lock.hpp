@@ -34,7 +34,7 @@ public:
 /// left behind is taken over by the next game of its user. Where no file can be made (a folder
 /// this user may not write, where no save of this game can land either) or the system cannot
 /// lock one, the lock is left out; the save's own check before it replaces the file still keeps
-/// another game's farm from being written over.
+/// another game's save from being written over.
 class SaveLock {
 public:
     /// Takes the lock of `save` for the game named `game`. Throws SaveLockError, busy, when
@@ -50,7 +50,7 @@ public:
 
     /// With the lock held, no live writer owns a temporary file of the save: removes those a
     /// crash left behind (see core::remove_stale_temporaries for what counts as one). For a game
-    /// that is sure to run, its window open and its farm read: a start that fails removes nothing.
+    /// that is sure to run, its window open and its save read: a start that fails removes nothing.
     void remove_stale_temporaries() const;
 
 private:

@@ -336,11 +336,11 @@ TEST(SaveAfterAnotherProgram, AChangedFileIsKeptAndTheFarmGoesBesideIt) {
             EXPECT_EQ(*manager.conflict_copy(), e.copy);
             EXPECT_TRUE(std::regex_match(
                 e.copy.filename().string(),
-                std::regex(R"(historique \(conflicting copy from Tarvelune \d{4}-\d\d-\d\d \d{6}\)\.json)")))
+                std::regex(R"(historique \(conflicting copy \d{4}-\d\d-\d\d \d{6}\)\.json)")))
                 << e.copy;
             EXPECT_EQ(e.what(), path.string() + ": " + path.string() +
                                     " was changed by another program while the game ran, so it is left as it is; "
-                                    "this farm is saved beside it in " + e.copy.string());
+                                    "this save is written beside it in " + e.copy.string());
             EXPECT_EQ(read_file(e.copy).back(), '}');
             // Later saves keep to the copy, never to the changed file, and need no new name.
             manager.save(farm_with(2));
@@ -429,10 +429,10 @@ TEST(SaveLimit, ASaveBeyondTheLoadsLimitIsRefusedAndTheFileKeepsTheLastFarmThatF
         ADD_FAILURE() << "saved beyond the limit";
     } catch (const core::SaveError& e) {
         EXPECT_TRUE(std::regex_match(e.what(), std::regex(path.string() +
-                                                          R"(: cannot save: the farm would take \d+ bytes, more than the )"
+                                                          R"(: cannot save: the save would take \d+ bytes, more than the )"
                                                           R"(limit of )" + std::to_string(limit) +
                                                           R"( bytes a save file may have to be read again; the file )"
-                                                          R"(keeps the last farm saved)")))
+                                                          R"(keeps what was saved last)")))
             << e.what();
     }
     EXPECT_EQ(read_file(path), fits);
@@ -534,7 +534,7 @@ TEST(SaveThroughLinks, ALinkAnotherUserPlantedIsNotFollowed) {
 // in its place (by anyone) is another file, left alone, and the farm goes to a new copy beside
 // the save, named after the save as the first one was.
 TEST(SaveAfterAnotherProgram, ACopyIsNeverWrittenThroughALinkAndACopyOfACopyIsNamedAfterTheSave) {
-    const std::regex plain_copy(R"(historique \(conflicting copy from Tarvelune \d{4}-\d\d-\d\d \d{6}( \d+)?\)\.json)");
+    const std::regex plain_copy(R"(historique \(conflicting copy \d{4}-\d\d-\d\d \d{6}( \d+)?\)\.json)");
     const struct {
         const char* name;
         std::function<void(const fs::path& copy, const fs::path& dir)> act;  ///< on the first copy

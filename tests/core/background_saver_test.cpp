@@ -326,8 +326,8 @@ TEST(BackgroundSaver, TheTroubleOfTheLastSaveIsKeptInAFewWordsUntilASaveLands) {
         const std::vector<std::string> failures = saver.take_failures();
         EXPECT_EQ(failures.size(), c.trouble.empty() ? 0u : 1u);
         if (c.out_of_memory && !failures.empty()) {
-            EXPECT_EQ(failures[0], manager.filepath.string() + ": cannot save: not enough memory; the file keeps the "
-                                                              "last farm saved");
+            EXPECT_EQ(failures[0], manager.filepath.string() + ": cannot save: not enough memory; the file keeps "
+                                                              "what was saved last");
         }
     }
 }

@@ -78,7 +78,7 @@ TEST_P(ChangedUnderTheGame, TheOtherFarmIsKeptAndTheGamesIsSavedBesideIt) {
         << copy;
     EXPECT_EQ(read_file(copies[0]), c.plant_first ? ONE_SUNFLOWER_AT_5_5 : NO_PLANTS);
     EXPECT_EQ(game->err(), "tarvelune: data/historique.json: data/historique.json was changed by another program while "
-                           "the game ran, so it is left as it is; this farm is saved beside it in data/" + copy + "\n");
+                           "the game ran, so it is left as it is; this save is written beside it in data/" + copy + "\n");
     EXPECT_EQ(game->out(), "");
 }
 
@@ -366,10 +366,10 @@ TEST_F(GameTest, NoSaveIsWrittenThatTheNextStartWouldRefuse) {
     ASSERT_TRUE(wait_for_stderr_lines(1));
     EXPECT_EQ(quit_with_escape(), Ending::exited(1));
     EXPECT_EQ(read_file(dir.save_file()), fits);
-    const std::string line = "tarvelune: data/historique.json: cannot save: the farm would take " +
+    const std::string line = "tarvelune: data/historique.json: cannot save: the save would take " +
                              std::to_string(fits.size() + each) +
                              " bytes, more than the limit of 268435456 bytes (256 MiB) a save file may have to be read "
-                             "again; the file keeps the last farm saved\n";
+                             "again; the file keeps what was saved last\n";
     EXPECT_EQ(game->err(), line + line);
 
     start();
