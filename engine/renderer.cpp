@@ -88,6 +88,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
     // cache, so the item a few steps ahead is fetched early.
     constexpr std::size_t AHEAD = 16;
     const Drawing drawing(iso);
+    internal::DrawHookRegistry& hooks = internal::draw_hook_registry();
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k + AHEAD < order.size()) {
             const DrawItem* next = &items[order[k + AHEAD].second];
@@ -96,7 +97,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
         }
         const DrawItem& item = items[order[k].second];
         const ScreenPos pos = camera.apply(iso.to_screen(item.gx, item.gy));
-        if (!internal::ask_draw_hooks(surface, item.kind, pos, item.data)) draw_marker(surface, pos);
+        if (!hooks.ask(surface, item.kind, pos, item.data)) draw_marker(surface, pos);
     }
 }
 
