@@ -165,7 +165,7 @@ void read_each_way(const std::string& text, const std::function<void(const std::
         run([&](core::json::Handler& handler) {
             const int fd = ::open((dir / "v.json").c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
-            EXPECT_NO_THROW(core::json::read_file(fd, handler));
+            EXPECT_NO_THROW(core::json::internal::read_file(fd, handler));
             ::close(fd);
         });
     }
@@ -219,8 +219,8 @@ TEST(JsonReader, AFileEndingAtAPageEdgeReadsWhole) {
             support::write_file(dir / "v.json", file);
             const int fd = ::open((dir / "v.json").c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
-            core::json::ValueBuilder builder;
-            EXPECT_NO_THROW(core::json::read_file(fd, builder));
+            core::json::internal::ValueBuilder builder;
+            EXPECT_NO_THROW(core::json::internal::read_file(fd, builder));
             ::close(fd);
             EXPECT_EQ(builder.take(), Value(Array{Value::integer(digits)}));
         }
