@@ -27,7 +27,7 @@ public:
 
     std::size_t size() const { return _size; }          ///< how many elements the view shows
     bool empty() const { return _size == 0; }            ///< whether it shows none
-    const T& operator[](std::size_t i) const { return _list->at_index(i); }  ///< element i < size()
+    const T& operator[](std::size_t i) const { return _list->_at_index(i); }  ///< element i < size()
 
     /// The list the view is of; the same for every view of one list, never reused by another.
     std::uint64_t list_id() const { return _list == nullptr ? 0 : _list->id(); }
@@ -46,22 +46,22 @@ private:
 template <typename T>
 class AppendOnlyList {
 public:
-    AppendOnlyList() : _id(next_id()) {}  ///< an empty list with an id of its own
+    AppendOnlyList() : _id(_next_id()) {}  ///< an empty list with an id of its own
     /// A copy of the elements, as a new list (with its own id).
     AppendOnlyList(const AppendOnlyList& other) : AppendOnlyList() {
-        other.for_each_in(0, other.size(), [this](const T& element) { emplace_back(element); });
+        other._for_each_in(0, other.size(), [this](const T& element) { emplace_back(element); });
     }
     /// Takes the elements and the id of `other`, which is left empty with a new id. Not while
     /// a view of `other` is being read.
     AppendOnlyList(AppendOnlyList&& other) noexcept
-        : _blocks(std::exchange(other._blocks, {})), _size(other._size.exchange(0)), _id(std::exchange(other._id, next_id())) {}
+        : _blocks(std::exchange(other._blocks, {})), _size(other._size.exchange(0)), _id(std::exchange(other._id, _next_id())) {}
     /// Takes the elements and id of `other` (copied or moved in); not while a view of this
     /// list is being read.
     AppendOnlyList& operator=(AppendOnlyList other) noexcept {
         swap(other);
         return *this;
     }
-    ~AppendOnlyList() { clear_all(); }
+    ~AppendOnlyList() { _clear_all(); }
 
     /// Exchanges the elements and ids of the two lists.
     void swap(AppendOnlyList& other) noexcept {
@@ -82,9 +82,9 @@ public:
     template <typename Finish, typename... Args>
     const T& emplace_back_then(Finish&& finish, Args&&... args) {
         const std::size_t i = size();
-        const auto [block, offset] = locate(i);
+        const auto [block, offset] = _locate(i);
         if (_blocks[block] == nullptr)
-            _blocks[block] = static_cast<T*>(::operator new(block_size(block) * sizeof(T), std::align_val_t(alignof(T))));
+            _blocks[block] = static_cast<T*>(::operator new(_block_size(block) * sizeof(T), std::align_val_t(alignof(T))));
         T* element = new (_blocks[block] + offset) T(std::forward<Args>(args)...);
         finish(*element);
         _size.store(i + 1, std::memory_order_release);
@@ -94,8 +94,8 @@ public:
 
     std::size_t size() const { return _size.load(std::memory_order_acquire); }  ///< elements there are
     bool empty() const { return size() == 0; }                                   ///< whether there is none
-    const T& operator[](std::size_t i) const { return at_index(i); }            ///< element i < size()
-    const T& back() const { return at_index(size() - 1); }                      ///< the last element
+    const T& operator[](std::size_t i) const { return _at_index(i); }           ///< element i < size()
+    const T& back() const { return _at_index(size() - 1); }                     ///< the last element
 
     /// The elements there are now.
     AppendOnlyView<T> view() const { return AppendOnlyView<T>(this, size()); }
@@ -112,7 +112,7 @@ public:
         using reference = const T&;                           ///< what * gives
 
         const_iterator() = default;  ///< an iterator of no list
-        reference operator*() const { return _list->at_index(_index); }  ///< the element
+        reference operator*() const { return _list->_at_index(_index); }  ///< the element
         pointer operator->() const { return &**this; }                   ///< the element's address
         const_iterator& operator++() { return ++_index, *this; }         ///< to the next element
         /// To the next element, giving back where it was.
@@ -134,40 +134,40 @@ private:
     static constexpr std::size_t FIRST_BLOCK_BITS = 10;  ///< the first block holds 1024 elements
     static constexpr std::size_t BLOCKS = 40;
 
-    static std::uint64_t next_id() {
+    static std::uint64_t _next_id() {
         static std::atomic<std::uint64_t> ids{1};
         return ids.fetch_add(1, std::memory_order_relaxed);
     }
-    static std::size_t block_size(std::size_t block) { return std::size_t(1) << (FIRST_BLOCK_BITS + block); }
+    static std::size_t _block_size(std::size_t block) { return std::size_t(1) << (FIRST_BLOCK_BITS + block); }
 
     // Block b holds elements [F(2^b - 1), F(2^(b+1) - 1)) with F the first block's size.
-    static std::pair<std::size_t, std::size_t> locate(std::size_t i) {
+    static std::pair<std::size_t, std::size_t> _locate(std::size_t i) {
         const std::size_t scaled = (i >> FIRST_BLOCK_BITS) + 1;
         const std::size_t block = static_cast<std::size_t>(std::bit_width(scaled)) - 1;
-        return {block, i - ((block_size(block)) - block_size(0))};
+        return {block, i - ((_block_size(block)) - _block_size(0))};
     }
 
-    const T& at_index(std::size_t i) const {
-        const auto [block, offset] = locate(i);
+    const T& _at_index(std::size_t i) const {
+        const auto [block, offset] = _locate(i);
         return _blocks[block][offset];
     }
 
     template <typename Fn>
-    void for_each_in(std::size_t from, std::size_t to, Fn&& fn) const {
+    void _for_each_in(std::size_t from, std::size_t to, Fn&& fn) const {
         while (from < to) {
-            const auto [block, offset] = locate(from);
-            const std::size_t stop = std::min(to, from + block_size(block) - offset);
+            const auto [block, offset] = _locate(from);
+            const std::size_t stop = std::min(to, from + _block_size(block) - offset);
             const T* element = _blocks[block] + offset;
             for (std::size_t i = from; i < stop; ++i) fn(*element++);
             from = stop;
         }
     }
 
-    void clear_all() noexcept {
+    void _clear_all() noexcept {
         const std::size_t n = _size.load();
         for (std::size_t b = 0; b < BLOCKS && _blocks[b] != nullptr; ++b) {
-            const std::size_t first = block_size(b) - block_size(0);
-            const std::size_t count = n > first ? std::min(block_size(b), n - first) : 0;
+            const std::size_t first = _block_size(b) - _block_size(0);
+            const std::size_t count = n > first ? std::min(_block_size(b), n - first) : 0;
             for (std::size_t k = 0; k < count; ++k) _blocks[b][k].~T();
             ::operator delete(_blocks[b], std::align_val_t(alignof(T)));
             _blocks[b] = nullptr;

@@ -17,13 +17,10 @@
 #include "internal/real_file.hpp"
 #include "internal/temporary_file.hpp"
 
-namespace core {
+namespace core::internal {
 namespace {
 
 namespace fs = std::filesystem;
-using internal::cause_of;
-using internal::fail;
-using internal::maybe_fault;
 
 FileIdentity identity_from(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
@@ -108,11 +105,15 @@ FileIdentity identity_of(int fd) {
     return identity_from(info);
 }
 
-std::optional<std::string> why_not_replaceable(const fs::path& path) {
-    RealFile real;
+}  // namespace core::internal
+
+namespace core {
+
+std::optional<std::string> why_not_replaceable(const std::filesystem::path& path) {
+    internal::RealFile real;
     try {
-        real = find_real_file(path);
-    } catch (const WriteError&) {
+        real = internal::find_real_file(path);
+    } catch (const internal::WriteError&) {
         return std::nullopt;  // each save says what is wrong with the links
     }
     struct statx info {};
@@ -125,6 +126,10 @@ std::optional<std::string> why_not_replaceable(const fs::path& path) {
     return std::string("it is a mount point of its own (one file mounted there), and the system lets nothing be "
                        "renamed onto it, so no save could replace it: mount the folder that holds it instead");
 }
+
+}  // namespace core
+
+namespace core::internal {
 
 void create_parent_directories(const fs::path& file) {
     if (!file.has_parent_path()) return;
@@ -269,4 +274,4 @@ Written write_file_atomically(const fs::path& path, std::span<const std::string_
     return written;
 }
 
-}  // namespace core
+}  // namespace core::internal

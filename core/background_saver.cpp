@@ -21,7 +21,7 @@ void BackgroundSaver::save(Mapping data) {
             std::string why;
             try {
                 // Signals meant for the game must reach the frame loop's thread, never this one.
-                _thread = sys::start_without_signals([this] { run(); });
+                _thread = sys::start_without_signals([this] { _run(); });
             } catch (const std::system_error& e) {
                 why = e.code().message();
             } catch (const std::bad_alloc&) {
@@ -78,7 +78,7 @@ std::string BackgroundSaver::trouble() {
     return _trouble;
 }
 
-void BackgroundSaver::run() {
+void BackgroundSaver::_run() {
     std::unique_lock lock(_mutex);
     for (;;) {
         _changed.wait(lock, [this] { return _waiting || _stopping; });

@@ -53,7 +53,7 @@ public:
     std::string trouble();
 
 private:
-    void run();
+    void _run();
     /// Writes `data` with the mutex not held, then records how it went under `lock`.
     void _write(Mapping& data, std::unique_lock<std::mutex>& lock);
 

@@ -4,7 +4,7 @@
 
 #include "internal/utf8.hpp"
 
-namespace core {
+namespace core::internal {
 namespace {
 
 constexpr std::string_view REFUSED = "/\\:*?\"<>|";
@@ -74,4 +74,4 @@ std::string conflict_copy_name(std::string_view game, const std::string& save_na
     return stem + copy + (maker.empty() ? "" : from + maker) + tail;
 }
 
-}  // namespace core
+}  // namespace core::internal

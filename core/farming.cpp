@@ -52,7 +52,7 @@ std::size_t draw_rank(std::span<const double> weights, double unit) {
 }
 
 double Plante::recolter() {
-    const std::size_t rank = draw_rank(poids_rarete, uniform_unit());
+    const std::size_t rank = draw_rank(poids_rarete, internal::uniform_unit());
     rarete = RARITES[rank];
     double valeur = valeur_base * static_cast<double>(rank + 1);
     // By index and on a copy: a hook that registers another one may move the list while it runs.

@@ -16,8 +16,10 @@
 namespace core::json {
 namespace {
 
+using internal::FileChanged;
 using internal::MappedText;
 using internal::Router;
+using internal::ValueBuilder;
 
 void replay_into(const Value& value, Router& route) {
     switch (value.kind()) {
@@ -73,7 +75,7 @@ void read_unmappable_file(int fd, Handler& handler) {
 
 }  // namespace
 
-FileChanged::FileChanged() : std::runtime_error("the file changed while it was read") {}
+internal::FileChanged::FileChanged() : std::runtime_error("the file changed while it was read") {}
 
 void replay(const Value& value, Handler& handler) {
     Router route(handler);
@@ -93,7 +95,7 @@ Value parse(std::string_view text) {
     return builder.take();
 }
 
-void read_file(int fd, Handler& handler) {
+void internal::read_file(int fd, Handler& handler) {
     std::optional<MappedText> maybe;
     try {
         maybe.emplace(fd);

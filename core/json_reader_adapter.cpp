@@ -29,6 +29,8 @@ template <>
 namespace core::json::internal {
 namespace {
 
+namespace utf8 = core::internal::utf8;
+
 // No flag for numbers: the parser is shown a stand-in for each (see TextStream), and the adapter
 // reads the number itself from the text, so integers keep every digit and reals are rounded
 // once, exactly, by from_chars. The parser recurses (its iterative mode is much slower), but the
@@ -93,15 +95,15 @@ public:
                 if (text == "NaN") return _route.real(std::numeric_limits<double>::quiet_NaN()), true;
                 if (text == "Infinity") return _route.real(inf), true;
                 if (text == "-Infinity") return _route.real(-inf), true;
-                return fail(offset_of(text.data()), not_a_number(text));
+                return _fail(_offset_of(text.data()), not_a_number(text));
             }
             default: break;
         }
         // A fault the parser's own grammar would have found, said as it says it, where it is.
-        const std::size_t fault = offset_of(text.data() + text.size());
-        if (kind == Kind::no_fraction_digit) return fail(fault, rapidjson::kParseErrorNumberMissFraction);
-        if (kind == Kind::no_exponent_digit) return fail(fault, rapidjson::kParseErrorNumberMissExponent);
-        return fail(fault, rapidjson::kParseErrorValueInvalid);
+        const std::size_t fault = _offset_of(text.data() + text.size());
+        if (kind == Kind::no_fraction_digit) return _fail(fault, rapidjson::kParseErrorNumberMissFraction);
+        if (kind == Kind::no_exponent_digit) return _fail(fault, rapidjson::kParseErrorNumberMissExponent);
+        return _fail(fault, rapidjson::kParseErrorValueInvalid);
     }
 
     // Any other number event (Int, Double, RawNumber...) would be a number the parser read
@@ -110,38 +112,38 @@ public:
     [[noreturn]] bool Default() { throw std::logic_error("the JSON parser read a number past the reader's stream"); }
 
     bool String(const char* str, rapidjson::SizeType length, bool /*copy*/) {
-        if (!check_string(str, length)) return false;
+        if (!_check_string(str, length)) return false;
         return _route.string(std::string_view(str, length)), true;
     }
 
     bool Key(const char* str, rapidjson::SizeType length, bool /*copy*/) {
-        if (!check_string(str, length)) return false;
+        if (!_check_string(str, length)) return false;
         return _route.key(std::string_view(str, length)), true;
     }
 
-    bool StartObject() { return enter() && (_route.begin_object(), true); }
-    bool StartArray() { return enter() && (_route.begin_array(), true); }
-    bool EndObject(rapidjson::SizeType) { return --_depth, _route.end_object(), release(), true; }
-    bool EndArray(rapidjson::SizeType) { return --_depth, _route.end_array(), release(), true; }
+    bool StartObject() { return _enter() && (_route.begin_object(), true); }
+    bool StartArray() { return _enter() && (_route.begin_array(), true); }
+    bool EndObject(rapidjson::SizeType) { return --_depth, _route.end_object(), _release(), true; }
+    bool EndArray(rapidjson::SizeType) { return --_depth, _route.end_array(), _release(), true; }
 
     std::optional<AdapterStop> stop;  ///< set when the adapter itself stopped the parse
 
 private:
-    std::size_t offset_of(const char* at) const { return static_cast<std::size_t>(at - _stream.begin()); }
+    std::size_t _offset_of(const char* at) const { return static_cast<std::size_t>(at - _stream.begin()); }
 
-    bool enter() {
+    bool _enter() {
         if (++_depth <= MAX_NESTING) return true;
         // npos: report where the parser stopped, at this bracket.
-        return fail(std::string_view::npos, nested_too_deep());
+        return _fail(std::string_view::npos, nested_too_deep());
     }
 
     template <typename Cause>
-    bool fail(std::size_t offset, Cause&& cause) {
+    bool _fail(std::size_t offset, Cause&& cause) {
         stop = AdapterStop{offset, std::forward<Cause>(cause)};
         return false;
     }
 
-    void release() {
+    void _release() {
         if (_mapped != nullptr) _mapped->release_before(_stream.position());
     }
 
@@ -149,19 +151,19 @@ private:
     // a lone \u escape leaves. Raw bytes that are not UTF-8 are found and reported where they
     // stand once the parse has stopped (see explain), so a refusal here that they do not explain
     // is an escape's: it is put at the string's opening quote.
-    bool check_string(const char* str, std::size_t length) { return ascii(str, length) || check_utf8(str, length); }
+    bool _check_string(const char* str, std::size_t length) { return _ascii(str, length) || _check_utf8(str, length); }
 
     // Out of line: names are mostly ASCII, and every string is checked.
-    [[gnu::noinline]] bool check_utf8(const char* str, std::size_t length) {
+    [[gnu::noinline]] bool _check_utf8(const char* str, std::size_t length) {
         const std::string_view s(str, length);
         char32_t ignored;
         for (std::size_t pos = 0; pos < s.size();)
-            if (!utf8::decode(s, pos, ignored)) return fail(opening_quote(), std::string(LONE_SURROGATE));
+            if (!utf8::decode(s, pos, ignored)) return _fail(_opening_quote(), std::string(LONE_SURROGATE));
         return true;
     }
 
     // Whether a string is plain ASCII, as most are; 8 bytes at a time, as every string is asked.
-    static bool ascii(const char* str, std::size_t length) {
+    static bool _ascii(const char* str, std::size_t length) {
         constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
         std::uint64_t high = 0;
         std::size_t i = 0;
@@ -176,7 +178,7 @@ private:
 
     // The quote that opens the string the parser has just read (it stands just past its closing
     // quote): the first quote before that one with an even run of backslashes before it.
-    std::size_t opening_quote() const {
+    std::size_t _opening_quote() const {
         const char* head = _stream.begin();
         const char* at = _stream.position() - 1;
         while (at > head) {
@@ -186,7 +188,7 @@ private:
             while (b > head && b[-1] == '\\') --b;
             if ((at - b) % 2 == 0) break;
         }
-        return offset_of(at);
+        return _offset_of(at);
     }
 
     Router _route;

@@ -18,6 +18,8 @@ ParseError::ParseError(std::size_t line_, std::size_t column_, const std::string
 namespace internal {
 namespace {
 
+namespace utf8 = core::internal::utf8;
+
 struct Position {
     std::size_t line;
     std::size_t column;

@@ -96,7 +96,7 @@ bool MappedText::changed() const {
            now.st_mtim.tv_nsec != _before.st_mtim.tv_nsec;
 }
 
-void MappedText::release_pages_before(const char* at) {
+void MappedText::_release_pages_before(const char* at) {
     char* const to = _text + static_cast<std::size_t>(at - _text) / _page * _page;
     ::madvise(_released, static_cast<std::size_t>(to - _released), MADV_DONTNEED);
     _released = to;

@@ -148,9 +148,11 @@ bool operator==(const Value& a, const Value& b) noexcept {
     return false;
 }
 
+namespace internal {
+
 // ValueBuilder: containers are built on a stack and added to their parent when they close.
 
-void ValueBuilder::add(Value&& v) {
+void ValueBuilder::_add(Value&& v) {
     if (_open.empty()) {
         _done = std::move(v);
         return;
@@ -162,11 +164,11 @@ void ValueBuilder::add(Value&& v) {
         parent.as_object().push_back(Member{std::move(_key), std::move(v)});
 }
 
-void ValueBuilder::null() { add(Value()); }
-void ValueBuilder::boolean(bool b) { add(Value(b)); }
-void ValueBuilder::integer(std::string_view digits) { add(Value::integer(std::string(digits))); }
-void ValueBuilder::real(double d) { add(Value(d)); }
-void ValueBuilder::string(std::string_view text) { add(Value(text)); }
+void ValueBuilder::null() { _add(Value()); }
+void ValueBuilder::boolean(bool b) { _add(Value(b)); }
+void ValueBuilder::integer(std::string_view digits) { _add(Value::integer(std::string(digits))); }
+void ValueBuilder::real(double d) { _add(Value(d)); }
+void ValueBuilder::string(std::string_view text) { _add(Value(text)); }
 void ValueBuilder::begin_array() { _open.push_back({Value(Array{}), std::move(_key)}); }
 void ValueBuilder::begin_object() { _open.push_back({Value(Object{}), std::move(_key)}); }
 void ValueBuilder::key(std::string_view name) { _key.assign(name); }
@@ -175,11 +177,12 @@ void ValueBuilder::end_array() {
     Open open = std::move(_open.back());
     _open.pop_back();
     _key = std::move(open.key);
-    add(std::move(open.container));
+    _add(std::move(open.container));
 }
 
 void ValueBuilder::end_object() { end_array(); }
 
 Value ValueBuilder::take() { return std::move(_done); }
 
+}  // namespace internal
 }  // namespace core::json

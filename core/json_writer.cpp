@@ -13,6 +13,8 @@
 namespace core::json {
 namespace {
 
+namespace utf8 = core::internal::utf8;
+
 constexpr std::size_t INDENT = 4;
 
 // Bytes that go out as they are: printable ASCII but the quote and the backslash.
@@ -79,14 +81,14 @@ std::size_t format_real(double value, char* out) {
 
 Writer::Writer(int level) : _base_level(level) { _frames.reserve(8); }
 
-void Writer::grow(std::size_t n) { _out.resize(std::max(2 * _out.size(), _used + n + 4096)); }
+void Writer::_grow(std::size_t n) { _out.resize(std::max(2 * _out.size(), _used + n + 4096)); }
 
-void Writer::put(const char* text, std::size_t n) {
-    std::memcpy(room(n), text, n);
+void Writer::_put(const char* text, std::size_t n) {
+    std::memcpy(_room(n), text, n);
     _used += n;
 }
 
-void Writer::separator(bool comma, std::size_t level) {
+void Writer::_separator(bool comma, std::size_t level) {
     // A comma if wanted, a line end and the indentation: for the usual levels, one copy of a
     // fixed length (a variable one costs more than the bytes), of which only the start counts.
     static constexpr std::size_t COPIED = 64;
@@ -99,55 +101,55 @@ void Writer::separator(bool comma, std::size_t level) {
     }();
     const std::size_t width = level * INDENT;
     if (width + 2 <= COPIED) {
-        std::memcpy(room(COPIED), BREAK.data() + !comma, COPIED);
+        std::memcpy(_room(COPIED), BREAK.data() + !comma, COPIED);
         _used += width + 1 + comma;
         return;
     }
-    if (comma) put(',');
-    put('\n');
-    std::memset(room(width), ' ', width);
+    if (comma) _put(',');
+    _put('\n');
+    std::memset(_room(width), ' ', width);
     _used += width;
 }
 
-void Writer::before_value() {
+void Writer::_before_value() {
     if (_after_key) {
         _after_key = false;
         return;
     }
     if (_frames.empty()) return;
     Frame& frame = _frames.back();
-    separator(frame.count++ > 0, static_cast<std::size_t>(_base_level) + _frames.size());
+    _separator(frame.count++ > 0, static_cast<std::size_t>(_base_level) + _frames.size());
 }
 
-void Writer::put_string(std::string_view text) {
+void Writer::_put_string(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size() && PLAIN[static_cast<unsigned char>(text[pos])]) ++pos;
     if (pos == text.size()) {  // the usual case: nothing to escape
-        char* at = room(text.size() + 2);
+        char* at = _room(text.size() + 2);
         at[0] = '"';
         std::memcpy(at + 1, text.data(), text.size());
         at[text.size() + 1] = '"';
         _used += text.size() + 2;
         return;
     }
-    put('"');
-    put(text.data(), pos);
+    _put('"');
+    _put(text.data(), pos);
     while (pos < text.size()) {
         std::size_t run = pos;
         while (run < text.size() && PLAIN[static_cast<unsigned char>(text[run])]) ++run;
-        put(text.data() + pos, run - pos);
+        _put(text.data() + pos, run - pos);
         pos = run;
         if (pos == text.size()) break;
 
         const char c = text[pos];
         switch (c) {
-            case '"': put("\\\"", 2); ++pos; continue;
-            case '\\': put("\\\\", 2); ++pos; continue;
-            case '\n': put("\\n", 2); ++pos; continue;
-            case '\r': put("\\r", 2); ++pos; continue;
-            case '\t': put("\\t", 2); ++pos; continue;
-            case '\b': put("\\b", 2); ++pos; continue;
-            case '\f': put("\\f", 2); ++pos; continue;
+            case '"': _put("\\\"", 2); ++pos; continue;
+            case '\\': _put("\\\\", 2); ++pos; continue;
+            case '\n': _put("\\n", 2); ++pos; continue;
+            case '\r': _put("\\r", 2); ++pos; continue;
+            case '\t': _put("\\t", 2); ++pos; continue;
+            case '\b': _put("\\b", 2); ++pos; continue;
+            case '\f': _put("\\f", 2); ++pos; continue;
             default: break;
         }
         char32_t cp = 0;
@@ -158,83 +160,83 @@ void Writer::put_string(std::string_view text) {
                              std::to_string(pos) + ")");
         }
         if (cp < 0x10000) {
-            u_escape(cp, room(6));
+            u_escape(cp, _room(6));
             _used += 6;
         } else {
             cp -= 0x10000;
-            char* at = room(12);
+            char* at = _room(12);
             u_escape(0xD800 + (cp >> 10), at);
             u_escape(0xDC00 + (cp & 0x3FF), at + 6);
             _used += 12;
         }
     }
-    put('"');
+    _put('"');
 }
 
-void Writer::put_real(double d) {
-    char* at = room(32);
+void Writer::_put_real(double d) {
+    char* at = _room(32);
     _used += format_real(d, at);
 }
 
 void Writer::null() {
-    before_value();
-    put("null", 4);
+    _before_value();
+    _put("null", 4);
 }
 
 void Writer::boolean(bool b) {
-    before_value();
+    _before_value();
     if (b)
-        put("true", 4);
+        _put("true", 4);
     else
-        put("false", 5);
+        _put("false", 5);
 }
 
 void Writer::integer(std::int64_t i) {
-    before_value();
-    char* at = room(24);
+    _before_value();
+    char* at = _room(24);
     _used = static_cast<std::size_t>(std::to_chars(at, at + 24, i).ptr - _out.data());
 }
 
 void Writer::integer(std::string_view digits) {
-    before_value();
-    put(digits);
+    _before_value();
+    _put(digits);
 }
 
 void Writer::real(double d) {
-    before_value();
-    put_real(d);
+    _before_value();
+    _put_real(d);
 }
 
 void Writer::string(std::string_view text) {
-    before_value();
-    put_string(text);
+    _before_value();
+    _put_string(text);
 }
 
-void Writer::open(char bracket) {
-    before_value();
+void Writer::_open(char bracket) {
+    _before_value();
     if (static_cast<std::size_t>(_base_level) + _frames.size() >= static_cast<std::size_t>(MAX_NESTING))
         throw UnwritableValue("data nested deeper than " + std::to_string(MAX_NESTING) + " levels");
     _frames.push_back({0});
-    put(bracket);
+    _put(bracket);
 }
 
-void Writer::close(char bracket) {
+void Writer::_close(char bracket) {
     const bool empty = _frames.back().count == 0;
     _frames.pop_back();
-    if (!empty) separator(false, static_cast<std::size_t>(_base_level) + _frames.size());
-    put(bracket);
+    if (!empty) _separator(false, static_cast<std::size_t>(_base_level) + _frames.size());
+    _put(bracket);
 }
 
-void Writer::begin_array() { open('['); }
-void Writer::end_array() { close(']'); }
-void Writer::begin_object() { open('{'); }
-void Writer::end_object() { close('}'); }
+void Writer::begin_array() { _open('['); }
+void Writer::end_array() { _close(']'); }
+void Writer::begin_object() { _open('{'); }
+void Writer::end_object() { _close('}'); }
 
 void Writer::key(std::string_view name) {
     Frame& frame = _frames.back();
-    separator(frame.count++ > 0, static_cast<std::size_t>(_base_level) + _frames.size());
-    put_string(name);
-    put(": ", 2);
+    _separator(frame.count++ > 0, static_cast<std::size_t>(_base_level) + _frames.size());
+    _put_string(name);
+    _put(": ", 2);
     _after_key = true;
 }
 

@@ -80,24 +80,24 @@ private:
     struct Frame {
         std::size_t count;  ///< members or elements written
     };
-    void before_value();
-    void open(char bracket);
-    void close(char bracket);
-    void separator(bool comma, std::size_t level);
-    void put_string(std::string_view text);
-    void put_real(double d);
+    void _before_value();
+    void _open(char bracket);
+    void _close(char bracket);
+    void _separator(bool comma, std::size_t level);
+    void _put_string(std::string_view text);
+    void _put_real(double d);
 
     // The text goes into _out's first _used bytes; _out is grown ahead, so a write is a
     // compare and a copy.
-    char* room(std::size_t n) {
-        if (_out.size() - _used < n) grow(n);
+    char* _room(std::size_t n) {
+        if (_out.size() - _used < n) _grow(n);
         return _out.data() + _used;
     }
-    void grow(std::size_t n);
-    void put(const char* text, std::size_t n);
-    void put(std::string_view text) { put(text.data(), text.size()); }
-    void put(char c) {
-        *room(1) = c;
+    void _grow(std::size_t n);
+    void _put(const char* text, std::size_t n);
+    void _put(std::string_view text) { _put(text.data(), text.size()); }
+    void _put(char c) {
+        *_room(1) = c;
         ++_used;
     }
 

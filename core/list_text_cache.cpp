@@ -2,16 +2,16 @@
 
 #include <utility>
 
-namespace core {
+namespace core::internal {
 
-void ListTextCache::start_over(std::uint64_t list, int level) {
+void ListTextCache::_start_over(std::uint64_t list, int level) {
     _list = list;
     _level = level;
     _count = 0;
     _pieces.clear();
 }
 
-void ListTextCache::keep(std::string text, std::size_t count) {
+void ListTextCache::_keep(std::string text, std::size_t count) {
     // Small additions (a plant or two a save) go into the last piece while it has room, so
     // the file is not written as a million tiny pieces; appending within the capacity moves nothing.
     if (!_pieces.empty() && _pieces.back().capacity() - _pieces.back().size() >= text.size()) {
@@ -27,4 +27,4 @@ void ListTextCache::keep(std::string text, std::size_t count) {
     _count += count;
 }
 
-}  // namespace core
+}  // namespace core::internal

@@ -8,7 +8,7 @@
 
 #include <sys/sysmacros.h>
 
-namespace core {
+namespace core::internal {
 namespace {
 
 // "fe:01:1234567": the device's major and minor numbers in hexadecimal, then the inode.
@@ -48,4 +48,4 @@ LockHolder flock_holder(dev_t device, ino_t inode) {
     return holder;
 }
 
-}  // namespace core
+}  // namespace core::internal

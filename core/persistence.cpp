@@ -23,11 +23,23 @@
 namespace core {
 namespace {
 
+using internal::conflict_copy_name;
+using internal::create_parent_directories;
+using internal::FileIdentity;
+using internal::identity_of;
+using internal::open_for_reading;
+using internal::ReadError;
+using internal::ReplaceOnly;
+using internal::write_file_atomically;
+using internal::WriteError;
+using internal::WriteStep;
+using internal::Written;
+
 std::string with_path(const std::filesystem::path& path, const std::string& cause) {
     return path.string() + ": " + cause;
 }
 
-// The name of a copy made now: see core::conflict_copy_name.
+// The name of a copy made now: see core::internal::conflict_copy_name.
 std::string conflict_copy_name_now(const std::string& game, const std::string& save_name, int attempt) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -84,7 +96,7 @@ public:
     }
 
 private:
-    json::ValueBuilder _builder;
+    json::internal::ValueBuilder _builder;
     const ValueDecoder* _decode;
 };
 
@@ -97,13 +109,13 @@ public:
     explicit Members(const std::map<std::string, Decoder, std::less<>>& decoders) : _decoders(decoders) {}
 
     // Only the top level comes here: every member's value goes to its reader.
-    void null() override { scalar(json::Kind::null); }
-    void boolean(bool) override { scalar(json::Kind::boolean); }
-    void integer(std::string_view) override { scalar(json::Kind::integer); }
-    void real(double) override { scalar(json::Kind::real); }
-    void string(std::string_view) override { scalar(json::Kind::string); }
-    void begin_array() override { open(json::Kind::array); }
-    void begin_object() override { open(json::Kind::object); }
+    void null() override { _scalar(json::Kind::null); }
+    void boolean(bool) override { _scalar(json::Kind::boolean); }
+    void integer(std::string_view) override { _scalar(json::Kind::integer); }
+    void real(double) override { _scalar(json::Kind::real); }
+    void string(std::string_view) override { _scalar(json::Kind::string); }
+    void begin_array() override { _open(json::Kind::array); }
+    void begin_object() override { _open(json::Kind::object); }
     void end_array() override { --_depth; }
     void end_object() override { --_depth; }
 
@@ -163,11 +175,11 @@ private:
         std::exception_ptr refusal;
     };
 
-    void scalar(json::Kind kind) {
+    void _scalar(json::Kind kind) {
         if (_depth == 0) _top = kind;
     }
 
-    void open(json::Kind kind) {
+    void _open(json::Kind kind) {
         if (_depth++ == 0 && kind != json::Kind::object) _top = kind;
     }
 
@@ -316,10 +328,10 @@ Mapping SaveManager::load(const Mapping& defaults) try {
         // Read in one pass over the file mapped into memory: no copy of the text is made.
         Members members(_deserializers);
         try {
-            json::read_file(file->get(), members);
+            json::internal::read_file(file->get(), members);
         } catch (const json::ParseError& e) {
             throw LoadError(filepath, e.what());
-        } catch (const json::FileChanged&) {
+        } catch (const json::internal::FileChanged&) {
             throw LoadError(filepath, "the file changed while it was read (another program cut it short or wrote to it); "
                                       "nothing was loaded");
         } catch (const std::system_error& e) {

@@ -87,9 +87,9 @@ public:
 /// on disk always holds a save the next start can read.
 inline constexpr std::uint64_t MAX_SAVE_FILE_SIZE = std::uint64_t(256) << 20;
 
+namespace internal {
 struct AtomicWriteOptions;
 struct FileIdentity;
-namespace internal {
 struct SaveManagerAccess;
 }
 
@@ -127,7 +127,7 @@ public:
     /// than `max_file_size`, which load would refuse.
     ///
     /// Once this manager has read the file (load) or written it, a save replaces it only while
-    /// it is still that file (see core::FileIdentity); a file there where load found none counts
+    /// it is still that file (see core::internal::FileIdentity); a file there where load found none counts
     /// as changed, a missing one never does. A changed file stays as it is, and the save goes
     /// to a copy beside it named "<name> (conflicting copy from <game_name> <date> <time>).<ext>"
     /// (with no " from <game_name>" when game_name is empty): SaveConflict says where. Every later save goes to that copy, never to the changed file.

@@ -45,22 +45,22 @@ const T* held(const std::any& value) {
 // Reads a "plantes" value event by event. Refuses at the first thing wrong, in text order.
 class PlantReader final : public ValueReader {
 public:
-    void null() override { scalar(); }
-    void boolean(bool) override { scalar(); }
-    void real(double) override { scalar(); }
+    void null() override { _scalar(); }
+    void boolean(bool) override { _scalar(); }
+    void real(double) override { _scalar(); }
     void string(std::string_view text) override {
         if (_skip == 0 && _where == Where::plant && _field == Field::nom) {
             _nom_seen = true;
             _nom.emplace(text);
             return;
         }
-        scalar();
+        _scalar();
     }
     void integer(std::string_view digits) override {
-        if (_skip > 0 || _where != Where::pos) return scalar();
+        if (_skip > 0 || _where != Where::pos) return _scalar();
         int value = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        pos_element(ec == std::errc() && end == digits.data() + digits.size() ? Coordinate::fits : Coordinate::too_large, value);
+        _pos_element(ec == std::errc() && end == digits.data() + digits.size() ? Coordinate::fits : Coordinate::too_large, value);
     }
 
     void begin_array() override {
@@ -70,7 +70,7 @@ public:
         }
         switch (_where) {
             case Where::value: _where = Where::array; return;
-            case Where::array: refuse_element(); return;
+            case Where::array: _refuse_element(); return;
             case Where::plant:
                 if (_field == Field::pos) {
                     _pos_seen = true;
@@ -79,9 +79,9 @@ public:
                     _where = Where::pos;
                     return;
                 }
-                other_value_in_plant();
+                _other_value_in_plant();
                 break;
-            case Where::pos: pos_element(Coordinate::not_integer, 0); break;
+            case Where::pos: _pos_element(Coordinate::not_integer, 0); break;
         }
         _skip = 1;
     }
@@ -105,8 +105,8 @@ public:
                 _where = Where::plant;
                 _pos_seen = _nom_seen = false;
                 return;
-            case Where::plant: other_value_in_plant(); break;
-            case Where::pos: pos_element(Coordinate::not_integer, 0); break;
+            case Where::plant: _other_value_in_plant(); break;
+            case Where::pos: _pos_element(Coordinate::not_integer, 0); break;
         }
         _skip = 1;
     }
@@ -120,7 +120,7 @@ public:
             --_skip;
             return;
         }
-        finish_plant();
+        _finish_plant();
         _where = Where::array;
         ++_index;
     }
@@ -132,29 +132,29 @@ private:
     enum class Field { pos, nom, other };
     enum class Coordinate { not_integer, too_large, fits };
 
-    [[noreturn]] void refuse(const char* what) const {
+    [[noreturn]] void _refuse(const char* what) const {
         throw std::invalid_argument("\"plantes\"[" + std::to_string(_index) + "]" + what);
     }
 
-    [[noreturn]] void refuse_element() const { refuse(NOT_AN_OBJECT); }
+    [[noreturn]] void _refuse_element() const { _refuse(NOT_AN_OBJECT); }
 
-    void scalar() {
+    void _scalar() {
         if (_skip > 0) return;
         switch (_where) {
             case Where::value: throw std::invalid_argument(NOT_AN_ARRAY);
-            case Where::array: refuse_element();
-            case Where::plant: other_value_in_plant(); return;
-            case Where::pos: pos_element(Coordinate::not_integer, 0); return;
+            case Where::array: _refuse_element();
+            case Where::plant: _other_value_in_plant(); return;
+            case Where::pos: _pos_element(Coordinate::not_integer, 0); return;
         }
     }
 
     // A value that is not what its member needs: "pos" not an array, "nom" not a string.
-    void other_value_in_plant() {
+    void _other_value_in_plant() {
         if (_field == Field::pos) _pos_seen = true, _pos_is_array = false;
         if (_field == Field::nom) _nom_seen = true, _nom.reset();
     }
 
-    void pos_element(Coordinate coordinate, int value) {
+    void _pos_element(Coordinate coordinate, int value) {
         if (_pos_count < 2) {
             _coordinate[_pos_count] = coordinate;
             _xy[_pos_count] = value;
@@ -162,16 +162,16 @@ private:
         ++_pos_count;
     }
 
-    void finish_plant() {
-        if (!_pos_seen) refuse(NO_POS);
+    void _finish_plant() {
+        if (!_pos_seen) _refuse(NO_POS);
         // Exactly two: a third element would not survive the next save, so the file is not the
         // game's to rewrite.
         if (!_pos_is_array || _pos_count != 2 || _coordinate[0] == Coordinate::not_integer ||
             _coordinate[1] == Coordinate::not_integer)
-            refuse(BAD_POS);
-        if (!_nom_seen) refuse(NO_NOM);
-        if (!_nom) refuse(BAD_NOM);
-        if (_coordinate[0] != Coordinate::fits || _coordinate[1] != Coordinate::fits) refuse(POS_TOO_LARGE);
+            _refuse(BAD_POS);
+        if (!_nom_seen) _refuse(NO_NOM);
+        if (!_nom) _refuse(BAD_NOM);
+        if (_coordinate[0] != Coordinate::fits || _coordinate[1] != Coordinate::fits) _refuse(POS_TOO_LARGE);
         _plants.emplace_back_then([this](Plante& plante) { plante.nom = std::move(*_nom); }, GridPos{_xy[0], _xy[1]});
     }
 
@@ -192,7 +192,7 @@ private:
 }  // namespace
 
 Encoder plant_encoder() {
-    auto cache = std::make_shared<ListTextCache>();
+    auto cache = std::make_shared<internal::ListTextCache>();
     return [cache](const std::any& value, json::Writer& out) {
         std::optional<PlantView> view;
         if (const auto* list = held<PlantList>(value)) view = list->view();

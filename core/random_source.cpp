@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <random>
 
-namespace core {
+namespace core::internal {
 namespace {
 
 std::mt19937_64& generator() {
@@ -23,4 +23,4 @@ double uniform_unit() {
     return static_cast<double>(generator()() >> 11) * 0x1.0p-53;
 }
 
-}  // namespace core
+}  // namespace core::internal

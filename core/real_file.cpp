@@ -10,11 +10,10 @@
 
 #include "internal/user_name.hpp"
 
-namespace core {
+namespace core::internal {
 namespace {
 
 namespace fs = std::filesystem;
-using internal::fail;
 
 // How a folder is shown in a message: the working directory by name, as "." alone says little.
 std::string shown_folder(const fs::path& folder) {
@@ -51,8 +50,6 @@ std::deque<std::string> names_of(const fs::path& path) {
 }
 
 }  // namespace
-
-namespace internal {
 
 std::optional<fs::path> link_target(int folder, const char* name) {
     std::string target(256, '\0');
@@ -133,8 +130,6 @@ sys::FileDescriptor open_folder(const fs::path& folder, int& error) {
     return opened;
 }
 
-}  // namespace internal
-
 RealFile find_real_file(const fs::path& path, bool follow_last_link) {
     RealFile real;
     real.path = path;
@@ -161,4 +156,4 @@ RealFile find_real_file(const fs::path& path, bool follow_last_link) {
     }
 }
 
-}  // namespace core
+}  // namespace core::internal

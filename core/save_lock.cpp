@@ -20,6 +20,12 @@
 namespace core {
 
 namespace fs = std::filesystem;
+using internal::find_real_file;
+using internal::flock_holder;
+using internal::LockHolder;
+using internal::RealFile;
+using internal::user_name;
+using internal::WriteError;
 
 SaveLockError::SaveLockError(const fs::path& save, const std::string& cause, bool busy_)
     : std::runtime_error(save.string() + ": " + cause), busy(busy_) {}
@@ -254,6 +260,6 @@ void SaveLock::_release() noexcept {
     _file.reset();
 }
 
-void SaveLock::remove_stale_temporaries() const { core::remove_stale_temporaries(_save); }
+void SaveLock::remove_stale_temporaries() const { internal::remove_stale_temporaries(_save); }
 
 }  // namespace core

@@ -49,8 +49,9 @@ public:
     SaveLock& operator=(const SaveLock&) = delete;
 
     /// With the lock held, no live writer owns a temporary file of the save: removes those a
-    /// crash left behind (see core::remove_stale_temporaries for what counts as one). For a game
-    /// that is sure to run, its window open and its save read: a start that fails removes nothing.
+    /// crash left behind (see core::internal::remove_stale_temporaries for what counts as one).
+    /// For a game that is sure to run, its window open and its save read: a start that fails
+    /// removes nothing.
     void remove_stale_temporaries() const;
 
 private:

@@ -16,12 +16,10 @@
 
 #include "internal/real_file.hpp"
 
-namespace core {
+namespace core::internal {
 namespace {
 
 namespace fs = std::filesystem;
-using internal::fail;
-using internal::maybe_fault;
 
 constexpr std::string_view TEMPORARY_MARK = ".tmp-";
 constexpr std::size_t SUFFIX_LENGTH = 6;
@@ -113,4 +111,4 @@ void remove_stale_temporaries(const fs::path& path) {
     }
 }
 
-}  // namespace core
+}  // namespace core::internal

@@ -14,7 +14,7 @@
 #include "tarvelune/system/byte_count.hpp"
 #include "tarvelune/system/readable_file.hpp"
 
-namespace core {
+namespace core::internal {
 namespace {
 
 [[noreturn]] void fail(int error) {
@@ -55,4 +55,4 @@ std::optional<sys::FileDescriptor> open_for_reading(const std::filesystem::path&
     return file;
 }
 
-}  // namespace core
+}  // namespace core::internal

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace core {
+namespace core::internal {
 
 std::string user_name(uid_t uid) {
     passwd entry{};
@@ -15,4 +15,4 @@ std::string user_name(uid_t uid) {
     return "uid " + std::to_string(uid);
 }
 
-}  // namespace core
+}  // namespace core::internal

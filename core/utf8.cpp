@@ -1,6 +1,6 @@
 #include "internal/utf8.hpp"
 
-namespace core::utf8 {
+namespace core::internal::utf8 {
 
 bool decode(std::string_view text, std::size_t& pos, char32_t& code_point) noexcept {
     const std::size_t left = text.size() - pos;
@@ -42,4 +42,4 @@ std::size_t count_characters(std::string_view text) noexcept {
     return count;
 }
 
-}  // namespace core::utf8
+}  // namespace core::internal::utf8

@@ -2,12 +2,10 @@
 
 #include <system_error>
 
-namespace core {
+namespace core::internal {
 
 WriteError::WriteError(WriteStep step_, int error_, const std::string& what)
     : std::runtime_error(what), step(step_), error(error_) {}
-
-namespace internal {
 
 std::string cause_of(int error) { return std::generic_category().message(error); }
 
@@ -20,5 +18,4 @@ void maybe_fault(const AtomicWriteOptions& options, WriteStep step, const std::s
     if (options.fault && options.fault->step == step) fail(step, options.fault->error, what);
 }
 
-}  // namespace internal
-}  // namespace core
+}  // namespace core::internal

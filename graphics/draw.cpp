@@ -69,7 +69,7 @@ public:
         x0 = std::max<std::int64_t>(x0, left);
         x1 = std::min<std::int64_t>(x1, right);
         if (x0 > x1) return;
-        write(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+        _write(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
     }
 
     /// Pixels ceil(x0)..floor(x1) of row y: those whose centre lies in [x0, x1].
@@ -92,10 +92,10 @@ public:
         const auto last = static_cast<int>(x1);
         // The pixel size is settled once, not per row: a plant's stem is twenty short rows.
         switch (_bytes) {
-        case 4: rows<Uint32>(y0, y1, first, last, _value); break;
-        case 2: rows<Uint16>(y0, y1, first, last, static_cast<Uint16>(_value)); break;
+        case 4: _rows<Uint32>(y0, y1, first, last, _value); break;
+        case 2: _rows<Uint16>(y0, y1, first, last, static_cast<Uint16>(_value)); break;
         default:
-            for (std::int64_t y = y0; y <= y1; ++y) write(static_cast<int>(y), first, last);
+            for (std::int64_t y = y0; y <= y1; ++y) _write(static_cast<int>(y), first, last);
             break;
         }
     }
@@ -123,14 +123,14 @@ public:
 
 private:
     template <typename Pixel>
-    void rows(std::int64_t y0, std::int64_t y1, int x0, int x1, Pixel value) {
+    void _rows(std::int64_t y0, std::int64_t y1, int x0, int x1, Pixel value) {
         std::uint8_t* row = _pixels + static_cast<std::ptrdiff_t>(y0) * _pitch;
         const std::size_t count = static_cast<std::size_t>(x1 - x0) + 1;
         for (std::int64_t y = y0; y <= y1; ++y, row += _pitch)
             std::fill_n(reinterpret_cast<Pixel*>(row) + x0, count, value);
     }
 
-    void write(int y, int x0, int x1) {
+    void _write(int y, int x0, int x1) {
         std::uint8_t* row = _pixels + static_cast<std::ptrdiff_t>(y) * _pitch;
         const std::size_t count = static_cast<std::size_t>(x1 - x0) + 1;
         switch (_bytes) {

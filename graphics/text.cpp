@@ -87,7 +87,7 @@ std::filesystem::path find_font_file(const std::string& family) {
 
 }  // namespace
 
-struct Font::_Face {
+struct Font::Face {
     TtfUser ttf;
     std::filesystem::path file;
     std::map<int, TTF_Font*> sizes;  ///< the face opened at each size asked for
@@ -99,12 +99,12 @@ struct Font::_Face {
     std::list<Line> lines;  ///< most recently drawn first
     std::unordered_map<std::string_view, std::list<Line>::iterator> index;  ///< keys point into `lines`
 
-    explicit _Face(std::filesystem::path path) : file(std::move(path)) {}
-    ~_Face() {
+    explicit Face(std::filesystem::path path) : file(std::move(path)) {}
+    ~Face() {
         for (auto& [size, font] : sizes) TTF_CloseFont(font);
     }
-    _Face(const _Face&) = delete;
-    _Face& operator=(const _Face&) = delete;
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
 
     TTF_Font* at_size(int size) {
         auto found = sizes.find(size);
@@ -134,17 +134,17 @@ struct Font::_Face {
     }
 };
 
-Font::Font(std::unique_ptr<_Face> face) : _face(std::move(face)) {}
+Font::Font(std::unique_ptr<Face> face) : _face(std::move(face)) {}
 Font::Font(Font&& other) noexcept = default;
 Font& Font::operator=(Font&& other) noexcept = default;
 Font::~Font() = default;
 
 // The face in `file`, opened once now so that a file that is no font fails here rather than at
 // the first drawing. Errors name `asked` (a family or the path) and say what fontconfig chose.
-std::unique_ptr<Font::_Face> Font::_open_face(const std::filesystem::path& file, const std::string& asked) {
+std::unique_ptr<Font::Face> Font::_open_face(const std::filesystem::path& file, const std::string& asked) {
     const std::string chosen = file.string() == asked ? "" : "fontconfig chose " + file.string() + ", but ";
     if (const std::string why = internal::why_unreadable(file); !why.empty()) throw AssetError(asked, chosen + why);
-    auto face = std::make_unique<_Face>(file);
+    auto face = std::make_unique<Face>(file);
     constexpr int FIRST_SIZE = 16;
     TTF_Font* font = TTF_OpenFont(file.c_str(), FIRST_SIZE);
     if (font == nullptr) {

@@ -60,11 +60,11 @@ private:
     friend void draw_text(Surface& surface, const Font& font, std::string_view text, ScreenPos at, Color color,
                           int size);
 
-    struct _Face;
-    explicit Font(std::unique_ptr<_Face> face);
-    static std::unique_ptr<_Face> _open_face(const std::filesystem::path& file, const std::string& asked);
+    struct Face;
+    explicit Font(std::unique_ptr<Face> face);
+    static std::unique_ptr<Face> _open_face(const std::filesystem::path& file, const std::string& asked);
 
-    std::unique_ptr<_Face> _face;
+    std::unique_ptr<Face> _face;
 };
 
 /// Draws `text` (UTF-8, one line) at `size` pixels so that the top-left corner of its box (see

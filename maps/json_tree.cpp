@@ -14,10 +14,10 @@ class Builder final : public core::json::Handler {
 public:
     JsonNode take() { return std::move(_root); }
 
-    void null() override { add(JsonNode()); }
-    void boolean(bool b) override { add(JsonNode(b)); }
-    void real(double d) override { add(JsonNode(d)); }
-    void string(std::string_view text) override { add(JsonNode(std::string(text))); }
+    void null() override { _add(JsonNode()); }
+    void boolean(bool b) override { _add(JsonNode(b)); }
+    void real(double d) override { _add(JsonNode(d)); }
+    void string(std::string_view text) override { _add(JsonNode(std::string(text))); }
 
     void integer(std::string_view digits) override {
         JsonNode::Integer value;
@@ -30,7 +30,7 @@ public:
             _open.back().node.words().push_back(std::uint32_t(value.value));
             return;
         }
-        add(JsonNode(std::move(value)));
+        _add(JsonNode(std::move(value)));
     }
 
     void begin_array() override { _open.push_back({JsonNode(std::vector<std::uint32_t>()), {}}); }
@@ -42,12 +42,12 @@ public:
         _open.pop_back();
         // An empty array is an empty array, whatever it would have held.
         if (done.is_words() && done.as_words().empty()) done = JsonNode(std::vector<JsonNode>());
-        add(std::move(done));
+        _add(std::move(done));
     }
     void end_object() override {
         JsonNode done = std::move(_open.back().node);
         _open.pop_back();
-        add(std::move(done));
+        _add(std::move(done));
     }
 
 private:
@@ -56,7 +56,7 @@ private:
         std::string key;  // an object's member to come
     };
 
-    void add(JsonNode value) {
+    void _add(JsonNode value) {
         if (_open.empty()) {
             _root = std::move(value);
             return;

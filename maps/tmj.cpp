@@ -75,100 +75,100 @@ public:
         } catch (const core::json::ParseError& error) {
             throw MapError(file.path, error.line, error.column, "malformed JSON: " + cause_of(error));
         }
-        if (!_root.is_object()) fail("the file holds " + a_kind(_root.kind()) + ", not a JSON object");
+        if (!_root.is_object()) _fail("the file holds " + a_kind(_root.kind()) + ", not a JSON object");
     }
 
     engine::TileMap map() {
         const Obj root{_root.as_object(), "the map"};
-        if (const std::string type = text(root, "type"); !type.empty() && type != "map")
-            fail("the file is a " + in_quotes(type) + ", not a map");
-        check(root, [&] { check_orientation(text(root, "orientation")); });
-        _map.infinite = boolean(root, "infinite", false);
-        _map.width = int(integer(root, "width", std::nullopt, _map.infinite ? 0 : 1, INT_MAX));
-        _map.height = int(integer(root, "height", std::nullopt, _map.infinite ? 0 : 1, INT_MAX));
-        if (!_map.infinite) check(root, [&] { check_map_size(_map.width, _map.height); });
-        _map.tile_width = int(integer(root, "tilewidth", std::nullopt, 1, MAX_TILE_SIZE));
-        _map.tile_height = int(integer(root, "tileheight", std::nullopt, 1, MAX_TILE_SIZE));
-        _map.render_order = check(root, [&] { return parse_render_order(text(root, "renderorder")); });
-        _map.background = color(root, "backgroundcolor");
-        _map.parallax_origin = {real(root, "parallaxoriginx", 0.0), real(root, "parallaxoriginy", 0.0)};
-        _map.type = text(root, "class");  // "type" says what the file is
-        _map.properties = properties(root, 0);
+        if (const std::string type = _text(root, "type"); !type.empty() && type != "map")
+            _fail("the file is a " + in_quotes(type) + ", not a map");
+        _check(root, [&] { check_orientation(_text(root, "orientation")); });
+        _map.infinite = _boolean(root, "infinite", false);
+        _map.width = int(_integer(root, "width", std::nullopt, _map.infinite ? 0 : 1, INT_MAX));
+        _map.height = int(_integer(root, "height", std::nullopt, _map.infinite ? 0 : 1, INT_MAX));
+        if (!_map.infinite) _check(root, [&] { check_map_size(_map.width, _map.height); });
+        _map.tile_width = int(_integer(root, "tilewidth", std::nullopt, 1, MAX_TILE_SIZE));
+        _map.tile_height = int(_integer(root, "tileheight", std::nullopt, 1, MAX_TILE_SIZE));
+        _map.render_order = _check(root, [&] { return parse_render_order(_text(root, "renderorder")); });
+        _map.background = _color(root, "backgroundcolor");
+        _map.parallax_origin = {_real(root, "parallaxoriginx", 0.0), _real(root, "parallaxoriginy", 0.0)};
+        _map.type = _text(root, "class");  // "type" says what the file is
+        _map.properties = _properties(root, 0);
         // Tilesets first, so that every cell can be checked as it is read.
-        if (const auto* list = array(root, "tilesets"))
+        if (const auto* list = _array(root, "tilesets"))
             for (std::size_t i = 0; i < list->size(); ++i)
-                _map.tilesets.push_back(map_tileset(object_in(*list, i, "tilesets of the map", "tileset")));
-        check(root, [&] { order_tilesets(_map.tilesets); });
-        layers(root, _map.layers, 1);
+                _map.tilesets.push_back(_map_tileset(_object_in(*list, i, "tilesets of the map", "tileset")));
+        _check(root, [&] { order_tilesets(_map.tilesets); });
+        _layers(root, _map.layers, 1);
         return std::move(_map);
     }
 
     ObjectTemplate object_template() {
         const Obj root{_root.as_object(), "the template"};
-        if (const std::string type = text(root, "type"); !type.empty() && type != "template")
-            fail("the file is a " + in_quotes(type) + ", not a template");
+        if (const std::string type = _text(root, "type"); !type.empty() && type != "template")
+            _fail("the file is a " + in_quotes(type) + ", not a template");
         ObjectTemplate out;
-        if (const auto* tileset = object(root, "tileset")) {
+        if (const auto* tileset = _object(root, "tileset")) {
             const Obj t{*tileset, "the template's tileset"};
-            out.tileset_first_gid = std::uint32_t(integer(t, "firstgid", std::nullopt, 1, 0x0FFFFFFF));
-            if (t.find("source") == nullptr) fail(t.about + " names no \"source\" file");
-            out.tileset_source = beside(_file.path, text(t, "source"));
+            out.tileset_first_gid = std::uint32_t(_integer(t, "firstgid", std::nullopt, 1, 0x0FFFFFFF));
+            if (t.find("source") == nullptr) _fail(t.about + " names no \"source\" file");
+            out.tileset_source = beside(_file.path, _text(t, "source"));
         }
-        const auto* members = object(root, "object");
-        if (members == nullptr) fail("the template holds no \"object\"");
+        const auto* members = _object(root, "object");
+        if (members == nullptr) _fail("the template holds no \"object\"");
         const Obj o{*members, "the object of the template"};
-        if (o.find("template") != nullptr) fail("a template is not made from another template");
-        out.object = map_object(o, false);
+        if (o.find("template") != nullptr) _fail("a template is not made from another template");
+        out.object = _map_object(o, false);
         return out;
     }
 
     engine::Tileset tileset_file(std::uint32_t first_gid) {
         const Obj root{_root.as_object(), "the tileset"};
-        if (const std::string type = text(root, "type"); !type.empty() && type != "tileset")
-            fail("the file is a " + in_quotes(type) + ", not a tileset");
-        return tileset(root, first_gid);
+        if (const std::string type = _text(root, "type"); !type.empty() && type != "tileset")
+            _fail("the file is a " + in_quotes(type) + ", not a tileset");
+        return _tileset(root, first_gid);
     }
 
 private:
     // -- faults
 
-    [[noreturn]] void fail(const std::string& cause) const { throw MapError(_file.path, 0, 0, cause); }
+    [[noreturn]] void _fail(const std::string& cause) const { throw MapError(_file.path, 0, 0, cause); }
 
     // What `read` gives; a Refusal it throws becomes a fault of `at`.
     template <typename Read>
-    auto check(const Obj& at, Read&& read) const -> decltype(read()) {
+    auto _check(const Obj& at, Read&& read) const -> decltype(read()) {
         try {
             return read();
         } catch (const Refusal& refusal) {
-            fail(at.about + ": " + refusal.what());
+            _fail(at.about + ": " + refusal.what());
         }
     }
 
-    [[noreturn]] void wrong_kind(const Obj& at, std::string_view key, const Value& value, std::string_view wanted) const {
-        fail(at.about + ": \"" + std::string(key) + "\" is " + a_kind(value.kind()) + ", not " + std::string(wanted));
+    [[noreturn]] void _wrong_kind(const Obj& at, std::string_view key, const Value& value, std::string_view wanted) const {
+        _fail(at.about + ": \"" + std::string(key) + "\" is " + a_kind(value.kind()) + ", not " + std::string(wanted));
     }
 
     // -- members
 
-    std::string text(const Obj& o, std::string_view key) const {
+    std::string _text(const Obj& o, std::string_view key) const {
         const Value* v = o.find(key);
         if (v == nullptr) return {};
-        if (!v->is_string()) wrong_kind(o, key, *v, "a string");
+        if (!v->is_string()) _wrong_kind(o, key, *v, "a string");
         return v->as_string();
     }
 
-    std::int64_t integer(const Obj& o, std::string_view key, std::optional<std::int64_t> absent, std::int64_t least,
+    std::int64_t _integer(const Obj& o, std::string_view key, std::optional<std::int64_t> absent, std::int64_t least,
                          std::int64_t most) const {
         const Value* v = o.find(key);
         if (v == nullptr) {
-            if (!absent) fail(o.about + " has no \"" + std::string(key) + "\"");
+            if (!absent) _fail(o.about + " has no \"" + std::string(key) + "\"");
             return *absent;
         }
-        return whole(o, key, *v, least, most);
+        return _whole(o, key, *v, least, most);
     }
 
-    // A number that is whole (an integer, or a real such as 32.0), from `least` to `most`.
-    std::int64_t whole(const Obj& o, std::string_view key, const Value& v, std::int64_t least, std::int64_t most) const {
+    // A number that is _whole (an integer, or a real such as 32.0), from `least` to `most`.
+    std::int64_t _whole(const Obj& o, std::string_view key, const Value& v, std::int64_t least, std::int64_t most) const {
         std::string digits;
         if (v.is_integer() && v.as_integer().digits.empty()) {
             digits = std::to_string(v.as_integer().value);
@@ -178,112 +178,112 @@ private:
                    std::abs(v.as_real()) < 9.2e18) {
             digits = std::to_string(std::int64_t(v.as_real()));
         } else {
-            wrong_kind(o, key, v, "a whole number");
+            _wrong_kind(o, key, v, "a whole number");
         }
         try {
             return parse_integer(digits, least, most);
         } catch (const Refusal& refusal) {
-            fail(o.about + ": \"" + std::string(key) + "\": " + refusal.what());
+            _fail(o.about + ": \"" + std::string(key) + "\": " + refusal.what());
         }
     }
 
-    double real(const Obj& o, std::string_view key, double absent) const {
+    double _real(const Obj& o, std::string_view key, double absent) const {
         const Value* v = o.find(key);
         if (v == nullptr) return absent;
-        if (!v->is_number()) wrong_kind(o, key, *v, "a number");
+        if (!v->is_number()) _wrong_kind(o, key, *v, "a number");
         const double d = v->number_as_double();
-        if (!std::isfinite(d)) fail(o.about + ": \"" + std::string(key) + "\" is not a finite number");
+        if (!std::isfinite(d)) _fail(o.about + ": \"" + std::string(key) + "\" is not a finite number");
         return d;
     }
 
-    bool boolean(const Obj& o, std::string_view key, bool absent) const {
+    bool _boolean(const Obj& o, std::string_view key, bool absent) const {
         const Value* v = o.find(key);
         if (v == nullptr) return absent;
-        if (!v->is_bool()) wrong_kind(o, key, *v, "true or false");
+        if (!v->is_bool()) _wrong_kind(o, key, *v, "true or false");
         return v->as_bool();
     }
 
-    std::optional<gfx::Rgba> color(const Obj& o, std::string_view key) const {
-        const std::string value = text(o, key);
+    std::optional<gfx::Rgba> _color(const Obj& o, std::string_view key) const {
+        const std::string value = _text(o, key);
         try {
             return parse_color(value);
         } catch (const Refusal& refusal) {
-            fail(o.about + ": \"" + std::string(key) + "\": " + refusal.what());
+            _fail(o.about + ": \"" + std::string(key) + "\": " + refusal.what());
         }
     }
 
-    const Array* array(const Obj& o, std::string_view key) const {
+    const Array* _array(const Obj& o, std::string_view key) const {
         const Value* v = o.find(key);
         if (v == nullptr) return nullptr;
-        if (!v->is_array()) wrong_kind(o, key, *v, "an array");
+        if (!v->is_array()) _wrong_kind(o, key, *v, "an array");
         return &v->as_array();
     }
 
-    const JsonMembers* object(const Obj& o, std::string_view key) const {
+    const JsonMembers* _object(const Obj& o, std::string_view key) const {
         const Value* v = o.find(key);
         if (v == nullptr) return nullptr;
-        if (!v->is_object()) wrong_kind(o, key, *v, "an object");
+        if (!v->is_object()) _wrong_kind(o, key, *v, "an object");
         return &v->as_object();
     }
 
     // Element i of `list`, an object; `list_about` names the list, `what` the element.
-    Obj object_in(const Array& list, std::size_t i, const std::string& list_about, std::string_view what) const {
+    Obj _object_in(const Array& list, std::size_t i, const std::string& list_about, std::string_view what) const {
         if (!list[i].is_object())
-            fail(list_about + ": element " + std::to_string(i + 1) + " is " + a_kind(list[i].kind()) + ", not an object");
+            _fail(list_about + ": element " + std::to_string(i + 1) + " is " + a_kind(list[i].kind()) + ", not an object");
         return {list[i].as_object(), std::string(what) + " " + std::to_string(i + 1) + " of " + list_about};
     }
 
     // Tiled 1.9 calls it "class"; earlier versions "type".
-    std::string type_of(const Obj& o) const { return o.find("class") != nullptr ? text(o, "class") : text(o, "type"); }
+    std::string _type_of(const Obj& o) const { return o.find("class") != nullptr ? _text(o, "class") : _text(o, "type"); }
 
     // -- properties
 
-    engine::Properties properties(const Obj& owner, int depth) const {
+    engine::Properties _properties(const Obj& owner, int depth) const {
         engine::Properties out;
-        const auto* list = array(owner, "properties");
+        const auto* list = _array(owner, "properties");
         if (list == nullptr) return out;
         for (std::size_t i = 0; i < list->size(); ++i) {
-            const Obj p = object_in(*list, i, "the properties of " + owner.about, "property");
-            out.add(property(p, depth));
+            const Obj p = _object_in(*list, i, "the properties of " + owner.about, "property");
+            out.add(_property(p, depth));
         }
         return out;
     }
 
-    engine::Property property(const Obj& in_list, int depth) const {
+    engine::Property _property(const Obj& in_list, int depth) const {
         engine::Property out;
-        out.name = text(in_list, "name");
+        out.name = _text(in_list, "name");
         const Obj p{in_list.members, "property " + in_quotes(out.name) + where_in(in_list.about)};
-        out.custom_type = text(p, "propertytype");
-        const std::string type = p.find("type") != nullptr ? text(p, "type") : "string";
+        out.custom_type = _text(p, "propertytype");
+        const std::string type = p.find("type") != nullptr ? _text(p, "type") : "string";
         const Value* value = p.find("value");
         if (type == "string") {
-            out.value = text(p, "value");
+            out.value = _text(p, "value");
         } else if (type == "int") {
-            out.value = value == nullptr ? std::int64_t{0} : whole(p, "value", *value, INT64_MIN, INT64_MAX);
+            out.value = value == nullptr ? std::int64_t{0} : _whole(p, "value", *value, INT64_MIN, INT64_MAX);
         } else if (type == "float") {
-            out.value = real(p, "value", 0.0);
+            out.value = _real(p, "value", 0.0);
         } else if (type == "bool") {
-            out.value = boolean(p, "value", false);
+            out.value = _boolean(p, "value", false);
         } else if (type == "color") {
-            out.value = color(p, "value").value_or(gfx::Rgba{});
+            out.value = _color(p, "value").value_or(gfx::Rgba{});
         } else if (type == "file") {
-            const std::string path = text(p, "value");
+            const std::string path = _text(p, "value");
             out.value = engine::FileProperty{path.empty() ? std::filesystem::path() : beside(_file.path, path)};
         } else if (type == "object") {
-            out.value = engine::ObjectProperty{int(value == nullptr ? 0 : whole(p, "value", *value, 0, INT_MAX))};
+            out.value = engine::ObjectProperty{int(value == nullptr ? 0 : _whole(p, "value", *value, 0, INT_MAX))};
         } else if (type == "class") {
-            check(p, [&] { check_depth(depth + 1); });
-            const auto* members = object(p, "value");
-            out.value = engine::ClassProperty{members == nullptr ? engine::Properties{} : class_members(*members, p.about, depth + 1)};
+            _check(p, [&] { check_depth(depth + 1); });
+            const auto* members = _object(p, "value");
+            out.value = engine::ClassProperty{members == nullptr ? engine::Properties{} : _class_members(*members, p.about, depth + 1)};
         } else {
-            fail(p.about + ": unknown property type " + in_quotes(type));
+            _fail(p.about + ": unknown property type " + in_quotes(type));
         }
         return out;
     }
 
     // A class value's members, as JSON gives them: by name, their types taken from their values
     // (the file does not say them: they are the project's).
-    engine::Properties class_members(const JsonMembers& members, const std::string& about, int depth) const {
+    engine::Properties _class_members(const JsonMembers& members, const std::string& about, int depth) const {
         engine::Properties out;
         for (const auto& [key, v] : members) {
             engine::Property p{key, std::string(), std::string()};
@@ -297,12 +297,12 @@ private:
             } else if (v.is_number() && std::isfinite(v.number_as_double())) {
                 p.value = v.number_as_double();
             } else if (v.is_words()) {
-                fail(member_about + " is an array, not a property's value");
+                _fail(member_about + " is an array, not a property's value");
             } else if (v.is_object()) {
-                if (depth + 1 > MAX_NESTING) fail(member_about + ": class properties nest deeper than " + std::to_string(MAX_NESTING) + " levels");
-                p.value = engine::ClassProperty{class_members(v.as_object(), member_about, depth + 1)};
+                if (depth + 1 > MAX_NESTING) _fail(member_about + ": class properties nest deeper than " + std::to_string(MAX_NESTING) + " levels");
+                p.value = engine::ClassProperty{_class_members(v.as_object(), member_about, depth + 1)};
             } else {
-                fail(member_about + " is " + a_kind(v.kind()) + ", not a property's value");
+                _fail(member_about + " is " + a_kind(v.kind()) + ", not a property's value");
             }
             out.add(std::move(p));
         }
@@ -311,143 +311,143 @@ private:
 
     // -- tilesets
 
-    engine::Tileset map_tileset(const Obj& o) {
-        const auto first_gid = std::uint32_t(integer(o, "firstgid", std::nullopt, 1, 0x0FFFFFFF));
-        if (o.find("source") == nullptr) return tileset(o, first_gid);
-        const std::filesystem::path path = beside(_file.path, text(o, "source"));
-        return check(o, [&] { return read_tileset_file(path, first_gid, _context); });
+    engine::Tileset _map_tileset(const Obj& o) {
+        const auto first_gid = std::uint32_t(_integer(o, "firstgid", std::nullopt, 1, 0x0FFFFFFF));
+        if (o.find("source") == nullptr) return _tileset(o, first_gid);
+        const std::filesystem::path path = beside(_file.path, _text(o, "source"));
+        return _check(o, [&] { return read_tileset_file(path, first_gid, _context); });
     }
 
-    engine::Tileset tileset(const Obj& in, std::uint32_t first_gid) {
+    engine::Tileset _tileset(const Obj& in, std::uint32_t first_gid) {
         engine::Tileset out;
         out.first_gid = first_gid;
-        out.name = text(in, "name");
+        out.name = _text(in, "name");
         const Obj o{in.members, out.name.empty() ? in.about : "tileset " + in_quotes(out.name)};
-        out.type = text(o, "class");  // "type" says what the file is
-        out.tile_width = int(integer(o, "tilewidth", std::nullopt, 1, MAX_TILE_SIZE));
-        out.tile_height = int(integer(o, "tileheight", std::nullopt, 1, MAX_TILE_SIZE));
-        out.margin = int(integer(o, "margin", 0, 0, INT_MAX / 4));
-        out.spacing = int(integer(o, "spacing", 0, 0, INT_MAX / 4));
-        out.tile_count = std::uint32_t(integer(o, "tilecount", 0, 0, UINT32_MAX));
-        out.columns = int(integer(o, "columns", 0, 0, INT_MAX));
-        out.object_alignment = check(o, [&] { return parse_alignment(text(o, "objectalignment")); });
-        if (const auto* offset = object(o, "tileoffset")) {
+        out.type = _text(o, "class");  // "type" says what the file is
+        out.tile_width = int(_integer(o, "tilewidth", std::nullopt, 1, MAX_TILE_SIZE));
+        out.tile_height = int(_integer(o, "tileheight", std::nullopt, 1, MAX_TILE_SIZE));
+        out.margin = int(_integer(o, "margin", 0, 0, INT_MAX / 4));
+        out.spacing = int(_integer(o, "spacing", 0, 0, INT_MAX / 4));
+        out.tile_count = std::uint32_t(_integer(o, "tilecount", 0, 0, UINT32_MAX));
+        out.columns = int(_integer(o, "columns", 0, 0, INT_MAX));
+        out.object_alignment = _check(o, [&] { return parse_alignment(_text(o, "objectalignment")); });
+        if (const auto* offset = _object(o, "tileoffset")) {
             const Obj off{*offset, "the tile offset of " + o.about};
-            out.tile_offset = {int(integer(off, "x", 0, INT_MIN, INT_MAX)), int(integer(off, "y", 0, INT_MIN, INT_MAX))};
+            out.tile_offset = {int(_integer(off, "x", 0, INT_MIN, INT_MAX)), int(_integer(off, "y", 0, INT_MIN, INT_MAX))};
         }
-        out.properties = properties(o, 0);
-        if (const std::string image = text(o, "image"); !image.empty()) {
-            out.transparent_color = color(o, "transparentcolor");
+        out.properties = _properties(o, 0);
+        if (const std::string image = _text(o, "image"); !image.empty()) {
+            out.transparent_color = _color(o, "transparentcolor");
             out.image_source = beside(_file.path, image);
-            out.image = check(o, [&] { return _context.images.get(out.image_source, out.transparent_color); });
+            out.image = _check(o, [&] { return _context.images.get(out.image_source, out.transparent_color); });
         }
-        if (const auto* tiles = array(o, "tiles"))
-            for (std::size_t i = 0; i < tiles->size(); ++i) out.tiles.push_back(tile_data(object_in(*tiles, i, "the tiles of " + o.about, "tile")));
-        check(o, [&] { finish_tileset(out); });
+        if (const auto* tiles = _array(o, "tiles"))
+            for (std::size_t i = 0; i < tiles->size(); ++i) out.tiles.push_back(_tile_data(_object_in(*tiles, i, "the tiles of " + o.about, "tile")));
+        _check(o, [&] { finish_tileset(out); });
         return out;
     }
 
-    engine::TileData tile_data(const Obj& in) {
+    engine::TileData _tile_data(const Obj& in) {
         engine::TileData out;
-        out.id = std::uint32_t(integer(in, "id", std::nullopt, 0, UINT32_MAX));
+        out.id = std::uint32_t(_integer(in, "id", std::nullopt, 0, UINT32_MAX));
         const Obj o{in.members, "tile " + std::to_string(out.id) + where_in(in.about)};
-        out.type = type_of(o);
-        out.probability = real(o, "probability", 1.0);
-        out.properties = properties(o, 0);
-        if (const std::string image = text(o, "image"); !image.empty()) {
+        out.type = _type_of(o);
+        out.probability = _real(o, "probability", 1.0);
+        out.properties = _properties(o, 0);
+        if (const std::string image = _text(o, "image"); !image.empty()) {
             out.image_source = beside(_file.path, image);
-            out.image = check(o, [&] { return _context.images.get(out.image_source, color(o, "transparentcolor")); });
+            out.image = _check(o, [&] { return _context.images.get(out.image_source, _color(o, "transparentcolor")); });
         }
-        if (const auto* frames = array(o, "animation"))
+        if (const auto* frames = _array(o, "animation"))
             for (std::size_t i = 0; i < frames->size(); ++i) {
-                const Obj frame = object_in(*frames, i, "the animation of " + o.about, "frame");
-                out.animation.push_back({std::uint32_t(integer(frame, "tileid", std::nullopt, 0, UINT32_MAX)),
-                                         int(integer(frame, "duration", std::nullopt, 0, INT_MAX))});
+                const Obj frame = _object_in(*frames, i, "the animation of " + o.about, "frame");
+                out.animation.push_back({std::uint32_t(_integer(frame, "tileid", std::nullopt, 0, UINT32_MAX)),
+                                         int(_integer(frame, "duration", std::nullopt, 0, INT_MAX))});
             }
-        if (const auto* shapes = object(o, "objectgroup")) {
+        if (const auto* shapes = _object(o, "objectgroup")) {
             const Obj group{*shapes, "the collision shapes of " + o.about};
-            if (const auto* objects = array(group, "objects"))
+            if (const auto* objects = _array(group, "objects"))
                 for (std::size_t i = 0; i < objects->size(); ++i)
-                    out.collision.push_back(map_object(object_in(*objects, i, group.about, "object"), false));
+                    out.collision.push_back(_map_object(_object_in(*objects, i, group.about, "object"), false));
         }
         return out;
     }
 
     // -- layers
 
-    void layers(const Obj& parent, std::vector<engine::Layer>& out, int depth) {
-        const auto* list = array(parent, "layers");
+    void _layers(const Obj& parent, std::vector<engine::Layer>& out, int depth) {
+        const auto* list = _array(parent, "layers");
         if (list == nullptr) return;
         for (std::size_t i = 0; i < list->size(); ++i) {
-            const Obj in = object_in(*list, i, "the layers of " + parent.about, "layer");
-            const std::string name = text(in, "name");
+            const Obj in = _object_in(*list, i, "the layers of " + parent.about, "layer");
+            const std::string name = _text(in, "name");
             const Obj o{in.members, name.empty() ? in.about : "layer " + in_quotes(name)};
-            engine::Layer layer = common(o);
-            const std::string kind = text(o, "type");
+            engine::Layer layer = _common(o);
+            const std::string kind = _text(o, "type");
             if (kind == "tilelayer") {
-                layer.content = tile_layer(o);
+                layer.content = _tile_layer(o);
             } else if (kind == "objectgroup") {
-                layer.content = object_layer(o);
+                layer.content = _object_layer(o);
             } else if (kind == "imagelayer") {
-                layer.content = image_layer(o);
+                layer.content = _image_layer(o);
             } else if (kind == "group") {
-                check(o, [&] { check_depth(depth); });
+                _check(o, [&] { check_depth(depth); });
                 engine::GroupLayer group;
-                layers(o, group.layers, depth + 1);
+                _layers(o, group.layers, depth + 1);
                 layer.content = std::move(group);
             } else {
-                fail(o.about + ": unknown layer type " + in_quotes(kind));
+                _fail(o.about + ": unknown layer type " + in_quotes(kind));
             }
             out.push_back(std::move(layer));
         }
     }
 
-    engine::Layer common(const Obj& o) const {
+    engine::Layer _common(const Obj& o) const {
         engine::Layer out;
-        out.name = text(o, "name");
-        out.id = int(integer(o, "id", 0, 0, INT_MAX));
-        out.type = text(o, "class");
-        out.visible = boolean(o, "visible", true);
-        out.opacity = real(o, "opacity", 1.0);
-        out.tint = color(o, "tintcolor");
-        out.offset = {real(o, "offsetx", 0.0), real(o, "offsety", 0.0)};
-        out.parallax = {real(o, "parallaxx", 1.0), real(o, "parallaxy", 1.0)};
-        out.properties = properties(o, 0);
+        out.name = _text(o, "name");
+        out.id = int(_integer(o, "id", 0, 0, INT_MAX));
+        out.type = _text(o, "class");
+        out.visible = _boolean(o, "visible", true);
+        out.opacity = _real(o, "opacity", 1.0);
+        out.tint = _color(o, "tintcolor");
+        out.offset = {_real(o, "offsetx", 0.0), _real(o, "offsety", 0.0)};
+        out.parallax = {_real(o, "parallaxx", 1.0), _real(o, "parallaxy", 1.0)};
+        out.properties = _properties(o, 0);
         return out;
     }
 
-    engine::TileLayer tile_layer(const Obj& o) {
-        std::string encoding = text(o, "encoding");
+    engine::TileLayer _tile_layer(const Obj& o) {
+        std::string encoding = _text(o, "encoding");
         if (encoding.empty()) encoding = "csv";
-        const std::string compression = text(o, "compression");
-        if (encoding != "csv" && encoding != "base64") fail(o.about + ": unknown encoding " + in_quotes(encoding));
+        const std::string compression = _text(o, "compression");
+        if (encoding != "csv" && encoding != "base64") _fail(o.about + ": unknown encoding " + in_quotes(encoding));
         if (!compression.empty() && encoding != "base64")
-            fail(o.about + ": only base64 data is compressed, not an array of tile ids");
+            _fail(o.about + ": only base64 data is compressed, not an array of tile ids");
         if (!_map.infinite) {
-            if (o.find("chunks") != nullptr) fail(o.about + ": only an infinite map's layer data is in chunks");
-            const engine::CellRect area = check(o, [&] {
-                return cell_rect(integer(o, "x", 0, INT_MIN, INT_MAX), integer(o, "y", 0, INT_MIN, INT_MAX),
-                                 integer(o, "width", _map.width, 1, INT_MAX), integer(o, "height", _map.height, 1, INT_MAX));
+            if (o.find("chunks") != nullptr) _fail(o.about + ": only an infinite map's layer data is in chunks");
+            const engine::CellRect area = _check(o, [&] {
+                return cell_rect(_integer(o, "x", 0, INT_MIN, INT_MAX), _integer(o, "y", 0, INT_MIN, INT_MAX),
+                                 _integer(o, "width", _map.width, 1, INT_MAX), _integer(o, "height", _map.height, 1, INT_MAX));
             });
-            engine::TileLayer layer = check(o, [&] {
+            engine::TileLayer layer = _check(o, [&] {
                 return make_tile_layer(area.x, area.y, std::int64_t{area.x} + area.width, std::int64_t{area.y} + area.height,
                                        false, _context);
             });
-            fill(layer, area, o, encoding, compression);
+            _fill(layer, area, o, encoding, compression);
             return layer;
         }
         // An infinite map's layer spans its chunks.
-        if (o.find("data") != nullptr) fail(o.about + ": an infinite map's layer data is in \"chunks\"");
+        if (o.find("data") != nullptr) _fail(o.about + ": an infinite map's layer data is in \"chunks\"");
         std::vector<std::pair<Obj, engine::CellRect>> chunks;
         std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
-        if (const auto* list = array(o, "chunks"))
+        if (const auto* list = _array(o, "chunks"))
             for (std::size_t i = 0; i < list->size(); ++i) {
-                const Obj chunk = object_in(*list, i, "the chunks of " + o.about, "chunk");
-                const engine::CellRect area = check(chunk, [&] {
-                    return cell_rect(integer(chunk, "x", std::nullopt, INT_MIN, INT_MAX),
-                                     integer(chunk, "y", std::nullopt, INT_MIN, INT_MAX),
-                                     integer(chunk, "width", std::nullopt, 1, INT_MAX),
-                                     integer(chunk, "height", std::nullopt, 1, INT_MAX));
+                const Obj chunk = _object_in(*list, i, "the chunks of " + o.about, "chunk");
+                const engine::CellRect area = _check(chunk, [&] {
+                    return cell_rect(_integer(chunk, "x", std::nullopt, INT_MIN, INT_MAX),
+                                     _integer(chunk, "y", std::nullopt, INT_MIN, INT_MAX),
+                                     _integer(chunk, "width", std::nullopt, 1, INT_MAX),
+                                     _integer(chunk, "height", std::nullopt, 1, INT_MAX));
                 });
                 left = std::min<std::int64_t>(left, area.x);
                 top = std::min<std::int64_t>(top, area.y);
@@ -455,140 +455,140 @@ private:
                 bottom = std::max(bottom, std::int64_t{area.y} + area.height);
                 chunks.emplace_back(chunk, area);
             }
-        engine::TileLayer layer = check(o, [&] { return make_tile_layer(left, top, right, bottom, true, _context); });
-        for (const auto& [chunk, area] : chunks) fill(layer, area, chunk, encoding, compression);
+        engine::TileLayer layer = _check(o, [&] { return make_tile_layer(left, top, right, bottom, true, _context); });
+        for (const auto& [chunk, area] : chunks) _fill(layer, area, chunk, encoding, compression);
         return layer;
     }
 
     // Reads the cells of `area` from the "data" of `holder` (the layer or one of its chunks).
-    void fill(engine::TileLayer& layer, engine::CellRect area, const Obj& holder, const std::string& encoding,
+    void _fill(engine::TileLayer& layer, engine::CellRect area, const Obj& holder, const std::string& encoding,
               const std::string& compression) const {
         const std::size_t count = std::size_t(area.width) * std::size_t(area.height);
         const Value* data = holder.find("data");
-        if (data == nullptr) fail(holder.about + " has no \"data\"");
+        if (data == nullptr) _fail(holder.about + " has no \"data\"");
         std::vector<std::uint32_t> words;
         if (encoding == "base64") {
-            if (!data->is_string()) wrong_kind(holder, "data", *data, "a base64 string");
-            words = check(holder, [&] { return read_base64(data->as_string(), compression, count); });
+            if (!data->is_string()) _wrong_kind(holder, "data", *data, "a base64 string");
+            words = _check(holder, [&] { return read_base64(data->as_string(), compression, count); });
         } else if (data->is_words()) {
-            check(holder, [&] { check_count(data->as_words().size(), count); });
+            _check(holder, [&] { check_count(data->as_words().size(), count); });
             words = data->as_words();
         } else {
             // An array of something else than tile ids: say which value is not one.
-            if (!data->is_array()) wrong_kind(holder, "data", *data, "an array of tile ids");
+            if (!data->is_array()) _wrong_kind(holder, "data", *data, "an array of tile ids");
             const Array& ids = data->as_array();
             for (std::size_t i = 0; i < ids.size(); ++i) {
                 const bool word = ids[i].is_integer() && ids[i].as_integer().digits.empty() && ids[i].as_integer().value >= 0 &&
                                   ids[i].as_integer().value <= std::int64_t{UINT32_MAX};
-                if (!word) fail(holder.about + ": value " + std::to_string(i + 1) + " of \"data\" is not a tile id");
+                if (!word) _fail(holder.about + ": value " + std::to_string(i + 1) + " of \"data\" is not a tile id");
             }
-            check(holder, [&] { check_count(ids.size(), count); });
+            _check(holder, [&] { check_count(ids.size(), count); });
         }
-        check(holder, [&] { put_cells(layer, area, words, _map); });
+        _check(holder, [&] { put_cells(layer, area, words, _map); });
     }
 
-    engine::ObjectLayer object_layer(const Obj& o) const {
+    engine::ObjectLayer _object_layer(const Obj& o) const {
         engine::ObjectLayer out;
-        out.color = color(o, "color");
-        out.order = check(o, [&] { return parse_object_order(text(o, "draworder")); });
-        if (const auto* objects = array(o, "objects"))
+        out.color = _color(o, "color");
+        out.order = _check(o, [&] { return parse_object_order(_text(o, "draworder")); });
+        if (const auto* objects = _array(o, "objects"))
             for (std::size_t i = 0; i < objects->size(); ++i)
-                out.objects.push_back(map_object(object_in(*objects, i, o.about, "object"), true));
+                out.objects.push_back(_map_object(_object_in(*objects, i, o.about, "object"), true));
         return out;
     }
 
     // An object of a layer (`on_map`), of a tile's collision shapes or of a template. An object
     // made from a template starts as the template's, and what it says itself replaces that.
-    engine::MapObject map_object(const Obj& in, bool on_map) const {
+    engine::MapObject _map_object(const Obj& in, bool on_map) const {
         engine::MapObject out;
-        out.id = int(integer(in, "id", 0, 0, INT_MAX));
+        out.id = int(_integer(in, "id", 0, 0, INT_MAX));
         const Obj o{in.members, "object " + std::to_string(out.id) + where_in(in.about)};
         const bool templated = o.find("template") != nullptr;
         if (templated) {
-            if (!on_map) fail(o.about + ": only a map's objects are made from templates");
-            const std::filesystem::path path = beside(_file.path, text(o, "template"));
-            const ObjectTemplate& made_from = check(o, [&]() -> const ObjectTemplate& { return read_template_file(path, _context); });
+            if (!on_map) _fail(o.about + ": only a map's objects are made from templates");
+            const std::filesystem::path path = beside(_file.path, _text(o, "template"));
+            const ObjectTemplate& made_from = _check(o, [&]() -> const ObjectTemplate& { return read_template_file(path, _context); });
             const int id = out.id;
             out = made_from.object;
             out.id = id;
-            out.tile = check(o, [&] { return template_tile(made_from, _map); });
+            out.tile = _check(o, [&] { return template_tile(made_from, _map); });
         }
-        if (o.find("name") != nullptr) out.name = text(o, "name");
-        if (o.find("class") != nullptr || o.find("type") != nullptr) out.type = type_of(o);
-        out.position = {real(o, "x", out.position.x), real(o, "y", out.position.y)};
+        if (o.find("name") != nullptr) out.name = _text(o, "name");
+        if (o.find("class") != nullptr || o.find("type") != nullptr) out.type = _type_of(o);
+        out.position = {_real(o, "x", out.position.x), _real(o, "y", out.position.y)};
         // The editor takes an instance's own size only when it gives both sides.
         if (!templated || (o.find("width") != nullptr && o.find("height") != nullptr)) {
-            out.width = real(o, "width", out.width);
-            out.height = real(o, "height", out.height);
+            out.width = _real(o, "width", out.width);
+            out.height = _real(o, "height", out.height);
         }
-        out.rotation = real(o, "rotation", out.rotation);
-        out.visible = boolean(o, "visible", out.visible);
-        out.properties = merged(out.properties, properties(o, 0));
+        out.rotation = _real(o, "rotation", out.rotation);
+        out.visible = _boolean(o, "visible", out.visible);
+        out.properties = merged(out.properties, _properties(o, 0));
         if (o.find("gid") != nullptr) {
-            shape(out, engine::ObjectShape::tile);
-            out.tile = cell_of(std::uint32_t(integer(o, "gid", 0, 0, UINT32_MAX)));
-        } else if (boolean(o, "ellipse", false)) {
-            shape(out, engine::ObjectShape::ellipse);
-        } else if (boolean(o, "point", false)) {
-            shape(out, engine::ObjectShape::point);
-        } else if (const auto* polygon = array(o, "polygon")) {
-            shape(out, engine::ObjectShape::polygon);
-            out.points = points(*polygon, "the polygon of " + o.about);
-        } else if (const auto* polyline = array(o, "polyline")) {
-            shape(out, engine::ObjectShape::polyline);
-            out.points = points(*polyline, "the polyline of " + o.about);
-        } else if (const auto* text_object = object(o, "text")) {
-            shape(out, engine::ObjectShape::text);
-            out.text = object_text(Obj{*text_object, "the text of " + o.about});
+            _shape(out, engine::ObjectShape::tile);
+            out.tile = cell_of(std::uint32_t(_integer(o, "gid", 0, 0, UINT32_MAX)));
+        } else if (_boolean(o, "ellipse", false)) {
+            _shape(out, engine::ObjectShape::ellipse);
+        } else if (_boolean(o, "point", false)) {
+            _shape(out, engine::ObjectShape::point);
+        } else if (const auto* polygon = _array(o, "polygon")) {
+            _shape(out, engine::ObjectShape::polygon);
+            out.points = _points(*polygon, "the polygon of " + o.about);
+        } else if (const auto* polyline = _array(o, "polyline")) {
+            _shape(out, engine::ObjectShape::polyline);
+            out.points = _points(*polyline, "the polyline of " + o.about);
+        } else if (const auto* text_object = _object(o, "text")) {
+            _shape(out, engine::ObjectShape::text);
+            out.text = _object_text(Obj{*text_object, "the text of " + o.about});
         }
         // A tile's collision shapes are read with their tileset, before the map's tilesets are all known.
-        if (on_map) check(o, [&] { check_tile(_map, out.tile, "it"); });
+        if (on_map) _check(o, [&] { check_tile(_map, out.tile, "it"); });
         return out;
     }
 
     // Makes `object` a `kind`, dropping what its former shape had.
-    static void shape(engine::MapObject& object, engine::ObjectShape kind) {
+    static void _shape(engine::MapObject& object, engine::ObjectShape kind) {
         object.shape = kind;
         object.tile = {};
         object.points.clear();
         object.text = {};
     }
 
-    std::vector<engine::MapPoint> points(const Array& list, const std::string& about) const {
+    std::vector<engine::MapPoint> _points(const Array& list, const std::string& about) const {
         std::vector<engine::MapPoint> out;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const Obj p = object_in(list, i, about, "point");
-            out.push_back({real(p, "x", 0.0), real(p, "y", 0.0)});
+            const Obj p = _object_in(list, i, about, "point");
+            out.push_back({_real(p, "x", 0.0), _real(p, "y", 0.0)});
         }
         return out;
     }
 
-    engine::ObjectText object_text(const Obj& o) const {
+    engine::ObjectText _object_text(const Obj& o) const {
         engine::ObjectText out;
-        out.text = text(o, "text");
-        if (o.find("fontfamily") != nullptr) out.font_family = text(o, "fontfamily");
-        out.pixel_size = int(integer(o, "pixelsize", 16, 1, INT_MAX));
-        out.wrap = boolean(o, "wrap", false);
-        if (const auto c = color(o, "color")) out.color = *c;
-        out.bold = boolean(o, "bold", false);
-        out.italic = boolean(o, "italic", false);
-        out.underline = boolean(o, "underline", false);
-        out.strikeout = boolean(o, "strikeout", false);
-        out.kerning = boolean(o, "kerning", true);
-        out.horizontal = check(o, [&] { return parse_horizontal(text(o, "halign")); });
-        out.vertical = check(o, [&] { return parse_vertical(text(o, "valign")); });
+        out.text = _text(o, "text");
+        if (o.find("fontfamily") != nullptr) out.font_family = _text(o, "fontfamily");
+        out.pixel_size = int(_integer(o, "pixelsize", 16, 1, INT_MAX));
+        out.wrap = _boolean(o, "wrap", false);
+        if (const auto c = _color(o, "color")) out.color = *c;
+        out.bold = _boolean(o, "bold", false);
+        out.italic = _boolean(o, "italic", false);
+        out.underline = _boolean(o, "underline", false);
+        out.strikeout = _boolean(o, "strikeout", false);
+        out.kerning = _boolean(o, "kerning", true);
+        out.horizontal = _check(o, [&] { return parse_horizontal(_text(o, "halign")); });
+        out.vertical = _check(o, [&] { return parse_vertical(_text(o, "valign")); });
         return out;
     }
 
-    engine::ImageLayer image_layer(const Obj& o) {
+    engine::ImageLayer _image_layer(const Obj& o) {
         engine::ImageLayer out;
-        out.repeat_x = boolean(o, "repeatx", false);
-        out.repeat_y = boolean(o, "repeaty", false);
-        const std::string image = text(o, "image");
+        out.repeat_x = _boolean(o, "repeatx", false);
+        out.repeat_y = _boolean(o, "repeaty", false);
+        const std::string image = _text(o, "image");
         if (image.empty()) return out;
-        out.transparent_color = color(o, "transparentcolor");
+        out.transparent_color = _color(o, "transparentcolor");
         out.image_source = beside(_file.path, image);
-        out.image = check(o, [&] { return _context.images.get(out.image_source, out.transparent_color); });
+        out.image = _check(o, [&] { return _context.images.get(out.image_source, out.transparent_color); });
         return out;
     }
 

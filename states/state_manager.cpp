@@ -35,7 +35,7 @@ private:
 StateManager::~StateManager() {
     // Top first, the reverse of how they were put on. Each is taken off before it is freed, so
     // a destructor that looks at the stack finds it whole, without that screen.
-    while (!_stack.empty()) take_top();
+    while (!_stack.empty()) _take_top();
 }
 
 State* StateManager::current() const { return _stack.empty() ? nullptr : _stack.back().get(); }
@@ -53,9 +53,9 @@ void StateManager::push(std::unique_ptr<State> state) {
 void StateManager::pop() {
     if (_stack.empty()) return;
     Dispatch running(*this);
-    auto top = take_top();
+    auto top = _take_top();
     top->on_exit();
-    retire(std::move(top));
+    _retire(std::move(top));
     if (State* uncovered = current()) uncovered->on_enter();
 }
 
@@ -63,9 +63,9 @@ void StateManager::switch_to(std::unique_ptr<State> state) {
     refuse_null(state, "StateManager::switch_to");
     Dispatch running(*this);
     if (!_stack.empty()) {
-        auto top = take_top();
+        auto top = _take_top();
         top->on_exit();
-        retire(std::move(top));
+        _retire(std::move(top));
     }
     _stack.push_back(std::move(state));
     _stack.back()->on_enter();
@@ -98,12 +98,12 @@ void StateManager::quit(int status) {
     if (!_exit_status) _exit_status = status;
 }
 
-std::unique_ptr<State> StateManager::take_top() {
+std::unique_ptr<State> StateManager::_take_top() {
     auto top = std::move(_stack.back());
     _stack.pop_back();
     return top;
 }
 
-void StateManager::retire(std::unique_ptr<State> state) { _retired.push_back(std::move(state)); }
+void StateManager::_retire(std::unique_ptr<State> state) { _retired.push_back(std::move(state)); }
 
 }  // namespace states

@@ -75,8 +75,8 @@ private:
     /// Marks a handler as running for its lifetime; the last one out frees the screens taken off.
     class Dispatch;
 
-    std::unique_ptr<State> take_top();
-    void retire(std::unique_ptr<State> state);
+    std::unique_ptr<State> _take_top();
+    void _retire(std::unique_ptr<State> state);
 
     std::vector<std::unique_ptr<State>> _stack;    ///< bottom first, top last
     std::vector<std::unique_ptr<State>> _retired;  ///< taken off while a handler was running

@@ -21,7 +21,7 @@ using Deaf = core::json::BaseHandler<Base>;
 /// Whether the file open at `fd` reads, through the load's reader, into `handler`.
 inline bool reads(int fd, core::json::Handler& handler) {
     try {
-        core::json::read_file(fd, handler);
+        core::json::internal::read_file(fd, handler);
         return true;
     } catch (const std::exception&) {
         return false;

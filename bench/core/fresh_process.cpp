@@ -3,7 +3,8 @@
 //     core_fresh_process PLANTS [RUNS]
 // writes the save file of PLANTS sunflowers, then runs, in turn, RUNS times each (default 9):
 //   - load: SaveManager::load of the file;
-//   - read: json::read_file of the file into a handler that does nothing: the load's reader alone;
+//   - read: json::internal::read_file of the file into a handler that does nothing: the load's
+//           reader alone;
 //   - sax:  the RapidJSON SAX reader with a handler that does nothing, on the same file, read
 //           through its own FileReadStream: what a load is measured against;
 //   - save: the load, one more plant, and a save of the whole farm (no fsync);

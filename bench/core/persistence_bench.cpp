@@ -7,8 +7,8 @@
 //  - FirstSave: the first save of a freshly loaded farm, every plant formatted (no fsync).
 //  - Load: SaveManager::load of the farm's file, as at start-up: the memory of the farm loaded is
 //    given back to the system between runs, so each builds its farm in fresh memory.
-//  - ReadEvents: json::read_file of the same file into a handler that does nothing: the reader's
-//    own share of Load, without the plants built.
+//  - ReadEvents: json::internal::read_file of the same file into a handler that does nothing:
+//    the reader's own share of Load, without the plants built.
 //  - LoadIgnoringPlants: Load with a "plantes" codec that takes its events and builds nothing:
 //    the loader's share of Load between the reader and the plant codec.
 //  - BuildPlants: the plants of that file built into a PlantList as the loader builds them, with

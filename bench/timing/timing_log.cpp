@@ -25,12 +25,12 @@ void TimingLog::refresh() {
     _partial += chunk;
     std::size_t start = 0;
     for (std::size_t end; (end = _partial.find('\n', start)) != std::string::npos; start = end + 1) {
-        parse(_partial.substr(start, end - start));
+        _parse(_partial.substr(start, end - start));
     }
     _partial.erase(0, start);
 }
 
-void TimingLog::parse(const std::string& line) {
+void TimingLog::_parse(const std::string& line) {
     std::istringstream in(line);
     std::string kind;
     in >> kind;

@@ -45,7 +45,7 @@ public:
     std::vector<Span> fsyncs;
 
 private:
-    void parse(const std::string& line);
+    void _parse(const std::string& line);
 
     std::string _path;
     std::uint64_t _offset = 0;

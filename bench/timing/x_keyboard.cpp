@@ -73,15 +73,15 @@ void XKeyboard::focus_window(const std::string& title, std::chrono::milliseconds
     }
 }
 
-unsigned XKeyboard::keycode(const std::string& key) {
+unsigned XKeyboard::_keycode(const std::string& key) {
     const KeySym sym = XStringToKeysym(key.c_str());
     const unsigned code = sym != NoSymbol ? XKeysymToKeycode(_display, sym) : 0;
     if (code == 0) throw std::runtime_error("no key for \"" + key + "\" on this keyboard");
     return code;
 }
 
-KeySent XKeyboard::send(const std::string& key, bool down) {
-    const unsigned code = keycode(key);
+KeySent XKeyboard::_send(const std::string& key, bool down) {
+    const unsigned code = _keycode(key);
     KeySent sent;
     sent.span.begin = now_ns();
     XTestFakeKeyEvent(_display, code, down ? True : False, CurrentTime);
@@ -90,9 +90,9 @@ KeySent XKeyboard::send(const std::string& key, bool down) {
     return sent;
 }
 
-KeySent XKeyboard::press(const std::string& key) { return send(key, true); }
+KeySent XKeyboard::press(const std::string& key) { return _send(key, true); }
 
-void XKeyboard::release(const std::string& key) { send(key, false); }
+void XKeyboard::release(const std::string& key) { _send(key, false); }
 
 KeySent XKeyboard::tap(const std::string& key) {
     const KeySent sent = press(key);

@@ -39,8 +39,8 @@ public:
     KeySent tap(const std::string& key);
 
 private:
-    unsigned keycode(const std::string& key);
-    KeySent send(const std::string& key, bool down);
+    unsigned _keycode(const std::string& key);
+    KeySent _send(const std::string& key, bool down);
 
     _XDisplay* _display = nullptr;
 };

@@ -10,7 +10,7 @@
 
 #include "write_step.hpp"
 
-namespace core {
+namespace core::internal {
 
 /// The identity of the file open as `fd`. Throws std::system_error when the system cannot say.
 FileIdentity identity_of(int fd);
@@ -56,4 +56,4 @@ Written write_file_atomically(const std::filesystem::path& path, std::string_vie
 Written write_file_atomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
                               const AtomicWriteOptions& options = {}, const ReplaceOnly* only = nullptr);
 
-}  // namespace core
+}  // namespace core::internal

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace core {
+namespace core::internal {
 
 /// The longest file name the file systems a save lives on take, in bytes.
 inline constexpr std::size_t MAX_FILE_NAME = 255;
@@ -19,4 +19,4 @@ inline constexpr std::size_t MAX_FILE_NAME = 255;
 /// the game takes for one of its temporaries.
 std::string conflict_copy_name(std::string_view game, const std::string& save_name, int attempt, const std::tm& when);
 
-}  // namespace core
+}  // namespace core::internal

@@ -6,7 +6,7 @@
 #include "json_value_builder.hpp"
 #include "tarvelune/core/json_reader.hpp"
 
-namespace core::json {
+namespace core::json::internal {
 
 /// The file changed under read_file(): cut short, or written to, while it was being read.
 class FileChanged : public std::runtime_error {
@@ -23,4 +23,4 @@ public:
 /// through the same parse. Events handed before a throw are to be thrown away.
 void read_file(int fd, Handler& handler);
 
-}  // namespace core::json
+}  // namespace core::json::internal

@@ -42,12 +42,12 @@ public:
     /// Gives back the whole pages before `at`, some megabytes at a time. Asked at every closing
     /// bracket, so the look is inline.
     void release_before(const char* at) {
-        if (at - _released >= RELEASE_STEP) release_pages_before(at);
+        if (at - _released >= RELEASE_STEP) _release_pages_before(at);
     }
 
 private:
     static constexpr std::ptrdiff_t RELEASE_STEP = 8 << 20;
-    void release_pages_before(const char* at);
+    void _release_pages_before(const char* at);
 
     int _fd;
     struct stat _before {};

@@ -16,17 +16,17 @@ class Router {
 public:
     explicit Router(Handler& root) : _root(root) {}
 
-    void null() { give(0, [](Handler& h) { h.null(); }); }
-    void boolean(bool b) { give(0, [b](Handler& h) { h.boolean(b); }); }
-    void integer(std::string_view digits) { give(0, [digits](Handler& h) { h.integer(digits); }); }
-    void real(double d) { give(0, [d](Handler& h) { h.real(d); }); }
-    void string(std::string_view text) { give(0, [text](Handler& h) { h.string(text); }); }
-    void begin_array() { give(1, [](Handler& h) { h.begin_array(); }); }
-    void end_array() { give(-1, [](Handler& h) { h.end_array(); }); }
-    void begin_object() { give(1, [](Handler& h) { h.begin_object(); }); }
-    void end_object() { give(-1, [](Handler& h) { h.end_object(); }); }
+    void null() { _give(0, [](Handler& h) { h.null(); }); }
+    void boolean(bool b) { _give(0, [b](Handler& h) { h.boolean(b); }); }
+    void integer(std::string_view digits) { _give(0, [digits](Handler& h) { h.integer(digits); }); }
+    void real(double d) { _give(0, [d](Handler& h) { h.real(d); }); }
+    void string(std::string_view text) { _give(0, [text](Handler& h) { h.string(text); }); }
+    void begin_array() { _give(1, [](Handler& h) { h.begin_array(); }); }
+    void end_array() { _give(-1, [](Handler& h) { h.end_array(); }); }
+    void begin_object() { _give(1, [](Handler& h) { h.begin_object(); }); }
+    void end_object() { _give(-1, [](Handler& h) { h.end_object(); }); }
     void key(std::string_view name) {
-        if (_value != nullptr) return give(0, [name](Handler& h) { h.key(name); });
+        if (_value != nullptr) return _give(0, [name](Handler& h) { h.key(name); });
         _root.key(name);
         _value = _root.value_handler();
     }
@@ -34,7 +34,7 @@ public:
 private:
     // `nesting`: +1 for an opening bracket, -1 for a closing one, 0 for anything else.
     template <typename Event>
-    void give(int nesting, Event&& event) {
+    void _give(int nesting, Event&& event) {
         if (_value == nullptr) return event(_root);
         if (!_refusal) {
             try {

@@ -8,7 +8,7 @@
 #include "tarvelune/core/json_reader.hpp"
 #include "tarvelune/core/json_value.hpp"
 
-namespace core::json {
+namespace core::json::internal {
 
 /// Builds the json::Value the events describe.
 class ValueBuilder final : public Handler {
@@ -28,7 +28,7 @@ public:
     Value take();
 
 private:
-    void add(Value&& v);
+    void _add(Value&& v);
 
     struct Open {
         Value container;
@@ -39,4 +39,4 @@ private:
     Value _done;
 };
 
-}  // namespace core::json
+}  // namespace core::json::internal

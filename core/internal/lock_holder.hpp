@@ -5,7 +5,7 @@
 
 #include <sys/types.h>
 
-namespace core {
+namespace core::internal {
 
 /// What the kernel's list of locks (/proc/locks) says of a file's flock.
 struct LockHolder {
@@ -18,4 +18,4 @@ struct LockHolder {
 /// which every user may read, so this works on a lock file this user cannot open.
 LockHolder flock_holder(dev_t device, ino_t inode);
 
-}  // namespace core
+}  // namespace core::internal

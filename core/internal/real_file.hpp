@@ -8,7 +8,7 @@
 #include "tarvelune/system/file_descriptor.hpp"
 #include "write_step.hpp"
 
-namespace core {
+namespace core::internal {
 
 /// The largest number of symbolic links followed from a save's path to its real file, as the
 /// kernel allows when it resolves a path itself.
@@ -34,8 +34,6 @@ struct RealFile {
 /// `follow_last_link` false, the last name is taken as it is, link or not.
 RealFile find_real_file(const std::filesystem::path& path, bool follow_last_link = true);
 
-namespace internal {
-
 /// What a symbolic link holds, as written in it; nothing when `name` in `folder` is not a
 /// readable link. An empty name reads the link `folder` itself is open on (O_PATH).
 std::optional<std::filesystem::path> link_target(int folder, const char* name);
@@ -45,5 +43,4 @@ std::optional<std::filesystem::path> link_target(int folder, const char* name);
 /// is followed. On a name that is missing or cannot be passed, returns nothing and sets `error`.
 sys::FileDescriptor open_folder(const std::filesystem::path& folder, int& error);
 
-}  // namespace internal
-}  // namespace core
+}  // namespace core::internal

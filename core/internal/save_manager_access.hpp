@@ -11,10 +11,10 @@ namespace core {
 
 /// What a SaveManager keeps to itself.
 struct SaveManager::Private {
-    AtomicWriteOptions write_options;
+    internal::AtomicWriteOptions write_options;
     /// What the save file is known to be: unset before any load or save (a save then replaces
     /// whatever is there); holding nothing when load found no file.
-    std::optional<std::optional<FileIdentity>> known;
+    std::optional<std::optional<internal::FileIdentity>> known;
     /// The real name of the save when its first conflicting copy was made: later copies are
     /// named after it too.
     std::string copy_of;

@@ -8,7 +8,7 @@
 #include "tarvelune/system/file_descriptor.hpp"
 #include "write_step.hpp"
 
-namespace core {
+namespace core::internal {
 
 /// How many fresh names a write tries, where each one it draws may already be taken, before it
 /// gives up: for its temporary file, and for a conflicting copy.
@@ -33,4 +33,4 @@ bool is_temporary_of(std::string_view name, std::string_view target_name);
 /// SaveLock); failures are ignored, the next start tries again.
 void remove_stale_temporaries(const std::filesystem::path& path);
 
-}  // namespace core
+}  // namespace core::internal

@@ -9,7 +9,7 @@
 
 #include "tarvelune/system/file_descriptor.hpp"
 
-namespace core {
+namespace core::internal {
 
 /// The file exists but cannot be read whole; what() is the cause, without the path
 /// ("cannot read: Permission denied").
@@ -25,4 +25,4 @@ public:
 /// block or read without end), or more than `max_size` bytes.
 std::optional<sys::FileDescriptor> open_for_reading(const std::filesystem::path& path, std::uint64_t max_size);
 
-}  // namespace core
+}  // namespace core::internal

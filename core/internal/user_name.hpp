@@ -5,9 +5,9 @@
 
 #include <sys/types.h>
 
-namespace core {
+namespace core::internal {
 
 /// The user's login name, or "uid N" when the system knows none.
 std::string user_name(uid_t uid);
 
-}  // namespace core
+}  // namespace core::internal

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace core::utf8 {
+namespace core::internal::utf8 {
 
 /// Decodes the character that starts at `pos` and moves `pos` past it. Returns false, leaving
 /// `pos` alone, when no valid character starts there: overlong forms, surrogates and code
@@ -14,4 +14,4 @@ bool decode(std::string_view text, std::size_t& pos, char32_t& code_point) noexc
 /// Characters (not bytes) in valid UTF-8 text; a stray byte counts as one.
 std::size_t count_characters(std::string_view text) noexcept;
 
-}  // namespace core::utf8
+}  // namespace core::internal::utf8

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace core {
+namespace core::internal {
 
 /// The steps of a save, in order: making its folder (create_parent_directories), then those of
 /// the atomic write itself.
@@ -67,8 +67,6 @@ public:
     std::optional<Written> written;  ///< at sync_directory: where the content is, already in place
 };
 
-namespace internal {
-
 /// The system's words for the errno value `error`.
 std::string cause_of(int error);
 
@@ -79,5 +77,4 @@ std::string cause_of(int error);
 /// meant to fail.
 void maybe_fault(const AtomicWriteOptions& options, WriteStep step, const std::string& what);
 
-}  // namespace internal
-}  // namespace core
+}  // namespace core::internal

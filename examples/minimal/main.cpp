@@ -30,10 +30,10 @@ public:
         if (click || (e.type == gfx::EventType::key_press && e.key == gfx::keys::space)) {
             ++_lamps;
             _renderer.mark_changed();
-            save();
+            _persist();
         } else if (e.type == gfx::EventType::close_request ||
                    (e.type == gfx::EventType::key_press && e.key == gfx::keys::escape)) {
-            manager.quit(save() ? 0 : 1);  // status 1 when the last save failed
+            manager.quit(_persist() ? 0 : 1);  // status 1 when the last save failed
         }
     }
     void update() override { _camera.update(manager.frame_seconds()); }
@@ -47,7 +47,7 @@ public:
     void on_exit() override {}
 
 private:
-    bool save() {
+    bool _persist() {
         try {
             _save.save({{"lamps", core::json::Value(_lamps)}});
             return true;

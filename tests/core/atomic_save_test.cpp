@@ -24,7 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using core::WriteStep;
+using core::internal::WriteStep;
 using support::read_file;
 using support::write_file;
 
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(AtomicSave, AFailureAtAnyStepBeforeTheRenameKeepsTheOldFileWholeAndNamesWhatFailed) {
     const struct {
-        core::WriteFault fault;
+        core::internal::WriteFault fault;
         std::string cause;
     } cases[] = {
         {{WriteStep::create_temporary, EACCES}, "cannot create the temporary file {tmp:" + p + "}: Permission denied"},
@@ -105,7 +105,7 @@ TEST_F(AtomicSave, AFailureAtAnyStepBeforeTheRenameKeepsTheOldFileWholeAndNamesW
 // The rename has happened: the line says the farm is written, and the save counts as made.
 TEST_F(AtomicSave, AFailedDirectorySyncSaysTheNewFileIsInPlaceButMayNotSurviveAPowerCut) {
     core::SaveManager manager(path);
-    core::internal::write_options(manager).fault = core::WriteFault{WriteStep::sync_directory, EIO};
+    core::internal::write_options(manager).fault = core::internal::WriteFault{WriteStep::sync_directory, EIO};
     try {
         manager.save(farm_with(50));
         ADD_FAILURE() << "no failure said";
@@ -194,7 +194,7 @@ TEST_F(AtomicSave, ASaveLeavesFilesItDidNotCreateAlone) {
 TEST_F(AtomicSave, WritersAtTheSameTimeEachWriteTheirOwnTemporary) {
     constexpr int WRITERS = 8;
     constexpr int SAVES = 25;
-    core::AtomicWriteOptions no_sync;
+    core::internal::AtomicWriteOptions no_sync;
     no_sync.sync = false;  // what is tested is the naming, not the disk
     const auto content_of = [](int writer) { return std::string(20000 + writer, char('a' + writer)); };
     std::vector<std::string> failures(WRITERS);
@@ -203,7 +203,7 @@ TEST_F(AtomicSave, WritersAtTheSameTimeEachWriteTheirOwnTemporary) {
         for (int w = 0; w < WRITERS; ++w) {
             writers.emplace_back([&, w] {
                 try {
-                    for (int i = 0; i < SAVES; ++i) core::write_file_atomically(path, content_of(w), no_sync);
+                    for (int i = 0; i < SAVES; ++i) core::internal::write_file_atomically(path, content_of(w), no_sync);
                 } catch (const std::exception& e) {
                     failures[std::size_t(w)] = e.what();
                 }
@@ -364,7 +364,7 @@ TEST(SaveAfterAnotherProgram, ACopyWhoseFolderIsNotConfirmedOnDiskIsStillWhereLa
     manager.load({});
     write_file(path.string() + ".theirs", THEIRS);
     fs::rename(path.string() + ".theirs", path);
-    core::internal::write_options(manager).fault = core::WriteFault{WriteStep::sync_directory, EIO};
+    core::internal::write_options(manager).fault = core::internal::WriteFault{WriteStep::sync_directory, EIO};
     try {
         manager.save(farm_with(1));
         ADD_FAILURE() << "no conflict said";
@@ -623,10 +623,10 @@ TEST(SaveAfterAnotherProgram, ACopyIsNamedAfterAnyTitleAsASafeFileName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        EXPECT_EQ(core::conflict_copy_name(c.title, "historique.json", 1, when),
+        EXPECT_EQ(core::internal::conflict_copy_name(c.title, "historique.json", 1, when),
                   "historique (conflicting copy" + (c.made.empty() ? "" : " " + c.made) + at);
     }
-    EXPECT_EQ(core::conflict_copy_name("AC/DC", "historique.json", 3, when),
+    EXPECT_EQ(core::internal::conflict_copy_name("AC/DC", "historique.json", 3, when),
               "historique (conflicting copy from AC_DC 2026-12-18 221530 3).json");
     // Too long for a file name: the title gives way first, whole characters only, then the save's own name.
     for (const std::string& title : {std::string(300, 'x'), [] {
@@ -634,16 +634,16 @@ TEST(SaveAfterAnotherProgram, ACopyIsNamedAfterAnyTitleAsASafeFileName) {
                                          for (int i = 0; i < 200; ++i) e += "\xc3\xa9";
                                          return e;
                                      }()}) {
-        const std::string name = core::conflict_copy_name(title, "historique.json", 12, when);
-        EXPECT_LE(name.size(), core::MAX_FILE_NAME);
-        EXPECT_GE(name.size(), core::MAX_FILE_NAME - 1);
+        const std::string name = core::internal::conflict_copy_name(title, "historique.json", 12, when);
+        EXPECT_LE(name.size(), core::internal::MAX_FILE_NAME);
+        EXPECT_GE(name.size(), core::internal::MAX_FILE_NAME - 1);
         EXPECT_TRUE(name.starts_with("historique (conflicting copy from " + title.substr(0, 2))) << name;
         EXPECT_TRUE(name.ends_with(" 2026-12-18 221530 12).json")) << name;
         EXPECT_EQ(name.find("\xc3 "), std::string::npos) << "a character was cut";
     }
     const std::string long_save = std::string(250, 's') + ".json";
-    const std::string name = core::conflict_copy_name("Tarvelune", long_save, 1, when);
-    EXPECT_LE(name.size(), core::MAX_FILE_NAME);
+    const std::string name = core::internal::conflict_copy_name("Tarvelune", long_save, 1, when);
+    EXPECT_LE(name.size(), core::internal::MAX_FILE_NAME);
     EXPECT_TRUE(name.starts_with(std::string(200, 's'))) << name;
     EXPECT_TRUE(name.ends_with(" (conflicting copy 2026-12-18 221530).json")) << name;
 

@@ -161,7 +161,7 @@ TEST(BackgroundSaver, AFailedSaveIsKeptForTheCallerOnceAndTheNextOneTriesAgain) 
     Mapping data;
     data.emplace_back("plantes", plantes.view());
 
-    core::internal::write_options(manager).fault = core::WriteFault{core::WriteStep::rename, EXDEV};
+    core::internal::write_options(manager).fault = core::internal::WriteFault{core::internal::WriteStep::rename, EXDEV};
     saver.save(data);
     EXPECT_FALSE(saver.wait());
     const std::vector<std::string> failures = saver.take_failures();
@@ -305,20 +305,20 @@ TEST(BackgroundSaver, TheTroubleOfTheLastSaveIsKeptInAFewWordsUntilASaveLands) {
     data.emplace_back("score_eco", Value(100.0));
     const struct {
         const char* name;
-        std::optional<core::WriteFault> fault;
+        std::optional<core::internal::WriteFault> fault;
         bool out_of_memory;
         std::string trouble;
     } cases[] = {
-        {"no room", core::WriteFault{core::WriteStep::write, ENOSPC}, false, "No space left on device"},
+        {"no room", core::internal::WriteFault{core::internal::WriteStep::write, ENOSPC}, false, "No space left on device"},
         {"landed", std::nullopt, false, ""},
         {"no memory", std::nullopt, true, "not enough memory"},
-        {"not on disk", core::WriteFault{core::WriteStep::sync_directory, EIO}, false, "it may not be on disk yet"},
+        {"not on disk", core::internal::WriteFault{core::internal::WriteStep::sync_directory, EIO}, false, "it may not be on disk yet"},
         {"landed again", std::nullopt, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         core::internal::write_options(manager).fault = c.fault;
-        core::internal::write_options(manager).sync = c.fault && c.fault->step == core::WriteStep::sync_directory;
+        core::internal::write_options(manager).sync = c.fault && c.fault->step == core::internal::WriteStep::sync_directory;
         out_of_memory = c.out_of_memory;
         saver.save(data);
         EXPECT_EQ(saver.wait(), c.trouble.empty());

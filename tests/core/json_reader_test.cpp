@@ -107,22 +107,22 @@ TEST(JsonReader, StringsKeysOrderAndRepeatedKeysAsTheyCame) {
 // Writes down the events it is given, one word each.
 class Recorder : public core::json::Handler {
 public:
-    void null() override { note("null"); }
-    void boolean(bool b) override { note(b ? "true" : "false"); }
-    void integer(std::string_view digits) override { note(std::string(digits)); }
-    void real(double d) override { note(std::to_string(d)); }
-    void string(std::string_view text) override { note('"' + std::string(text) + '"'); }
-    void begin_array() override { note("["); }
-    void end_array() override { note("]"); }
-    void begin_object() override { note("{"); }
-    void key(std::string_view name) override { note(std::string(name) + ":"); }
-    void end_object() override { note("}"); }
+    void null() override { _note("null"); }
+    void boolean(bool b) override { _note(b ? "true" : "false"); }
+    void integer(std::string_view digits) override { _note(std::string(digits)); }
+    void real(double d) override { _note(std::to_string(d)); }
+    void string(std::string_view text) override { _note('"' + std::string(text) + '"'); }
+    void begin_array() override { _note("["); }
+    void end_array() override { _note("]"); }
+    void begin_object() override { _note("{"); }
+    void key(std::string_view name) override { _note(std::string(name) + ":"); }
+    void end_object() override { _note("}"); }
 
     std::string seen;
     std::function<void(const std::string&)> before;  ///< called first on each event; may throw
 
 private:
-    void note(const std::string& word) {
+    void _note(const std::string& word) {
         if (before) before(word);
         seen += (seen.empty() ? "" : " ") + word;
     }
@@ -165,7 +165,7 @@ void read_each_way(const std::string& text, const std::function<void(const std::
         run([&](core::json::Handler& handler) {
             const int fd = ::open((dir / "v.json").c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
-            EXPECT_NO_THROW(core::json::read_file(fd, handler));
+            EXPECT_NO_THROW(core::json::internal::read_file(fd, handler));
             ::close(fd);
         });
     }
@@ -219,8 +219,8 @@ TEST(JsonReader, AFileEndingAtAPageEdgeReadsWhole) {
             support::write_file(dir / "v.json", file);
             const int fd = ::open((dir / "v.json").c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
-            core::json::ValueBuilder builder;
-            EXPECT_NO_THROW(core::json::read_file(fd, builder));
+            core::json::internal::ValueBuilder builder;
+            EXPECT_NO_THROW(core::json::internal::read_file(fd, builder));
             ::close(fd);
             EXPECT_EQ(builder.take(), Value(Array{Value::integer(digits)}));
         }

@@ -30,7 +30,7 @@ constexpr int CLICKS_PER_ROUND_TRIP = 200;
 }  // namespace
 
 ClickFlood::ClickFlood(int button, int per_second, const std::string& display) : _display(open_with_xtest(display)) {
-    _thread = std::thread([this, button, per_second] { run(button, per_second); });
+    _thread = std::thread([this, button, per_second] { _run(button, per_second); });
 }
 
 ClickFlood::~ClickFlood() {
@@ -39,7 +39,7 @@ ClickFlood::~ClickFlood() {
     XCloseDisplay(_display);
 }
 
-void ClickFlood::run(int button, int per_second) {
+void ClickFlood::_run(int button, int per_second) {
     const auto start = std::chrono::steady_clock::now();
     while (!_stop) {
         for (int i = 0; i < CLICKS_PER_ROUND_TRIP; ++i) {

@@ -28,7 +28,7 @@ public:
     long clicks() const { return _clicks.load(); }
 
 private:
-    void run(int button, int per_second);
+    void _run(int button, int per_second);
 
     _XDisplay* _display = nullptr;
     std::atomic<bool> _stop{false};

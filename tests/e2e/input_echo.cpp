@@ -43,17 +43,17 @@ public:
     void handle_event(const gfx::Event& e) override {
         using gfx::EventType;
         switch (e.type) {
-        case EventType::key_press: write("key_press %d %d\n", e.key, e.modifiers); break;
-        case EventType::key_repeat: write("key_repeat %d %d\n", e.key, e.modifiers); break;
-        case EventType::key_release: write("key_release %d %d\n", e.key, e.modifiers); break;
-        case EventType::mouse_press: write("mouse_press %s %d %d %d\n", name_of(e.button), e.x, e.y, e.clicks); break;
+        case EventType::key_press: _write("key_press %d %d\n", e.key, e.modifiers); break;
+        case EventType::key_repeat: _write("key_repeat %d %d\n", e.key, e.modifiers); break;
+        case EventType::key_release: _write("key_release %d %d\n", e.key, e.modifiers); break;
+        case EventType::mouse_press: _write("mouse_press %s %d %d %d\n", name_of(e.button), e.x, e.y, e.clicks); break;
         case EventType::mouse_release:
-            write("mouse_release %s %d %d %d\n", name_of(e.button), e.x, e.y, e.clicks);
+            _write("mouse_release %s %d %d %d\n", name_of(e.button), e.x, e.y, e.clicks);
             break;
-        case EventType::mouse_motion: write("mouse_motion %d %d %d %d\n", e.x, e.y, e.dx, e.dy); break;
-        case EventType::mouse_wheel: write("mouse_wheel %d %d %d %d\n", e.x, e.y, e.wheel_x, e.wheel_y); break;
-        case EventType::text: write("text %s\n", e.text); break;
-        case EventType::close_request: write("close_request\n"); break;
+        case EventType::mouse_motion: _write("mouse_motion %d %d %d %d\n", e.x, e.y, e.dx, e.dy); break;
+        case EventType::mouse_wheel: _write("mouse_wheel %d %d %d %d\n", e.x, e.y, e.wheel_x, e.wheel_y); break;
+        case EventType::text: _write("text %s\n", e.text); break;
+        case EventType::close_request: _write("close_request\n"); break;
         case EventType::focus_gained:
         case EventType::focus_lost:
         case EventType::other: break;
@@ -70,7 +70,7 @@ public:
 
 private:
     // One line, at once: the test reads the file while the echo runs.
-    [[gnu::format(printf, 2, 3)]] void write(const char* format, ...) {
+    [[gnu::format(printf, 2, 3)]] void _write(const char* format, ...) {
         std::va_list args;
         va_start(args, format);
         std::vfprintf(_out, format, args);

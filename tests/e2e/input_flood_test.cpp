@@ -43,9 +43,9 @@ protected:
     // Starts a flood of left clicks on the farm (clicks do nothing there) and waits until it has
     // sent FLOOD_CLICKS.
     testing::AssertionResult flood() {
-        flood_.emplace(x_button::LEFT);
-        return wait_until([&] { return flood_->clicks() >= FLOOD_CLICKS; }, "the flood's clicks")
-               << " (" << flood_->clicks() << " sent)";
+        flooding.emplace(x_button::LEFT);
+        return wait_until([&] { return flooding->clicks() >= FLOOD_CLICKS; }, "the flood's clicks")
+               << " (" << flooding->clicks() << " sent)";
     }
 
     // E, then the save holding one more sunflower.
@@ -67,12 +67,12 @@ protected:
     }
 
     void TearDown() override {
-        flood_.reset();
+        flooding.reset();
         if (game && game->running()) quit_with_escape();
         GameTest::TearDown();
     }
 
-    std::optional<ClickFlood> flood_;
+    std::optional<ClickFlood> flooding;
 };
 
 // The flood leaves the game's memory as it found it, and each E pressed while it goes on plants
@@ -81,11 +81,11 @@ TEST_F(ClickFlooded, LeavesMemoryAsItWasAndKeysAreHandledAtOnce) {
     const std::optional<long> before = peak_memory_kib(game->pid());
     ASSERT_TRUE(before);
     ASSERT_TRUE(flood());
-    ASSERT_TRUE(wait_until([&] { return flood_->clicks() >= 2 * FLOOD_CLICKS; }, "more of the flood's clicks"));
+    ASSERT_TRUE(wait_until([&] { return flooding->clicks() >= 2 * FLOOD_CLICKS; }, "more of the flood's clicks"));
     const std::optional<long> after = peak_memory_kib(game->pid());
     ASSERT_TRUE(after);
     EXPECT_LE(*after - *before, GROWTH_ALLOWED_KIB) << "peak memory went from " << *before << " KiB to " << *after
-                                                    << " KiB over " << flood_->clicks() << " clicks";
+                                                    << " KiB over " << flooding->clicks() << " clicks";
     for (int planted = 0; planted < 3; ++planted) ASSERT_TRUE(plant(planted)) << "E number " << planted + 1;
 }
 

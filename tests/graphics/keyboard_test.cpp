@@ -46,7 +46,7 @@ protected:
 
     void TearDown() override {
         if (_x == nullptr) return;
-        for (const KeySym key : _down) fake(key, false);
+        for (const KeySym key : _down) _fake(key, false);
         gfx::shut_down();
         if (_other != 0) XDestroyWindow(_x, _other);
         XSync(_x, False);
@@ -80,11 +80,11 @@ protected:
     }
 
     void press(KeySym key) {
-        fake(key, true);
+        _fake(key, true);
         _down.push_back(key);
     }
     void let_go(KeySym key) {
-        fake(key, false);
+        _fake(key, false);
         std::erase(_down, key);
     }
 
@@ -114,7 +114,7 @@ protected:
     Window _other = 0;
 
 private:
-    void fake(KeySym key, bool down) {
+    void _fake(KeySym key, bool down) {
         XTestFakeKeyEvent(_x, XKeysymToKeycode(_x, key), down ? True : False, CurrentTime);
         XSync(_x, False);
     }
