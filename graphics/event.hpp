@@ -1,10 +1,11 @@
-/** @file An input event: the keyboard, the pointer, typed text and the window's close button. */
+/** @file An input event: the keyboard, the pointer, typed text, game pads and the window's size and close button. */
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
+#include "tarvelune/graphics/gamepad.hpp"
 #include "tarvelune/graphics/keys.hpp"
 
 namespace gfx {
@@ -25,6 +26,15 @@ enum class EventType {
     /// The window lost the keyboard focus: the player went to another window. Keys held are let
     /// go (key_held()); a game that pauses then pauses its sound with it (pause_audio()).
     focus_lost,
+    pad_added,      ///< a game pad was plugged in (or was already, at start); `pad` is its id from now on
+    pad_removed,    ///< a game pad was pulled out; its id means nothing from now on
+    pad_press,      ///< a pad's button went down
+    pad_release,    ///< a pad's button went up
+    pad_axis,       ///< a pad's stick or trigger moved
+    /// The window's drawing area changed size: the player or the window manager resized,
+    /// maximised, restored or made it full screen. `width` and `height` are the new size, which
+    /// the next window surface has.
+    window_resized,
 };
 
 /// A mouse button.
@@ -61,6 +71,12 @@ struct Event {
     /// For text: the typed text in UTF-8, ended by a NUL; at most 31 bytes, longer text comes as
     /// several events, never cut inside a character.
     char text[32] = {};
+    PadId pad = 0;  ///< for every pad_ event: which pad (see gfx::pads())
+    PadButton pad_button = PadButton::none;  ///< for pad_press and pad_release
+    PadAxis axis = PadAxis::none;            ///< for pad_axis
+    std::int16_t axis_value = 0;             ///< for pad_axis: where it is now (see PadAxis)
+    int width = 0;   ///< for window_resized: the new width, in pixels
+    int height = 0;  ///< for window_resized: the new height, in pixels
 
     /// The typed text, for a text event; empty for any other.
     std::string_view typed() const { return {text, std::find(text, text + sizeof text, '\0')}; }
@@ -70,6 +86,6 @@ struct Event {
 };
 
 // Small enough to copy like a number, as a loop over the frame's events does.
-static_assert(sizeof(Event) <= 64);
+static_assert(sizeof(Event) <= 80);
 
 }  // namespace gfx

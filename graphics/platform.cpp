@@ -1,5 +1,5 @@
 // The graphics layer's start and end. The window is window.cpp's, the events events.cpp's, the
-// display under SDL display_system.cpp's, sound audio.cpp's, and what the window and the events
+// display under SDL display_system.cpp's, sound audio.cpp's, game pads gamepad.cpp's, and what the window and the events
 // keep between calls internal::PlatformState.
 #include "tarvelune/graphics/platform.hpp"
 
@@ -11,6 +11,7 @@
 
 #include "internal/audio_output.hpp"
 #include "internal/display_system.hpp"
+#include "internal/gamepads.hpp"
 #include "internal/input_filter.hpp"
 #include "internal/platform_state.hpp"
 #include "internal/sdl_access.hpp"
@@ -39,7 +40,7 @@ namespace {
 
 using internal::_platform;
 
-constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS;
+constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
 
 }  // namespace
 
@@ -64,6 +65,7 @@ void start() {
 
 void shut_down() {
     internal::close_audio();
+    internal::close_pads();
     internal::watch_game_window(nullptr);
     _platform.window_surface = internal::borrow_surface(nullptr);
     _platform.last_window_surface = nullptr;

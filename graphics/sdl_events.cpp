@@ -7,6 +7,7 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "internal/gamepads.hpp"
 #include "internal/platform_state.hpp"
 #include "internal/sdl_modifiers.hpp"
 #include "internal/x_key_releases.hpp"
@@ -106,6 +107,11 @@ void translate(const SDL_Event& event, std::vector<Event>& out) {
                                                                           : EventType::other,
                        0});
         break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION: translate_pad_event(event, out); break;
     case SDL_SYSWMEVENT:
         // Only read for the key events SDL makes of it: a screen has nothing to do with it.
         note_x_key_event(event);

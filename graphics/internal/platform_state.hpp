@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "tarvelune/graphics/keys.hpp"
 #include "tarvelune/graphics/surface.hpp"
@@ -10,6 +11,7 @@
 
 struct SDL_Window;
 struct SDL_Surface;
+struct _SDL_GameController;  // SDL's SDL_GameController
 
 namespace gfx::internal {
 
@@ -37,6 +39,7 @@ struct PlatformState {
         return up;
     }();
     bool x_press_after_release = false;  ///< the X press just queued followed its key's release
+    std::vector<_SDL_GameController*> pads;  ///< the pads plugged in and opened, in the order they came
 };
 
 /// The one state of the graphics layer.

@@ -56,6 +56,12 @@ public:
         case EventType::close_request: _write("close_request\n"); break;
         case EventType::focus_gained:
         case EventType::focus_lost:
+        case EventType::pad_added:
+        case EventType::pad_removed:
+        case EventType::pad_press:
+        case EventType::pad_release:
+        case EventType::pad_axis:
+        case EventType::window_resized:
         case EventType::other: break;
         }
         if (e.type == EventType::close_request || (e.type == EventType::key_press && e.key == gfx::keys::escape))

@@ -21,6 +21,12 @@ inline const char* name_of(EventType type) {
     case EventType::text: return "text";
     case EventType::focus_gained: return "focus_gained";
     case EventType::focus_lost: return "focus_lost";
+    case EventType::pad_added: return "pad_added";
+    case EventType::pad_removed: return "pad_removed";
+    case EventType::pad_press: return "pad_press";
+    case EventType::pad_release: return "pad_release";
+    case EventType::pad_axis: return "pad_axis";
+    case EventType::window_resized: return "window_resized";
     }
     return "?";
 }
@@ -38,6 +44,10 @@ inline void PrintTo(const Event& e, std::ostream* out) {
     if (e.dx != plain.dx || e.dy != plain.dy) *out << " moved=" << e.dx << ',' << e.dy;
     if (e.wheel_x != plain.wheel_x || e.wheel_y != plain.wheel_y) *out << " wheel=" << e.wheel_x << ',' << e.wheel_y;
     if (!e.typed().empty()) *out << " text=\"" << e.typed() << '"';
+    if (e.pad != plain.pad) *out << " pad=" << e.pad;
+    if (e.pad_button != plain.pad_button) *out << " pad_button=" << name_of(e.pad_button);
+    if (e.axis != plain.axis) *out << " axis=" << name_of(e.axis) << '=' << e.axis_value;
+    if (e.width != plain.width || e.height != plain.height) *out << " size=" << e.width << 'x' << e.height;
     *out << " )";
 }
 
