@@ -30,11 +30,40 @@ void set_greeting_allowed(bool allowed);
 /// when there is one, else said ("the Wayland display wayland-1 offers no wl_seat ...").
 void start();
 
-/// Opens the one window, exactly width × height, plain (not resizable, not full screen),
-/// drawn in software, and makes its surface, so that a window that cannot be drawn is found
-/// here. SDL shows the surface by itself where it knows the window's pixel layout, and through
-/// its renderer (OpenGL) elsewhere: an X display 30 bits deep, Wayland. Throws Error.
-void open_window(int width, int height);
+/// How the window may change size. The default is a plain window of a fixed size.
+struct WindowOptions {
+    bool resizable = false;  ///< the player may resize and maximise it
+    int min_width = 0;       ///< for a resizable window, the least width it may be made; 0: no least
+    int min_height = 0;      ///< for a resizable window, the least height it may be made; 0: no least
+    bool fullscreen = false;  ///< opens full screen, at the desktop's size (see set_fullscreen())
+};
+
+/// Opens the one window, width × height, as `options` ask, drawn in software, and makes its
+/// surface, so that a window that cannot be drawn is found here. SDL shows the surface by itself
+/// where it knows the window's pixel layout, and through its renderer (OpenGL) elsewhere: an X
+/// display 30 bits deep, Wayland. Throws Error.
+///
+/// A window manager may give any window another size than the one asked (a tiling one does,
+/// even to a window of a fixed size): the window surface then has the size the window has, and
+/// a window_resized event says it.
+void open_window(int width, int height, const WindowOptions& options = {});
+
+/// Makes the window full screen at the desktop's size, without changing the display's mode, or
+/// puts it back as it was; a window_resized event follows when its size changes. Nothing when no
+/// window is open. Throws Error when SDL cannot.
+void set_fullscreen(bool fullscreen);
+
+/// Whether the window is full screen now; false when no window is open.
+bool fullscreen();
+
+/// The window's drawing area, in pixels, as the events taken so far have it; 0 × 0 when no
+/// window is open.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(WindowSize, WindowSize) = default;
+};
+WindowSize window_size();
 
 /// Sets the open window's title; nothing when no window is open.
 void set_title(std::string_view title);

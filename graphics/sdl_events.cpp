@@ -100,6 +100,12 @@ void translate(const SDL_Event& event, std::vector<Event>& out) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: _platform.present_wanted = true; break;
         default: break;
         }
+        // SDL says a new size twice when the window manager or the player made it (RESIZED, then
+        // SIZE_CHANGED), once when the program did: SIZE_CHANGED alone is handed over.
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            out.push_back({.type = EventType::window_resized, .width = event.window.data1, .height = event.window.data2});
+            break;
+        }
         // The window's close button also arrives as a window event; with one window SDL
         // follows it with SDL_QUIT, so only that one asks to close.
         out.push_back({event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? EventType::focus_gained

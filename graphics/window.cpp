@@ -1,6 +1,7 @@
 // The one window: opened, titled, its surface taken for each frame and shown.
 #include "tarvelune/graphics/platform.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,10 +21,16 @@ using internal::_platform;
 
 }  // namespace
 
-void open_window(int width, int height) {
+void open_window(int width, int height, const WindowOptions& options) {
     if (_platform.window != nullptr) throw Error("the window is already open");
-    _platform.window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    // Full screen at the desktop's size: a drawing in software has no use for another display
+    // mode, and changing it would leave the player's desktop changed if the game died.
+    const Uint32 flags = (options.resizable ? Uint32(SDL_WINDOW_RESIZABLE) : 0u) |
+                         (options.fullscreen ? Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+    _platform.window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, flags);
     if (_platform.window == nullptr) fail();
+    if (options.resizable && (options.min_width > 0 || options.min_height > 0))
+        SDL_SetWindowMinimumSize(_platform.window, std::max(options.min_width, 1), std::max(options.min_height, 1));
     // SDL draws the window surface on its own where it knows the window's pixel layout: on X11
     // through X shared memory, in a fraction of a millisecond a frame. Otherwise (an X display
     // 30 or 8 bits deep; Wayland, where SDL has no way of its own) it can only show the surface
@@ -44,6 +51,25 @@ void open_window(int width, int height) {
         throw Error(why);
     }
     internal::watch_game_window(_platform.window);
+}
+
+void set_fullscreen(bool fullscreen) {
+    if (_platform.window == nullptr) return;
+    if (SDL_SetWindowFullscreen(_platform.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) fail();
+    // The picture is drawn anew at whatever size the window has once the window manager has
+    // done, which the resize event says.
+    _platform.present_wanted = true;
+}
+
+bool fullscreen() {
+    return _platform.window != nullptr && (SDL_GetWindowFlags(_platform.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+WindowSize window_size() {
+    if (_platform.window == nullptr) return {};
+    WindowSize size;
+    SDL_GetWindowSize(_platform.window, &size.width, &size.height);
+    return size;
 }
 
 void set_title(std::string_view title) {

@@ -46,6 +46,9 @@ bool settings_checked(const GameSettings& settings, const GameHooks& hooks) {
     if (settings.width < 1 || settings.height < 1)
         why = "cannot open the window: its size must be at least 1 x 1 pixels, not " + std::to_string(settings.width) +
               " x " + std::to_string(settings.height);
+    else if (settings.min_width < 0 || settings.min_height < 0)
+        why = "cannot open the window: its least size cannot be negative, not " + std::to_string(settings.min_width) +
+              " x " + std::to_string(settings.min_height);
     else if (settings.fps < 1)
         why = "cannot run at " + std::to_string(settings.fps) + " frames a second: fps must be at least 1";
     else if (!hooks.first_screen)
@@ -76,7 +79,11 @@ bool window_opened(const GameSettings& settings) {
     try {
         const internal::DisplayDeadline deadline(settings);
         gfx::start();
-        gfx::open_window(settings.width, settings.height);
+        gfx::open_window(settings.width, settings.height,
+                         {.resizable = settings.resizable,
+                          .min_width = settings.min_width,
+                          .min_height = settings.min_height,
+                          .fullscreen = settings.fullscreen});
         gfx::set_title(settings.title);
         return true;
     } catch (const gfx::Error& error) {

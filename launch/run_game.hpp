@@ -27,6 +27,13 @@ struct GameSettings {
     int width = 0;                     ///< the window's width in pixels, at least 1
     int height = 0;                    ///< the window's height in pixels, at least 1
     int fps = 60;                      ///< the frame-rate cap, frames per second, at least 1
+    /// Whether the player may resize the window, and the least size it may be made, and whether
+    /// it opens full screen (gfx::WindowOptions). A window of a fixed size may still be given
+    /// another by the window manager; either way screens get a window_resized event.
+    bool resizable = false;
+    int min_width = 0;   ///< for a resizable window; 0: no least
+    int min_height = 0;  ///< for a resizable window; 0: no least
+    bool fullscreen = false;  ///< opens full screen; gfx::set_fullscreen() toggles it in play
     /// The save file, relative to the working directory or not. A game that gives none plays the
     /// engine's default save, "data/historique.json", as core::SaveManager does.
     std::filesystem::path save_path = "data/historique.json";

@@ -75,7 +75,7 @@ TEST_F(Events, WindowEventsThatLoseThePictureAskForAPresent) {
         EventType type = EventType::other;
     };
     for (const Case c : {Case{SDL_WINDOWEVENT_EXPOSED, true}, Case{SDL_WINDOWEVENT_SHOWN, true},
-                         Case{SDL_WINDOWEVENT_RESTORED, true}, Case{SDL_WINDOWEVENT_SIZE_CHANGED, true},
+                         Case{SDL_WINDOWEVENT_RESTORED, true}, Case{SDL_WINDOWEVENT_SIZE_CHANGED, true, EventType::window_resized},
                          Case{SDL_WINDOWEVENT_MOVED, false},
                          Case{SDL_WINDOWEVENT_FOCUS_GAINED, false, EventType::focus_gained},
                          Case{SDL_WINDOWEVENT_FOCUS_LOST, false, EventType::focus_lost},
@@ -89,6 +89,22 @@ TEST_F(Events, WindowEventsThatLoseThePictureAskForAPresent) {
         gfx::present();  // with no window to show, it forgets the request
         EXPECT_FALSE(gfx::display_wants_present());
     }
+}
+
+// A new size comes once, with the size: SDL says it twice when the window manager made it.
+TEST_F(Events, ANewSizeComesOnceWithTheSize) {
+    SDL_Event resized = sdl::window(SDL_WINDOWEVENT_RESIZED);
+    resized.window.data1 = 800;
+    resized.window.data2 = 500;
+    SDL_Event size_changed = resized;
+    size_changed.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    post(resized);
+    post(size_changed);
+    std::vector<Event> events;
+    gfx::take_events(events);
+    EXPECT_EQ(events, (std::vector<Event>{{EventType::other, 0},
+                                          {.type = EventType::window_resized, .width = 800, .height = 500}}));
+    gfx::present();
 }
 
 // The frame loop waits on input: an event already queued ends the wait at once, and stays
