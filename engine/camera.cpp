@@ -134,6 +134,16 @@ void Camera::_after_move() {
     keep_in_bounds();
 }
 
+void Camera::resize(int new_width, int new_height) {
+    const ScreenPos before = view_centre();
+    width = std::max(new_width, 1);
+    height = std::max(new_height, 1);
+    const ScreenPos after = view_centre();
+    scroll.x += after.x - before.x;
+    scroll.y += after.y - before.y;
+    _after_move();
+}
+
 ScreenPos Camera::view_centre() const { return {std::floor(width / 2.0), std::floor(height / 2.0)}; }
 
 void Camera::set_bounds(const IsoCamera& iso, int grid_width, int grid_height, BoundsShape shape) {

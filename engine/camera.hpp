@@ -111,6 +111,11 @@ struct Camera {
     /// number changes nothing.
     void zoom_about(IsoCamera& iso, double zoom, ScreenPos keep);
 
+    /// Makes the view `width` × `height` pixels, for a window that changed size (a window_resized
+    /// event): the map point at view_centre() stays at the view's centre, then a followed cell
+    /// and the bounds apply, as after any move. A size below 1 is taken as 1.
+    void resize(int new_width, int new_height);
+
     /// Puts the tile centre of cell (x, y) on view_centre(), then keeps the view in its bounds
     /// (near the map's edges the bounds win and the cell is off centre).
     void centre_on(const IsoCamera& iso, int x, int y);

@@ -97,6 +97,7 @@ void BeaconScreen::handle_event(const gfx::Event& event) {
             // A held cursor key keeps the cursor going; nothing else repeats.
             if (const auto direction = cursor_direction(event.key)) _move_cursor(*direction);
             return;
+        case gfx::EventType::window_resized: return _resize(event.width, event.height);
         case gfx::EventType::mouse_press:
             if (event.button != gfx::MouseButton::left) return;
             if (const auto cell = engine::pick_cell(_iso, _camera, BOARD_SIZE, BOARD_SIZE, event.x, event.y))
@@ -104,6 +105,16 @@ void BeaconScreen::handle_event(const gfx::Event& event) {
             return;
         default: return;
     }
+}
+
+void BeaconScreen::_resize(int width, int height) {
+    // The board is shown to the window's edges at any size: the view takes the window's size,
+    // its bounds keep it over the board, and the dead zone keeps its margins.
+    _width = width;
+    _camera.dead_zone_width = std::max(0, width - 2 * FOLLOW_MARGIN_X);
+    _camera.dead_zone_height = std::max(0, height - 2 * FOLLOW_MARGIN_Y);
+    _camera.resize(width, height);
+    _renderer.mark_changed();
 }
 
 void BeaconScreen::_handle_key(gfx::Key key) {
@@ -137,6 +148,8 @@ void BeaconScreen::update() { _camera.update(manager.frame_seconds()); }
 bool BeaconScreen::idle() const { return !_camera.scrolling() && _quit_after == 0; }
 
 void BeaconScreen::draw(gfx::Surface& surface) {
+    // The surface says the window's size even when the resize event went to a screen above.
+    if (surface.width() != _camera.width || surface.height() != _camera.height) _resize(surface.width(), surface.height());
     _draw_board(surface);
     // The lines stand over the board, fixed on the window: drawn again whenever the board was.
     if (_renderer.last_frame() != engine::FrameWork::nothing) {

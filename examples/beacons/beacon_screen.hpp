@@ -67,6 +67,7 @@ public:
 private:
     void _handle_key(gfx::Key key);
     void _move_cursor(engine::ScreenDirection direction);
+    void _resize(int width, int height);
     void _toggle(engine::GridPos cell);
     double _pan_of(engine::GridPos cell) const;
     void _draw_board(gfx::Surface& surface);
@@ -77,7 +78,7 @@ private:
     core::SaveManager& _save;
     const gfx::Font& _font;
     const gfx::Sound& _light;
-    int _width;
+    int _width;  // of the window, which may change
     engine::IsoCamera _iso{TILE_W, TILE_H, BOARD_SIZE};
     engine::Camera _camera;
     engine::IsoRenderer _renderer{_camera, _iso};

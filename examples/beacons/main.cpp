@@ -24,6 +24,9 @@ namespace {
 
 constexpr int WIDTH = 960;
 constexpr int HEIGHT = 540;
+// The least the window may be made: the hint and the count still fit across it.
+constexpr int MIN_WIDTH = 480;
+constexpr int MIN_HEIGHT = 270;
 
 int quit_after_frames() {
     const char* text = std::getenv("BEACONS_QUIT_AFTER_FRAMES");
@@ -47,6 +50,7 @@ int main() {
     };
     // Every change is saved as it is made, so a lost display loses nothing: no last save.
     return launch::run_game({.name = "beacons", .title = "Beacons", .width = WIDTH, .height = HEIGHT, .fps = 60,
+                             .resizable = true, .min_width = MIN_WIDTH, .min_height = MIN_HEIGHT,
                              .save_path = "beacons.json"},
                             hooks);
 }

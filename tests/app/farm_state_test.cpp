@@ -239,7 +239,7 @@ TEST_F(FarmScreen, RefusedSaveFileIsLeftUntouched) {
 
 // Escape and the close button both save, then ask the stack to end the program with 0.
 TEST_F(FarmScreen, QuitSavesThenEndsWithZero) {
-    for (const gfx::Event quit : {key(gfx::keys::escape), gfx::Event{gfx::EventType::close_request, 0}}) {
+    for (const gfx::Event& quit : {key(gfx::keys::escape), gfx::Event{gfx::EventType::close_request, 0}}) {
         fs::remove_all(dir / "data");
         states::StateManager own;
         core::SaveManager manager(save_path);
