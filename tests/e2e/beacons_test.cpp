@@ -16,6 +16,7 @@
 #include "tests/e2e/click_flood.hpp"
 #include "tests/e2e/keyboard.hpp"
 #include "tests/e2e/pointer.hpp"
+#include "tests/e2e/window_manager.hpp"
 #include "tests/e2e/x11_client.hpp"
 #include "tests/support/audio_samples.hpp"
 #include "tests/support/game_process.hpp"
@@ -312,6 +313,72 @@ TEST_F(Beacons, KeysAreHandledAtOnceUnderAFloodOfClicks) {
     type_keys({"Escape"});
     expect_ended_with({START});
 }
+
+// The window under a real window manager, made another size: resized, maximised, full screen and
+// back. At each size the view is the window's: the first cell's tile at its centre, and the board
+// reaching every edge's middle, never the night beyond it.
+struct Resize {
+    const char* name;
+    std::function<void(WindowManager&, WindowId)> act;
+    std::function<void(WindowManager&, WindowId)> undo;
+    Size size;  ///< the window's size once the manager has done it
+
+    friend void PrintTo(const Resize& r, std::ostream* out) { *out << r.name; }
+};
+
+class ResizedWindow : public Beacons, public testing::WithParamInterface<Resize> {
+protected:
+    static constexpr int AROUND = 80;  ///< half the side of the square watched at the view's centre
+
+    Image around_centre(Size size) {
+        return x11->capture(window, size.width / 2 - AROUND, size.height / 2 - AROUND, 2 * AROUND, 2 * AROUND);
+    }
+
+    // Waits until the window is `size` and shows the board as it was at the start around the
+    // window's centre, out to the window's edges.
+    testing::AssertionResult wait_for_board_at(Size size) {
+        if (!wait_until([&] { return wm->size(window) == size; }))
+            return testing::AssertionFailure() << "the window never became " << size.width << " x " << size.height;
+        if (!wait_until([&] { return around_centre(size) == centre; }))
+            return testing::AssertionFailure() << "the window's centre does not show the first cell as it was";
+        constexpr Rgb NIGHT{10, 10, 25};
+        for (const Point edge : {Point{0, size.height / 2}, Point{size.width - 1, size.height / 2},
+                                 Point{size.width / 2, 0}, Point{size.width / 2, size.height - 1}}) {
+            const Rgb seen = x11->pixel(window, edge.x, edge.y);
+            if (seen == NIGHT) return testing::AssertionFailure() << edge << " shows the night, not the board";
+        }
+        return testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<WindowManager> wm;
+    Image centre;  ///< the board around the first cell, as the window showed it at its first size
+};
+
+TEST_P(ResizedWindow, ShowsTheBoardToTheWindowsEdges) {
+    wm = std::make_unique<WindowManager>(dir.root());
+    ASSERT_NO_FATAL_FAILURE(start_playing());
+    ASSERT_TRUE(wait_until([&] { return wm->size(window) == Size{960, 540}; }));
+    centre = around_centre({960, 540});
+    GetParam().act(*wm, window);
+    EXPECT_TRUE(wait_for_board_at(GetParam().size));
+    GetParam().undo(*wm, window);
+    EXPECT_TRUE(wait_for_board_at({960, 540}));
+    // Clicks still land on the tiles the player sees.
+    x11->focus(window, {5, 5});
+    click(tile_centre({18, 14}, 0));
+    type_keys({"Escape"});
+    expect_ended_with({{18, 14}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Beacons, ResizedWindow,
+    testing::Values(Resize{"Resized", [](WindowManager& wm, WindowId w) { wm.resize(w, 640, 400); },
+                           [](WindowManager& wm, WindowId w) { wm.resize(w, 960, 540); }, {640, 400}},
+                    Resize{"Maximised", [](WindowManager& wm, WindowId w) { wm.maximise(w, true); },
+                           [](WindowManager& wm, WindowId w) { wm.maximise(w, false); }, {1280, 720}},
+                    Resize{"FullScreen", [](WindowManager& wm, WindowId w) { wm.fullscreen(w, true); },
+                           [](WindowManager& wm, WindowId w) { wm.fullscreen(w, false); }, {1280, 720}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

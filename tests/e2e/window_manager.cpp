@@ -155,4 +155,47 @@ bool WindowManager::shown(WindowId window) {
     return XGetWindowAttributes(_display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
+void WindowManager::resize(WindowId window, int width, int height) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(_display, "_NET_MOVERESIZE_WINDOW", False);
+    event.xclient.format = 32;
+    // Gravity kept, width and height given (bits 10 and 11), from a pager (bit 13).
+    event.xclient.data.l[0] = (1 << 10) | (1 << 11) | (2 << 12);
+    event.xclient.data.l[3] = width;
+    event.xclient.data.l[4] = height;
+    XSendEvent(_display, DefaultRootWindow(_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(_display, False);
+}
+
+void WindowManager::_state(WindowId window, bool on, const char* first, const char* second) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(_display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+    event.xclient.data.l[1] = long(XInternAtom(_display, first, False));
+    event.xclient.data.l[2] = second != nullptr ? long(XInternAtom(_display, second, False)) : 0;
+    event.xclient.data.l[3] = 2;  // from a pager
+    XSendEvent(_display, DefaultRootWindow(_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XSync(_display, False);
+}
+
+void WindowManager::maximise(WindowId window, bool on) {
+    _state(window, on, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+void WindowManager::fullscreen(WindowId window, bool on) { _state(window, on, "_NET_WM_STATE_FULLSCREEN", nullptr); }
+
+Size WindowManager::size(WindowId window) {
+    XWindowAttributes attributes{};
+    XSync(_display, False);
+    if (!XGetWindowAttributes(_display, window, &attributes)) throw X11Error("the window is gone");
+    return {attributes.width, attributes.height};
+}
+
 }  // namespace e2e

@@ -13,6 +13,13 @@ struct _XDisplay;
 namespace e2e {
 using namespace support;  // the helpers every test area shares
 
+/// A window's size, in pixels.
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(Size, Size) = default;
+};
+
 class WindowManager {
 public:
     /// Starts openbox with its configuration and log in `dir`, and waits until it manages the
@@ -38,7 +45,20 @@ public:
     /// Whether the window is on the screen (mapped, with its frame).
     bool shown(WindowId window);
 
+    /// Asks for the window to be made width × height, as a pager or a tiling layout would (a
+    /// _NET_MOVERESIZE_WINDOW request, which the manager carries out even past the window's own
+    /// size hints only where it chooses to).
+    void resize(WindowId window, int width, int height);
+    /// Maximises the window, or puts it back, as its title bar's button would (_NET_WM_STATE).
+    void maximise(WindowId window, bool on);
+    /// Makes the window full screen, or puts it back, as a pager would (_NET_WM_STATE).
+    void fullscreen(WindowId window, bool on);
+    /// The window's size now, as the server has it.
+    Size size(WindowId window);
+
 private:
+    void _state(WindowId window, bool on, const char* first, const char* second);
+
     pid_t _pid = -1;
     _XDisplay* _display = nullptr;
     unsigned long _cover = 0;  ///< the covering window, 0 when there is none

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "tests/e2e/game_test.hpp"
 #include "tests/e2e/keyboard.hpp"
@@ -21,6 +22,30 @@ TEST_F(Window, IsTitledTarveluneAndExactly1280By720) {
     const Geometry geometry = x11->geometry(window);
     EXPECT_EQ(geometry.width, farm::WIDTH);
     EXPECT_EQ(geometry.height, farm::HEIGHT);
+}
+
+// A window manager may force another size on the farm's fixed window (a tiling one does): the
+// farm keeps drawing its view from the window's top-left corner at any size, and shows it all
+// again when the window is given its own size back.
+TEST_F(Window, ForcedToAnotherSizeTheFarmKeepsDrawingItsView) {
+    start();
+    ASSERT_TRUE(wait_for_first_frame());
+    const Image whole = screen();
+    const Image corner = x11->capture(window, 0, 0, 800, 500);
+    for (const auto& [width, height] : {std::pair{800, 500}, std::pair{farm::WIDTH, farm::HEIGHT}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        x11->resize(window, width, height);
+        ASSERT_TRUE(wait_until([&] {
+            const Geometry now = x11->geometry(window);
+            return now.width == width && now.height == height;
+        }, "the window to take the size"));
+        if (width == 800) {
+            EXPECT_TRUE(wait_until([&] { return x11->capture(window) == corner; }, "the farm's corner to show"));
+        } else {
+            EXPECT_TRUE(wait_until([&] { return screen() == whole; }, "the whole farm to show again"));
+        }
+    }
+    EXPECT_EQ(quit_with_escape(), Ending::exited(0));
 }
 
 TEST_F(Window, CloseButtonEndsTheGameWithStatusZero) {
