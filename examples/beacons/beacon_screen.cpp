@@ -10,6 +10,7 @@
 #include <tarvelune/engine/picking.hpp>
 #include <tarvelune/graphics/draw.hpp>
 #include <tarvelune/graphics/keys.hpp>
+#include <tarvelune/graphics/platform.hpp>
 #include <tarvelune/states/state_manager.hpp>
 
 #include "beacon_codec.hpp"
@@ -129,6 +130,7 @@ void BeaconScreen::_handle_key(gfx::Key key) {
             _camera.centre_on(_iso, _cursor.x, _cursor.y);
             break;
         case keys::space: case keys::enter: case keys::keypad_enter: _toggle(_cursor); break;
+        case keys::f11: gfx::set_fullscreen(!gfx::fullscreen()); break;
         case keys::escape: _save_and_quit(); break;
         default: break;
     }

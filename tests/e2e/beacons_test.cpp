@@ -377,7 +377,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Resize{"Maximised", [](WindowManager& wm, WindowId w) { wm.maximise(w, true); },
                            [](WindowManager& wm, WindowId w) { wm.maximise(w, false); }, {1280, 720}},
                     Resize{"FullScreen", [](WindowManager& wm, WindowId w) { wm.fullscreen(w, true); },
-                           [](WindowManager& wm, WindowId w) { wm.fullscreen(w, false); }, {1280, 720}}),
+                           [](WindowManager& wm, WindowId w) { wm.fullscreen(w, false); }, {1280, 720}},
+                    // The game's own toggle (gfx::set_fullscreen), on F11.
+                    Resize{"FullScreenByTheGame", [](WindowManager&, WindowId) { type_keys({"F11"}); },
+                           [](WindowManager&, WindowId) { type_keys({"F11"}); }, {1280, 720}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

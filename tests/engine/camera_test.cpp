@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -317,6 +318,31 @@ TEST(Camera, CentringNearTheMapsEdgeStopsAtTheBounds) {
     const PixelRect map = *camera.bounds;
     EXPECT_EQ(camera.scroll.y, -map.top) << "the map's top on the view's first row";
     EXPECT_EQ(camera.scroll.x, 640) << "across, the map is wide enough to centre the cell";
+}
+
+// A window of another size: the map point at the view's centre stays there, and near the map's
+// edge the bounds still hold for the new size.
+TEST(Camera, ResizedTheCentreKeepsItsPointAndTheBoundsHold) {
+    const IsoCamera iso{64, 32, 60};
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{640, 400}, Case{1920, 1080}, Case{1281, 721}, Case{0, -5}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Camera camera(1280, 720);
+        camera.set_bounds(iso, 60, 60);
+        camera.centre_on(iso, 30, 30);
+        const ScreenPos centre = iso.tile_centre(30, 30);
+        camera.resize(c.width, c.height);
+        EXPECT_EQ(camera.width, std::max(c.width, 1));
+        EXPECT_EQ(camera.height, std::max(c.height, 1));
+        EXPECT_EQ(camera.apply(centre), camera.view_centre());
+
+        if (c.height < 100) continue;  // a view of a pixel or so can centre even the corner tile
+        camera.centre_on(iso, 0, 0);  // at the map's top corner the bounds win
+        const PixelRect map = *camera.bounds;
+        EXPECT_EQ(camera.scroll.y, -map.top) << "the map's top on the view's first row";
+    }
 }
 
 // Each update brings the followed cell's tile centre back into the dead zone by the least move;
