@@ -40,7 +40,7 @@ namespace {
 
 using internal::_platform;
 
-constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
+constexpr Uint32 SUBSYSTEMS = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS;
 
 }  // namespace
 
@@ -52,6 +52,8 @@ void start() {
     internal::leave_the_pointer_ungrabbed();
     internal::start_video(SUBSYSTEMS);
     _platform.started = true;
+    // Game pads are a bonus: a machine where SDL cannot watch for them plays without any.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     internal::start_input_filter();
     if (_platform.greeting_allowed) {
         SDL_version version;
