@@ -63,9 +63,8 @@ PadButton button_of(Uint8 sdl) { return sdl < SDL_CONTROLLER_BUTTON_MAX ? PadBut
 PadAxis axis_of(Uint8 sdl) { return sdl < SDL_CONTROLLER_AXIS_MAX ? PadAxis(sdl + 1) : PadAxis::none; }
 
 SDL_GameController* open_pad(PadId pad) {
-    for (SDL_GameController* controller : _platform.pads)
-        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) == pad) return controller;
-    return nullptr;
+    const bool opened = std::find(_platform.pads.begin(), _platform.pads.end(), pad) != _platform.pads.end();
+    return opened ? SDL_GameControllerFromInstanceID(pad) : nullptr;
 }
 
 }  // namespace
@@ -90,12 +89,7 @@ PadAxis pad_axis_named(std::string_view name) {
     return found != AXES.end() ? found->first : PadAxis::none;
 }
 
-std::vector<PadId> pads() {
-    std::vector<PadId> ids;
-    for (SDL_GameController* controller : _platform.pads)
-        ids.push_back(SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)));
-    return ids;
-}
+std::vector<PadId> pads() { return _platform.pads; }
 
 std::string pad_name(PadId pad) {
     SDL_GameController* controller = open_pad(pad);
@@ -135,7 +129,7 @@ void translate_pad_event(const SDL_Event& event, std::vector<Event>& out) {
             out.push_back({});
             return;
         }
-        _platform.pads.push_back(controller);
+        _platform.pads.push_back(id);
         out.push_back({.type = EventType::pad_added, .pad = id});
         return;
     }
@@ -146,7 +140,7 @@ void translate_pad_event(const SDL_Event& event, std::vector<Event>& out) {
             out.push_back({});
             return;
         }
-        std::erase(_platform.pads, controller);
+        std::erase(_platform.pads, id);
         SDL_GameControllerClose(controller);
         out.push_back({.type = EventType::pad_removed, .pad = id});
         return;
@@ -177,7 +171,7 @@ void translate_pad_event(const SDL_Event& event, std::vector<Event>& out) {
 }
 
 void close_pads() {
-    for (SDL_GameController* controller : _platform.pads) SDL_GameControllerClose(controller);
+    for (const PadId pad : _platform.pads) SDL_GameControllerClose(SDL_GameControllerFromInstanceID(pad));
     _platform.pads.clear();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -11,7 +12,6 @@
 
 struct SDL_Window;
 struct SDL_Surface;
-struct _SDL_GameController;  // SDL's SDL_GameController
 
 namespace gfx::internal {
 
@@ -39,7 +39,7 @@ struct PlatformState {
         return up;
     }();
     bool x_press_after_release = false;  ///< the X press just queued followed its key's release
-    std::vector<_SDL_GameController*> pads;  ///< the pads plugged in and opened, in the order they came
+    std::vector<std::int32_t> pads;  ///< the ids of the pads plugged in and opened, in the order they came
 };
 
 /// The one state of the graphics layer.
