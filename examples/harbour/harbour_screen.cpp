@@ -72,8 +72,9 @@ HarbourScreen::HarbourScreen(states::StateManager& manager, core::SaveManager& s
 
     _camera.dead_zone_width = width - 2 * FOLLOW_MARGIN_X;
     _camera.dead_zone_height = height - 2 * FOLLOW_MARGIN_Y;
-    // Kept inside the map's diamond: the sea beyond its corners never shows.
-    _camera.set_bounds(_iso, engine::BoundsShape::diamond);
+    // Kept over the map; the sea beyond the town's corners is the background's.
+    _camera.set_bounds(_iso);
+    _camera.centre_on(_iso, _quay.keeper.x, _quay.keeper.y);
     _camera.follow(_iso, _quay.keeper);
 }
 
@@ -102,7 +103,7 @@ void HarbourScreen::_handle_key(gfx::Key key) {
         case keys::left: case keys::right: case keys::up: case keys::down: _camera.stop_following(); break;
         case keys::r:
             _iso.rotate(1);
-            _camera.set_bounds(_iso, engine::BoundsShape::diamond);  // the map is not square
+            _camera.set_bounds(_iso);  // the map is not square: its rectangle turns with it
             _camera.centre_on(_iso, _quay.keeper.x, _quay.keeper.y);
             break;
         case keys::escape: _save_and_quit(); break;
