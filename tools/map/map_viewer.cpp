@@ -24,7 +24,6 @@ constexpr gfx::Color BACKGROUND{24, 24, 32};
 constexpr gfx::Color BAND{0, 0, 0};
 constexpr gfx::Color TEXT{230, 230, 235};
 constexpr int TEXT_SIZE = 16;
-constexpr int BAND_HEIGHT = 26;
 constexpr int TEXT_LEFT = 10;
 constexpr int FPS = 60;
 
@@ -127,18 +126,18 @@ void ViewerScreen::draw(gfx::Surface& surface) {
     // The line stands over the map: drawn again whenever the map was, or when it says another thing.
     if (_renderer.last_frame() != engine::FrameWork::nothing || line != _shown_status) {
         _shown_status = line;
-        _draw_status(surface);
+        draw_status_line(surface, _font, line);
         _renderer.overlay_drawn(surface);
     }
 }
 
-void ViewerScreen::_draw_status(gfx::Surface& surface) {
+void draw_status_line(gfx::Surface& surface, const gfx::Font& font, const std::string& line) {
     const std::uint64_t before = surface.version();
-    const int top = surface.height() - BAND_HEIGHT;
-    gfx::fill_rect(surface, BAND, 0, top, surface.width(), BAND_HEIGHT);
-    const double text_top = top + (BAND_HEIGHT - _font.measure(_shown_status, TEXT_SIZE).height) / 2.0;
-    gfx::draw_text(surface, _font, _shown_status, {double(TEXT_LEFT), std::round(text_top)}, TEXT, TEXT_SIZE);
-    surface.note_changes(gfx::Rect{0, top, surface.width(), BAND_HEIGHT}, before);
+    const int top = surface.height() - STATUS_HEIGHT;
+    gfx::fill_rect(surface, BAND, 0, top, surface.width(), STATUS_HEIGHT);
+    const double text_top = top + (STATUS_HEIGHT - font.measure(line, TEXT_SIZE).height) / 2.0;
+    gfx::draw_text(surface, font, line, {double(TEXT_LEFT), std::round(text_top)}, TEXT, TEXT_SIZE);
+    surface.note_changes(gfx::Rect{0, top, surface.width(), STATUS_HEIGHT}, before);
 }
 
 int run_viewer(const ViewCommand& command) {

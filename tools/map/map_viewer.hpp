@@ -32,6 +32,14 @@ double zoom_after(double zoom, int steps);
 /// cell of the map.
 std::string status_line(std::optional<engine::GridPos> cell, double zoom);
 
+/// The status line's band, at the bottom of the window, in pixels.
+inline constexpr int STATUS_HEIGHT = 26;
+
+/// Draws `line` as the viewer shows it: a black band across the bottom of the surface,
+/// STATUS_HEIGHT high, and the line on it in `font`. Says what it drew through
+/// gfx::Surface::note_changes.
+void draw_status_line(gfx::Surface& surface, const gfx::Font& font, const std::string& line);
+
 /// The map on the whole window, centred at first, its animations running. The held arrows
 /// scroll it, the wheel zooms about the pointer, R turns it a quarter about the cell in the
 /// view's middle; a line at the bottom says which cell the pointer is over and the zoom.
@@ -54,7 +62,6 @@ private:
     std::optional<engine::GridPos> _cell_under(int x, int y) const;
     std::int64_t _time_ms() const;
     void _turn();
-    void _draw_status(gfx::Surface& surface);
 
     const engine::TileMap& _map;
     const gfx::Font& _font;
