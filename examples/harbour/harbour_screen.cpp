@@ -161,7 +161,7 @@ void HarbourScreen::draw(gfx::Surface& surface) {
         _renderer.overlay_drawn(surface);
     }
     if (_quit_after > 0 && ++_frames == _quit_after) {
-        const engine::GridPos step = _iso.grid_step(ScreenDirection::right);
+        const engine::GridPos step = _iso.grid_step(ScreenDirection::down);
         _toggle_crate({_quay.keeper.x + step.x, _quay.keeper.y + step.y});
         _save_and_quit();
     }

@@ -32,7 +32,7 @@ class HarbourScreen final : public states::State {
 public:
     /// Loads the quay through `save`; throws core::LoadError for a file it cannot use, including
     /// a keeper or a crate where nothing may stand, or two crates on one cell. `map` and `font`
-    /// must outlive the screen. `quit_after` > 0 makes it put a crate down on the cell right of
+    /// must outlive the screen. `quit_after` > 0 makes it put a crate down on the cell below
     /// the keeper, save and quit once it has drawn that many frames (a run nobody plays).
     HarbourScreen(states::StateManager& manager, core::SaveManager& save, const engine::TileMap& map,
                   const gfx::Font& font, int width, int height, int quit_after = 0);

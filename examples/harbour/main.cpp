@@ -3,8 +3,8 @@
 // harbour.tsx and its image harbour.png, read from beside the program.
 //
 // The quay is kept in harbour.json in the working directory. HARBOUR_QUIT_AFTER_FRAMES=N makes
-// it put a crate down right of the keeper, save and quit by itself after N frames, so it can be
-// run where nobody plays it (SDL_VIDEODRIVER=offscreen needs no display at all).
+// it put a crate down below the keeper on the screen, save and quit by itself after N frames, so
+// it can be run where nobody plays it (SDL_VIDEODRIVER=offscreen needs no display at all).
 #include <cstdlib>
 #include <memory>
 #include <optional>
