@@ -1,0 +1,21 @@
+# Fails unless the README's code block under the heading HEADING is the file SOURCE, byte for
+# byte: the guide shows the example that CI builds and plays, not a copy that drifts from it.
+#   cmake -DREADME=<README.md> -DHEADING=<heading line> -DSOURCE=<main.cpp> -P readme_shows_the_example.cmake
+file(READ "${README}" readme)
+file(READ "${SOURCE}" source)
+string(FIND "${readme}" "${HEADING}\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the README has no heading \"${HEADING}\"")
+endif()
+string(SUBSTRING "${readme}" ${at} -1 readme)
+string(FIND "${readme}" "```cpp\n" start)
+string(FIND "${readme}" "\n```\n" end)
+if(start EQUAL -1 OR end EQUAL -1)
+  message(FATAL_ERROR "the README shows no code under \"${HEADING}\"")
+endif()
+math(EXPR start "${start} + 7")
+math(EXPR length "${end} + 1 - ${start}")
+string(SUBSTRING "${readme}" ${start} ${length} shown)
+if(NOT shown STREQUAL source)
+  message(FATAL_ERROR "the README's code under \"${HEADING}\" is not ${SOURCE}: copy the file into it")
+endif()
