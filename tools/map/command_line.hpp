@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include <tarvelune/engine/iso_math.hpp>
+
 namespace map_tool {
 
 /// The one line that says how the tool is used.
@@ -39,9 +41,10 @@ struct HelpCommand {
 
 using Command = std::variant<RenderCommand, ViewCommand, HelpCommand>;
 
-/// The least and greatest --scale: a quarter of the map's size to four times it.
-inline constexpr double MIN_SCALE = 0.25;
-inline constexpr double MAX_SCALE = 4.0;  ///< see MIN_SCALE
+/// The least and greatest --scale: a quarter of the map's size to four times it, the zooms a view
+/// of the engine is made for.
+inline constexpr double MIN_SCALE = engine::MIN_ZOOM;
+inline constexpr double MAX_SCALE = engine::MAX_ZOOM;  ///< see MIN_SCALE
 
 /// A command line the tool cannot follow; what() is one line saying why, without the usage.
 class UsageError : public std::runtime_error {
