@@ -144,7 +144,8 @@ std::int64_t HarbourScreen::_time_ms() const {
 }
 
 std::optional<double> HarbourScreen::wake_at() const {
-    const std::optional<std::int64_t> next = _start ? engine::next_animation_change(_map, _time_ms()) : std::nullopt;
+    // The next frame after the one on the window, not after now: the clock runs on while it rests.
+    const std::optional<std::int64_t> next = _start ? engine::next_animation_change(_map, _drawn_ms) : std::nullopt;
     if (!next) return std::nullopt;
     return *_start + double(*next) / 1000.0;
 }
@@ -155,7 +156,8 @@ void HarbourScreen::draw(gfx::Surface& surface) {
     for (const engine::GridPos crate : _quay.crates) _items.push_back({"crate", crate.x, crate.y, {}});
     _items.push_back({"keeper", _quay.keeper.x, _quay.keeper.y, {}});
     // The items stand in the layer the map names for them: the town, among its houses and trees.
-    _renderer.render_frame(surface, SEA, _map, _items, _time_ms());
+    _drawn_ms = _time_ms();
+    _renderer.render_frame(surface, SEA, _map, _items, _drawn_ms);
     if (_renderer.last_frame() != engine::FrameWork::nothing) {
         _draw_lines(surface);
         _renderer.overlay_drawn(surface);

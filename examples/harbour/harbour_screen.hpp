@@ -68,6 +68,7 @@ private:
     engine::IsoRenderer _renderer{_camera, _iso};
     std::vector<engine::DrawItem> _items;  ///< reused from frame to frame
     std::optional<double> _start;          ///< the clock at the first frame, which the water runs from
+    std::int64_t _drawn_ms = 0;            ///< the water's time in the last frame drawn
     int _quit_after;
     int _frames = 0;
 };

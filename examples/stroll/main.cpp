@@ -46,13 +46,14 @@ public:
     }
     void update() override { _camera.update(manager.frame_seconds()); }
     bool idle() const override { return !_camera.scrolling(); }  // rests, but for the water's next frame:
-    std::optional<double> wake_at() const override {
-        const auto next = engine::next_animation_change(_map, std::int64_t(manager.seconds() * 1000));
+    std::optional<double> wake_at() const override {  // the frame after the one drawn
+        const auto next = engine::next_animation_change(_map, _drawn_ms);
         return next ? std::optional<double>(*next / 1000.0) : std::nullopt;
     }
     void draw(gfx::Surface& surface) override {  // the walker stands in the layer the map names for items
         const engine::DrawItem walker{"walker", _at.x, _at.y, {}};
-        _renderer.render_frame(surface, {16, 40, 70}, _map, std::span(&walker, 1), manager.seconds() * 1000);
+        _drawn_ms = std::int64_t(manager.seconds() * 1000);
+        _renderer.render_frame(surface, {16, 40, 70}, _map, std::span(&walker, 1), _drawn_ms);
     }
     void on_enter() override {}
     void on_exit() override {}
@@ -61,6 +62,7 @@ private:
     core::SaveManager& _save;
     const engine::TileMap& _map;
     engine::GridPos _at;
+    std::int64_t _drawn_ms = 0;  // the water's time in the frame on the window
     engine::IsoCamera _iso;
     engine::Camera _camera{960, 540};
     engine::IsoRenderer _renderer{_camera, _iso};

@@ -242,8 +242,8 @@ TEST_F(MapViewer, RTurnsTheViewAboutItsMiddle) {
 }
 
 // A held arrow scrolls: with the pointer still, the map slides left under it, and the line comes
-// to name a cell further right on the screen, along the pointer's row: (4, 1), then (5, 0), then
-// none past the map's corner, however far the view went.
+// to name a cell further right on the screen, along the pointer's row, which crosses (3, 1),
+// (4, 1), (4, 0) and (5, 0), then none past the map's corner, however far the view went.
 TEST_F(MapViewer, TheArrowsScroll) {
     ASSERT_NO_FATAL_FAILURE(start());
     const View view;
@@ -260,7 +260,8 @@ TEST_F(MapViewer, TheArrowsScroll) {
         const std::string now = cell_named(1.0);
         return std::exchange(named, now) == now;
     }));
-    EXPECT_TRUE(named == "4, 1" || named == "5, 0" || named == "none") << "the line names " << named;
+    EXPECT_TRUE(named == "3, 1" || named == "4, 1" || named == "4, 0" || named == "5, 0" || named == "none")
+        << "the line names " << named;
     EXPECT_NE(x11->pixel(window, spot.x, spot.y), colour_of_tile(2 * MAP_W + 3));
     type_keys({"Escape"});
     expect_quit_cleanly();

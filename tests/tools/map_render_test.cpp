@@ -3,6 +3,7 @@
 // cannot use refused in one line, with nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +82,24 @@ Picture read_png(const fs::path& file) {
     Picture picture{image.width(), image.height(), {}};
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) picture.pixels.push_back(image.pixel(x, y));
+    return picture;
+}
+
+// The smallest rectangle holding every pixel that is not wholly transparent, those made (0, 0, 0,
+// 0): the map editor's picture is its whole canvas.
+Picture cut(const Picture& whole) {
+    int left = whole.width, top = whole.height, right = -1, bottom = -1;
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x)
+            if (whole.at(x, y).a != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    Picture picture{std::max(right - left + 1, 0), std::max(bottom - top + 1, 0), {}};
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) picture.pixels.push_back(whole.at(x, y).a == 0 ? gfx::Rgba{} : whole.at(x, y));
     return picture;
 }
 
@@ -210,7 +229,9 @@ TEST_F(MapRender, TheHarbourIsDrawnAsTiledDrawsIt) {
                                     " --advance-animations " + time + " '" + harbour.string() + "' '" +
                                     tiled.string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        EXPECT_TRUE(same_picture(read_png(ours), read_png(tiled)));
+        const Picture drawn = read_png(ours);
+        EXPECT_TRUE(same_picture(drawn, cut(drawn)));  // cut to what is drawn already
+        EXPECT_TRUE(same_picture(drawn, cut(read_png(tiled))));
     }
 }
 

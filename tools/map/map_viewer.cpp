@@ -112,14 +112,16 @@ std::int64_t ViewerScreen::_time_ms() const {
 
 std::optional<double> ViewerScreen::wake_at() const {
     if (!_start) return std::nullopt;  // not drawn yet: the first frame comes anyway
-    const std::optional<std::int64_t> next = engine::next_animation_change(_map, _time_ms());
+    // The next frame after the one on the window, not after now: the clock runs on while it rests.
+    const std::optional<std::int64_t> next = engine::next_animation_change(_map, _drawn_ms);
     if (!next) return std::nullopt;
     return *_start + double(*next) / 1000.0;
 }
 
 void ViewerScreen::draw(gfx::Surface& surface) {
     if (!_start) _start = manager.seconds();
-    _renderer.render_frame(surface, BACKGROUND, _map, std::span<const engine::DrawItem>{}, _time_ms());
+    _drawn_ms = _time_ms();
+    _renderer.render_frame(surface, BACKGROUND, _map, std::span<const engine::DrawItem>{}, _drawn_ms);
     const std::optional<engine::GridPos> cell =
         _pointer ? _cell_under(int(_pointer->x), int(_pointer->y)) : std::nullopt;
     const std::string line = status_line(cell, _iso.zoom);

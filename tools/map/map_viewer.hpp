@@ -69,6 +69,7 @@ private:
     engine::Camera _camera{VIEW_WIDTH, VIEW_HEIGHT};
     engine::IsoRenderer _renderer{_camera, _iso};
     std::optional<double> _start;    ///< the clock when the first frame was drawn
+    std::int64_t _drawn_ms = 0;      ///< the animations' time in the last frame drawn
     std::optional<gfx::ScreenPos> _pointer;  ///< where the pointer was last seen over the window
     std::string _shown_status;       ///< the line on the window now
 };
