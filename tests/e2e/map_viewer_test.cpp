@@ -277,6 +277,42 @@ TEST_F(MapViewer, AnimationsRunByTheClock) {
     expect_quit_cleanly();
 }
 
+// An infinite map's cells may lie anywhere: here a chunk of 16 x 16 at (-16, -16). The view opens
+// on its middle, which the line names under the pointer, in every turn of the view.
+TEST_F(MapViewer, AnInfiniteMapsCellsAreNamedWhereverTheyLie) {
+    std::string cells;
+    for (int i = 0; i < 256; ++i) {
+        if (i > 0) cells += ',';
+        cells += std::to_string(1 + i % 24);
+    }
+    std::string infinite = MAP;
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        infinite.replace(infinite.find(from), from.size(), to);
+    };
+    replace("infinite=\"0\"", "infinite=\"1\"");
+    const std::size_t data = infinite.find("<data encoding=\"csv\">");
+    infinite.replace(data, infinite.find("</data>") + 7 - data,
+                     "<data encoding=\"csv\"><chunk x=\"-16\" y=\"-16\" width=\"16\" height=\"16\">" + cells +
+                         "</chunk></data>");
+    maps.write("flat.tmx", infinite);
+    viewer = std::make_unique<GameProcess>(
+        dir, GameOptions{.program = TARVELUNE_MAP_TOOL, .arguments = {"view", map.string()}});
+    const auto found = x11->find_window("tarvelune-map: flat.tmx", PATIENCE, viewer->pid());
+    ASSERT_TRUE(found) << viewer->err();
+    window = *found;
+    x11->focus(window, {map_tool::VIEW_WIDTH - 5, 5});
+    const Geometry where = x11->geometry(window);
+    origin = {where.x, where.y};
+    pointer = std::make_unique<Pointer>();
+    move_to({map_tool::VIEW_WIDTH / 2, map_tool::VIEW_HEIGHT / 2});
+    for (int turn = 0; turn < 4; ++turn) {
+        EXPECT_TRUE(wait_for_line(map_tool::status_line(engine::GridPos{-8, -8}, 1.0))) << turn << " turns";
+        type_keys({"r"});
+    }
+    type_keys({"Escape"});
+    expect_quit_cleanly();
+}
+
 // A map it cannot use is one line and status 1, before any window; so is a display it cannot have.
 TEST_F(MapViewer, AMapOrADisplayItCannotUseIsOneLine) {
     maps.write("flat.tmx", std::string(MAP).replace(std::string(MAP).find("isometric"), 9, "staggered"));
