@@ -23,7 +23,7 @@ class Stroll final : public states::State {
 public:
     Stroll(states::StateManager& stack, core::SaveManager& save, const engine::TileMap& map)
         : State(stack), _save(save), _map(map), _iso(engine::map_projection(map)) {
-        const Array at = std::any_cast<Value>(save.load({{"at", Array{10, 8}}})[0].second).as_array();
+        const Array at = std::any_cast<Value>(save.load({{"at", Value(Array{10, 8})}})[0].second).as_array();
         _at = {int(at.at(0).as_int64().value()), int(at.at(1).as_int64().value())};
         _camera.set_bounds(_iso);
         _camera.follow(_iso, _at);
@@ -31,7 +31,7 @@ public:
     void handle_event(const gfx::Event& e) override {
         const bool key = e.type == gfx::EventType::key_press;
         if (e.type == gfx::EventType::close_request || (key && e.key == gfx::keys::escape)) {
-            _save.save({{"at", Array{_at.x, _at.y}}});  // a SaveError ends the game: one line, status 1
+            _save.save({{"at", Value(Array{_at.x, _at.y})}});  // a SaveError ends the game: one line, status 1
             manager.quit(0);
         } else if (e.type == gfx::EventType::mouse_wheel) {
             _camera.zoom_about(_iso, _iso.zoom * (e.wheel_y > 0 ? 1.25 : 0.8), {double(e.x), double(e.y)});
