@@ -3,6 +3,8 @@
 // projection and the viewer's own line drawing give.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -310,6 +312,13 @@ TEST_F(MapViewer, AnInfiniteMapsCellsAreNamedWhereverTheyLie) {
         type_keys({"r"});
     }
     type_keys({"Escape"});
+    expect_quit_cleanly();
+}
+
+// An ending signal closes the viewer as its close button does.
+TEST_F(MapViewer, AnEndingSignalClosesIt) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(kill(viewer->pid(), SIGTERM), 0);
     expect_quit_cleanly();
 }
 

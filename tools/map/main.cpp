@@ -6,8 +6,6 @@
 #include <variant>
 #include <vector>
 
-#include <tarvelune/graphics/process.hpp>
-
 #include "command_line.hpp"
 #include "map_viewer.hpp"
 #include "render_command.hpp"

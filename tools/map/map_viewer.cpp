@@ -145,10 +145,10 @@ void draw_status_line(gfx::Surface& surface, const gfx::Font& font, const std::s
 int run_viewer(const ViewCommand& command) {
     gfx::prepare_process();
     const engine::TileMap map = maps::load_tiled(command.map);  // before any window: a bad map is one line
-    gfx::start();
-    struct ShutDown {
+    struct ShutDown {  // harmless when nothing was started
         ~ShutDown() { gfx::shut_down(); }
     } shut_down;
+    gfx::start();
     gfx::open_window(VIEW_WIDTH, VIEW_HEIGHT);
     gfx::set_title("tarvelune-map: " + command.map.filename().string());
     const gfx::Font font = gfx::Font::find("DejaVu Sans");
@@ -156,9 +156,10 @@ int run_viewer(const ViewCommand& command) {
     states::StateManager stack;
     stack.push(std::make_unique<ViewerScreen>(stack, map, font));
     gfx::close_on_ending_signal();  // an ending signal closes the window as its button does
-    const int status = states::run_frame_loop(stack, FPS);
-    gfx::ignore_ending_signals();
-    return status;
+    struct SignalsIgnored {  // before the shut-down, however the loop ends
+        ~SignalsIgnored() { gfx::ignore_ending_signals(); }
+    } signals_ignored;
+    return states::run_frame_loop(stack, FPS);
 }
 
 }  // namespace map_tool
