@@ -54,8 +54,8 @@ constexpr Cell START{10, 8};
 // and the houses, trees and lamps of its town layer.
 bool open(Cell c) {
     if (c.x < 0 || c.x >= MAP_W || c.y < 0 || c.y >= MAP_H) return false;
-    if (c.y >= 10 && !(c.x == 9 || c.x == 10) ) return false;
-    if (c.y >= 13) return false;
+    const bool planks = (c.x == 9 || c.x == 10) && c.y <= 12;
+    if (c.y >= 10 && !planks) return false;
     static const std::set<Cell> standing{{2, 2}, {3, 2}, {6, 3}, {13, 2}, {14, 4}, {16, 7}, {1, 5}, {8, 1},
                                          {17, 2}, {5, 8}, {12, 8}, {18, 5}, {9, 5}, {11, 7}, {8, 9}};
     return !standing.contains(c);
