@@ -9,6 +9,7 @@
 #include <span>
 
 #include "tarvelune/graphics/asset_error.hpp"
+#include "tarvelune/graphics/color.hpp"
 #include "tarvelune/graphics/rect.hpp"
 #include "tarvelune/graphics/screen_pos.hpp"
 #include "tarvelune/graphics/surface.hpp"
@@ -44,17 +45,6 @@ struct Sprite {
 
     /// Same rectangle and anchor.
     friend constexpr bool operator==(const Sprite&, const Sprite&) = default;
-};
-
-/// A colour with its opacity, as an image stores it.
-struct Rgba {
-    std::uint8_t r = 0;  ///< red, 0 to 255
-    std::uint8_t g = 0;  ///< green, 0 to 255
-    std::uint8_t b = 0;  ///< blue, 0 to 255
-    std::uint8_t a = 0;  ///< opacity: 0 transparent, 255 opaque
-
-    /// Same four channels.
-    friend constexpr bool operator==(Rgba, Rgba) = default;
 };
 
 /// Pixels with an alpha channel, ready to be drawn on any surface. Converted once, when made, to
