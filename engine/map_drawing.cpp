@@ -1,9 +1,14 @@
 #include "tarvelune/engine/map_drawing.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "tarvelune/graphics/draw.hpp"
+#include "tarvelune/graphics/platform.hpp"
+#include "internal/map_painter.hpp"
 
 namespace engine {
 namespace {
@@ -31,31 +36,37 @@ IsoCamera map_projection(const TileMap& map) {
 }
 
 gfx::Surface render_map_picture(const TileMap& map, const MapPicture& how) {
-    (void)map;
-    (void)how;
-    return gfx::Surface::create(0, 0, gfx::PixelLayout::argb8888);
+    if (!(how.scale > 0) || !std::isfinite(how.scale) || map.tile_width <= 0 || map.tile_height <= 0)
+        return gfx::Surface::create(0, 0, gfx::PixelLayout::argb8888);
+    IsoCamera iso = map_projection(map);
+    iso.rotation = ((how.rotation % 4) + 4) % 4;
+    iso.zoom = how.scale;
+    // The editor's canvas: the map's rectangle widened by the layers' offsets, on whole pixels;
+    // what reaches past it (a tall tile in the top row) is cut as the editor cuts it.
+    const PixelRect r = internal::picture_rect(map, iso);
+    const double x0 = std::floor(r.left), y0 = std::floor(r.top);
+    const double width = std::ceil(r.right) - x0, height = std::ceil(r.bottom) - y0;
+    if (!(width > 0 && height > 0)) return gfx::Surface::create(0, 0, gfx::PixelLayout::argb8888);
+    if (width * height > double(MAX_PICTURE_PIXELS))
+        throw gfx::Error("the picture of the map would be " + std::to_string(std::int64_t(width)) + " x " +
+                         std::to_string(std::int64_t(height)) + " pixels, more than the " +
+                         std::to_string(MAX_PICTURE_PIXELS) + " a picture may hold");
+    gfx::Surface canvas = gfx::Surface::create(int(width), int(height), gfx::PixelLayout::argb8888);
+    Camera camera(static_cast<int>(width), static_cast<int>(height));
+    camera.scroll = {-x0, -y0};
+    // No parallax: the editor's picture shows every layer where the map puts it.
+    const internal::MapScene scene{&map, &iso, &camera, how.time_ms, how.scaling, {}, Reach{}, false, canvas.bounds()};
+    internal::paint_map(canvas, scene, canvas.bounds());
+    return canvas.copy(canvas.drawn_bounds());
 }
 
 std::optional<std::int64_t> next_animation_change(const TileMap& map, std::int64_t ms) {
-    (void)map;
-    (void)ms;
-    return std::nullopt;
-}
-
-void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
-                               std::span<const DrawItem> items, std::int64_t time_ms) {
-    const LayerItems all{{}, items};
-    render_frame(surface, background, map, std::span<const LayerItems>(&all, 1), time_ms);
-}
-
-void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
-                               std::span<const LayerItems> items, std::int64_t time_ms) {
-    (void)map;
-    (void)items;
-    (void)time_ms;
-    gfx::fill(surface, background);
-    _shown.reset();
-    _last_work = FrameWork::whole;
+    std::optional<std::int64_t> next;
+    for (const Tileset& tileset : map.tilesets)
+        for (const TileData& tile : tileset.tiles)
+            if (const std::optional<std::int64_t> at = next_frame_change(tile.animation, ms); at && (!next || *at < *next))
+                next = at;
+    return next;
 }
 
 }  // namespace engine

@@ -46,15 +46,24 @@ struct MapPicture {
     gfx::Scaling scaling = gfx::Scaling::nearest;  ///< how images drawn at another size are resized
 };
 
+/// The most pixels render_map_picture() draws on at once: 2^27, a 256 × 256 map of 64 × 32
+/// tiles at scale 1 (512 MiB while it is drawn).
+inline constexpr std::int64_t MAX_PICTURE_PIXELS = std::int64_t{1} << 27;
+
 /// The whole map drawn on a new surface with alpha (gfx::PixelLayout::argb8888): every visible
 /// layer bottom first, as the map editor's own renderer draws it, transparent where nothing is
 /// drawn, and cut to the smallest rectangle holding every pixel drawn (0 × 0 when none is). What
-/// a tool writes as a thumbnail, and what the tests hold against the editor's picture.
+/// a tool writes as a thumbnail, and what the tests hold against the editor's picture. It is
+/// drawn on the editor's canvas, the map's rectangle widened by its layers' offsets, and what
+/// reaches past that (a tall tile in the top row) is cut off as the editor cuts it; parallax
+/// factors are not applied, as the editor's picture does not. Throws gfx::Error when that
+/// canvas would hold more than MAX_PICTURE_PIXELS pixels, and for a scale that is not a
+/// positive number gives 0 × 0.
 gfx::Surface render_map_picture(const TileMap& map, const MapPicture& how = {});
 
 /// The first time after `ms` at which one of the map's tile animations shows another frame:
 /// when a screen showing the map at `ms` is next to be drawn. None for a map with no animated
-/// tile in use.
+/// tile.
 std::optional<std::int64_t> next_animation_change(const TileMap& map, std::int64_t ms);
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "tarvelune/graphics/draw.hpp"
 #include "internal/draw_hooks.hpp"
+#include "internal/item_drawing.hpp"
 #include "internal/projector.hpp"
 
 namespace engine {
@@ -81,7 +82,10 @@ void order_by_depth(const IsoCamera& iso, std::span<const DrawItem> items, const
     }
 }
 
-// Draws the items of `order` in turn.
+}  // namespace
+
+namespace internal {
+
 void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera& iso, std::span<const DrawItem> items,
                    const std::vector<std::pair<double, std::size_t>>& order) {
     // Depth order visits the list out of its order; with many items most visits miss the
@@ -100,6 +104,12 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
         if (!hooks.ask(surface, item.kind, pos, item.data)) draw_marker(surface, pos);
     }
 }
+
+}  // namespace internal
+
+namespace {
+
+using internal::draw_in_order;
 
 // A scroll that can be moved exactly: whole pixels, and small enough that every anchor near the
 // surface is a small whole number, for which the drawing code is exact integer arithmetic.
@@ -243,9 +253,11 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
 }
 
 void IsoRenderer::overlay_drawn(const gfx::Surface& surface) {
-    if (!_shown) return;
-    _shown->version = surface.version();
-    _shown->overlay = true;
+    for (Shown* shown : {_shown ? &*_shown : nullptr, _map_shown ? &_map_shown->view : nullptr}) {
+        if (!shown) continue;
+        shown->version = surface.version();
+        shown->overlay = true;
+    }
 }
 
 bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,

@@ -185,6 +185,20 @@ private:
                      const std::optional<Shown>& before, std::uint64_t since);
     bool _move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items, std::uint64_t since);
 
+    /// What the last map frame drew: its view, as for items, and the map at its time.
+    struct MapShown {
+        Shown view;
+        const TileMap* map = nullptr;
+        std::int64_t time_ms = 0;           ///< the animations' time it was drawn at
+        std::optional<std::int64_t> until;  ///< when an animation next shows another frame; none: never
+        gfx::Scaling scaling = gfx::Scaling::nearest;
+    };
+    void _draw_map_whole(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                         std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since);
+    bool _move_map(gfx::Surface& surface, gfx::Color background, const TileMap& map, std::span<const LayerItems> items,
+                   std::int64_t time_ms, std::uint64_t since);
+
+    std::optional<MapShown> _map_shown;
     std::vector<std::pair<double, std::size_t>> _order;  // reused from frame to frame
     std::vector<std::size_t> _visible;                   // reused from frame to frame
     std::vector<std::size_t> _on_surface;                // reused from frame to frame

@@ -25,6 +25,30 @@ std::size_t frame_at(const std::vector<TileFrame>& frames, std::int64_t ms) {
     return index;
 }
 
+std::optional<std::int64_t> next_frame_change(const std::vector<TileFrame>& frames, std::int64_t ms) {
+    if (frames.size() < 2) return std::nullopt;
+    const bool stops = std::any_of(frames.begin(), frames.end(), [](const TileFrame& f) { return f.duration_ms <= 0; });
+    // As frame_at(): whole rounds change nothing, so the walk is within one.
+    std::int64_t base = 0;
+    std::int64_t t = std::max<std::int64_t>(ms, 0);
+    if (!stops && t > 0) {
+        const std::int64_t round = std::accumulate(frames.begin(), frames.end(), std::int64_t{0},
+                                                   [](std::int64_t sum, const TileFrame& f) { return sum + f.duration_ms; });
+        const std::int64_t within = (t - 1) % round + 1;
+        base = t - within;
+        t = within;
+    }
+    // Frame `index` is shown from just after `begun` to `begun` + its duration, both in ms.
+    std::size_t index = 0;
+    std::int64_t begun = 0;
+    while (frames[index].duration_ms > 0 && t > begun + frames[index].duration_ms) {
+        begun += frames[index].duration_ms;
+        index = (index + 1) % frames.size();
+    }
+    if (frames[index].duration_ms <= 0) return std::nullopt;
+    return base + begun + frames[index].duration_ms + 1;
+}
+
 std::uint32_t TileData::tile_at(std::int64_t ms) const {
     return animation.empty() ? id : animation[frame_at(animation, ms)].tile_id;
 }

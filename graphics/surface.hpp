@@ -57,6 +57,14 @@ public:
     /// Whether its pixels have an opacity of their own (PixelLayout::argb8888).
     bool has_alpha() const;
 
+    /// The smallest rectangle holding every pixel that is not wholly transparent: on a surface
+    /// without alpha, the whole surface; an empty rectangle when every pixel is transparent.
+    Rect drawn_bounds() const;
+
+    /// A new surface of the same layout holding a copy of `area` (cut to the surface), pixel for
+    /// pixel; 0 × 0 for an empty area. Throws gfx::Error when SDL cannot make it.
+    Surface copy(Rect area) const;
+
     /// Changes whenever anything is drawn on the surface. A non-zero version belongs to one
     /// surface at one moment, so a surface still at the version a drawing left holds exactly
     /// that drawing. A surface SDL has just made (as it does for a window) is at 0.
