@@ -276,19 +276,18 @@ private:
         }
     }
 
-    // An object's position on the screen, turned with the map.
-    ScreenPos _object_point(MapPoint p, ScreenPos scroll) const {
+    // An object's position in cells of the map's plane, turned with the view: (u, v), a cell
+    // being tile_height pixels of the plane on each axis.
+    std::pair<double, double> _turned(MapPoint p) const {
         const double th = _map.tile_height > 0 ? _map.tile_height : 1;
         const double u = p.x / th, v = p.y / th;
         const double w = _iso.map_width(), h = _iso.map_height();
-        double ru = u, rv = v;
         switch (_iso.rotation) {
-            case 1: ru = v; rv = w - u; break;
-            case 2: ru = w - u; rv = h - v; break;
-            case 3: ru = h - v; rv = u; break;
-            default: break;
+            case 1: return {v, w - u};
+            case 2: return {w - u, h - v};
+            case 3: return {h - v, u};
+            default: return {u, v};
         }
-        return {(ru - rv) * _half_w + scroll.x, (ru + rv) * _half_h + scroll.y};
     }
 
     void _tile_object(const MapObject& object, ScreenPos at, const Inherited& in) {
@@ -316,7 +315,12 @@ private:
         const double turns = object.rotation / 90.0;
         if (turns != std::floor(turns)) return;
         const int quarters = int(((std::int64_t(turns) % 4) + 4) % 4);
+        // A diagonal flip swaps the picture's sides about its bottom-left corner, as in a cell.
         double x0 = -ax * w, y0 = -ay * h, x1 = x0 + w, y1 = y0 + h;
+        if (object.tile.flip_diagonal) {
+            x1 = x0 + h;
+            y0 = y1 - w;
+        }
         for (int q = 0; q < quarters; ++q) {
             // (x, y) -> (-y, x): the rectangle's corners.
             const double nx0 = -y1, nx1 = -y0, ny0 = x0, ny1 = x1;
@@ -333,17 +337,19 @@ private:
 
     void _object_layer(const ObjectLayer& layer, const Inherited& in, std::vector<Pending>& pending) {
         const ScreenPos scroll = _layer_scroll(in);
-        // Topdown: by the height of their positions on the screen, in the view's turn; items
-        // stand at their cells' centres among them.
+        // Top down: by their positions' y on the map's plane (turned with the view), as the
+        // editor sorts them, the listed order among equals. Items stand at their cells' centres:
+        // each is drawn before the first object deeper than that.
         _objects.clear();
         for (std::size_t i = 0; i < layer.objects.size(); ++i) {
             const MapObject& object = layer.objects[i];
             if (!object.visible || object.shape != ObjectShape::tile || object.tile.empty()) continue;
-            const ScreenPos at = _object_point(object.position, scroll);
-            _objects.push_back({(at.y - scroll.y) / _half_h - 1.0, i, at});
+            const auto [u, v] = _turned(object.position);
+            const ScreenPos at{(u - v) * _half_w + scroll.x, (u + v) * _half_h + scroll.y};
+            _objects.push_back({u + v - 1.0, v, i, at});
         }
         if (layer.order == ObjectOrder::topdown)
-            std::stable_sort(_objects.begin(), _objects.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
+            std::stable_sort(_objects.begin(), _objects.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
         for (const Placed& placed : _objects) {
             if (layer.order == ObjectOrder::topdown)
                 for (Pending& p : pending) _draw_items_before(p, placed.depth);
@@ -381,7 +387,8 @@ private:
     }
 
     struct Placed {
-        double depth;
+        double depth;  // in cells, less one: an item's depth at its cell's centre
+        double y;      // on the plane, turned
         std::size_t index;
         ScreenPos at;
     };
