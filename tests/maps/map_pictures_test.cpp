@@ -264,4 +264,72 @@ INSTANTIATE_TEST_SUITE_P(Features, MapPicture, testing::Combine(testing::ValuesI
                              return std::get<0>(info.param).name + (std::get<1>(info.param) == 1.0 ? "AtScale1" : "AtScale2");
                          });
 
+// Turned by any number of quarters, the engine's picture of a map's tile layers is the editor's
+// picture of the same map with its cells turned as the projection turns them: one quarter puts
+// cell (x, y) of a W × H map at (y, W - 1 - x) of a map H wide and W high. The map is not square,
+// and its tiles are tall, flipped, offset and partly transparent, so a misplaced cell, a wrong
+// order among the cells of one depth or a tile turned with its cell all show.
+class TurnedMap : public testing::TestWithParam<std::tuple<int, double>> {};
+
+TEST_P(TurnedMap, IsTheEditorsPictureOfItsCellsTurned) {
+    if (const auto why = without_tmxrasterizer()) GTEST_SKIP() << *why;
+    const auto [quarters, scale] = GetParam();
+    MapDir dir;
+    write_pattern_atlas(dir, "ground.png", 4, 1, 64, 32);
+    write_pattern_atlas(dir, "tall.png", 2, 1, 96, 80, 0, 0, true, 4);
+    const std::string sets = atlas_tileset(1, "ground", "ground.png", 64, 32, 4, 4) +
+                             atlas_tileset(5, "tall", "tall.png", 96, 80, 2, 2, 0, 0, "<tileoffset x=\"4\" y=\"-6\"/>");
+    constexpr int W = 6, HEIGHT = 4;
+    std::vector<std::uint32_t> tall = scattered(W, HEIGHT, 5, 2, 3);
+    for (std::size_t i = 0; i < tall.size(); ++i)
+        if (tall[i] != 0) tall[i] |= std::uint32_t(i % 8) << 29;
+    const auto map_of = [&](int quarters_turned) {
+        const bool across = ((quarters_turned % 4) + 4) % 2 == 1;
+        const int w = across ? HEIGHT : W, h = across ? W : HEIGHT;
+        return tmx_map(w, h, sets + tile_layer(1, "ground", w, h, turned_cells(scattered(W, HEIGHT, 1, 4), W, HEIGHT, quarters_turned)) +
+                                 tile_layer(2, "tall", w, h, turned_cells(tall, W, HEIGHT, quarters_turned), "opacity=\"0.9\""));
+    };
+    dir.write("map.tmx", map_of(0));
+    dir.write("turned.tmx", map_of(quarters));
+    const engine::TileMap map = maps::load_tiled(dir.path() / "map.tmx");
+    const gfx::Surface drawn = engine::render_map_picture(map, {.scale = scale, .rotation = quarters});
+    const auto same = same_picture(picture_of(drawn), tiled_picture(dir, "turned.tmx", scale), 2);
+    if (!same) keep_pictures(dir, drawn, "Turned" + std::to_string(quarters));
+    EXPECT_TRUE(same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, TurnedMap, testing::Combine(testing::Values(0, 1, 2, 3, -1, 5), testing::Values(1.0, 2.0)),
+                         [](const auto& info) {
+                             const int q = std::get<0>(info.param);
+                             return (q < 0 ? "Minus" + std::to_string(-q) : std::to_string(q)) + "QuartersAtScale" +
+                                    std::to_string(int(std::get<1>(info.param)));
+                         });
+
+// With animations run on, each animated cell and tile object shows the frame the editor shows
+// after as long: at the start, on a frame's last millisecond and the next, after several
+// rounds, and on a frame of no duration, which is never left.
+class AnimatedMap : public testing::TestWithParam<std::int64_t> {};
+
+TEST_P(AnimatedMap, ShowsTheEditorsFramesAfterAsLong) {
+    if (const auto why = without_tmxrasterizer()) GTEST_SKIP() << *why;
+    const std::int64_t ms = GetParam();
+    MapDir dir;
+    write_pattern_atlas(dir, "ground.png", 4, 2, 64, 32);
+    const std::string animations =
+        "<tile id=\"0\"><animation><frame tileid=\"1\" duration=\"100\"/><frame tileid=\"2\" duration=\"50\"/>"
+        "<frame tileid=\"3\" duration=\"0\"/></animation></tile>\n"
+        "<tile id=\"4\"><animation><frame tileid=\"5\" duration=\"100\"/><frame tileid=\"6\" duration=\"250\"/>"
+        "<frame tileid=\"7\" duration=\"30\"/></animation></tile>\n";
+    const std::string body = atlas_tileset(1, "ground", "ground.png", 64, 32, 8, 4, 0, 0, animations) +
+                             tile_layer(1, "ground", 5, 3, scattered(5, 3, 1, 8)) +
+                             "<objectgroup id=\"2\" name=\"things\"><object id=\"1\" gid=\"5\" x=\"40\" y=\"40\" "
+                             "width=\"64\" height=\"32\"/></objectgroup>\n";
+    dir.write("map.tmx", tmx_map(5, 3, body));
+    const engine::TileMap map = maps::load_tiled(dir.path() / "map.tmx");
+    EXPECT_TRUE(same_picture(picture_of(engine::render_map_picture(map, {.time_ms = ms})),
+                             tiled_picture(dir, "map.tmx", 1.0, ms)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, AnimatedMap, testing::Values(0, 1, 100, 101, 150, 151, 350, 351, 380, 381, 1234, 100000));
+
 }  // namespace
