@@ -228,12 +228,16 @@ TEST_F(MapFrames, TheWindowShowsTheMapsPicture) {
 // another map draw it whole; a scroll by whole pixels moves it, to the pixels of a whole redraw.
 TEST_F(MapFrames, ADrawnFrameIsKeptUntilSomethingChanges) {
     engine::Tileset& ground = map.tilesets[0];
-    ground.tiles.push_back({.id = 0, .animation = {{0, 100}, {1, 200}}});
+    engine::TileData animated;
+    animated.animation = {{0, 100}, {1, 200}};
+    ground.tiles.push_back(animated);
     const std::vector<DrawItem> hero{{"hero", 4, 3, {}}};
     const auto frame = [&](std::int64_t ms) {
         const std::uint64_t before = surface.version();
         renderer.render_frame(surface, BACKGROUND, map, hero, ms);
-        if (renderer.last_frame() == FrameWork::nothing) EXPECT_EQ(surface.version(), before);
+        if (renderer.last_frame() == FrameWork::nothing) {
+            EXPECT_EQ(surface.version(), before);
+        }
         return renderer.last_frame();
     };
     const auto as_a_fresh_renderer_draws = [&](std::int64_t ms) {

@@ -40,7 +40,7 @@ struct PictureCase {
     std::string name;
     std::function<std::string(const MapDir&)> write;
     bool blends = false;
-    std::string engine_file;  ///< the file the engine reads, when not the editor's
+    std::string engine_file{};  ///< the file the engine reads, when not the editor's
 };
 
 std::ostream& operator<<(std::ostream& out, const PictureCase& c) { return out << c.name; }
@@ -86,9 +86,10 @@ std::string collection_map(const MapDir& dir) {
     std::string tiles;
     const int sizes[][2] = {{64, 32}, {32, 48}, {80, 100}, {64, 64}};
     for (int i = 0; i < 4; ++i) {
-        write_pattern_atlas(dir, "c" + std::to_string(i) + ".png", 1, 1, sizes[i][0], sizes[i][1], 0, 0, false, i);
+        const std::string file = std::string("c").append(std::to_string(i)).append(".png");
+        write_pattern_atlas(dir, file, 1, 1, sizes[i][0], sizes[i][1], 0, 0, false, i);
         tiles += "<tile id=\"" + std::to_string(i * 2) + "\"><image width=\"" + std::to_string(sizes[i][0]) +
-                 "\" height=\"" + std::to_string(sizes[i][1]) + "\" source=\"c" + std::to_string(i) + ".png\"/></tile>\n";
+                 "\" height=\"" + std::to_string(sizes[i][1]) + "\" source=\"" + file + "\"/></tile>\n";
     }
     std::vector<std::uint32_t> gids = scattered(4, 4, 0, 4, 1);
     for (std::uint32_t& g : gids) g = g == 0 ? 0 : 1 + (g - 1) * 2;
