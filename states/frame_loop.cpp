@@ -53,6 +53,7 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
     double last_update = clock.seconds();
     bool first_since_rest = true;  // the first update, or the first after a rest, is one frame on
     bool rest_for_wake = false;    // the last rest was until a time a screen asked for
+    std::optional<double> wake;    // when the screens asked to be drawn next, at the last frame
     for (;;) {
         if (handle_waiting_events()) break;
         const double now = clock.seconds();
@@ -69,7 +70,6 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
         // is not drawn again: screens stacked over one another rest too, though each drawing
         // changes the surface under the others. A screen's wake-up time, once reached, is an
         // event of its own.
-        const std::optional<double> wake = stack.wake_at();
         const bool due = wake && now >= *wake;
         const bool unchanged = stack.idle() && !events_since_drawn && !due;
         stack.update();
@@ -80,6 +80,8 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
             events_since_drawn = false;
         }
         if (over()) break;
+        // When the screens, as they now are, want to be drawn next.
+        wake = stack.wake_at();
         // A still picture is not sent to the display again: presenting costs the display
         // server as much as the program, sixty times a second.
         if (shown != surface.version() || platform.display_wants_present()) {
@@ -95,12 +97,14 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
             // asked to be woken at: sleep until then, and run a frame at once. The last present
             // was at least a frame ago, so none comes early. A wake-up already due is the next
             // frame's, on the grid.
-            const std::optional<double> next = stack.wake_at();
-            const double left_ms = next ? (*next - clock.seconds()) * 1000.0 : double(IDLE_WAKE_MS);
+            // To the microsecond first, so that a time a screen worked out in tenths lands on its
+            // millisecond and not one after.
+            const double left_ms =
+                wake ? std::round((*wake - clock.seconds()) * 1e6) / 1000.0 : double(IDLE_WAKE_MS);
             if (left_ms > 0) {
                 clock.rest(std::uint32_t(std::min(std::ceil(left_ms), double(IDLE_WAKE_MS))));
                 first_since_rest = true;
-                rest_for_wake = next.has_value();
+                rest_for_wake = wake.has_value();
                 continue;
             }
         }
