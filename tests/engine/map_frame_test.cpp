@@ -306,4 +306,20 @@ TEST_F(MapFrames, AParallaxLayerMovesByItsFactor) {
     EXPECT_EQ(roof_left(), (std::pair{x0 + 20, y0 + 20}));
 }
 
+// A map's next change is its earliest animated tile's, whatever tileset it is in.
+TEST(MapAnimations, TheNextChangeIsTheEarliestTilesNext) {
+    engine::TileMap map = town();
+    EXPECT_EQ(engine::next_animation_change(map, 0), std::nullopt) << "nothing animated";
+    engine::TileData slow, fast;
+    slow.animation = {{0, 300}, {1, 300}};
+    fast.id = 0;
+    fast.animation = {{0, 120}, {0, 80}};
+    map.tilesets[0].tiles.push_back(slow);
+    EXPECT_EQ(engine::next_animation_change(map, 0), 301);
+    map.tilesets[1].tiles.push_back(fast);
+    EXPECT_EQ(engine::next_animation_change(map, 0), 121);
+    EXPECT_EQ(engine::next_animation_change(map, 130), 201);
+    EXPECT_EQ(engine::next_animation_change(map, 250), 301);
+}
+
 }  // namespace
