@@ -162,7 +162,7 @@ struct ImageLook {
     bool flip_diagonal = false;
     /// The map editor's tint: each pixel's colour, as it would show over white, multiplied by
     /// the tint's colour, and its alpha by the tint's alpha. None leaves the colours as they are.
-    std::optional<Rgba> tint;
+    std::optional<Rgba> tint{};
     /// 0 to 1: multiplies every pixel's alpha, in 256ths cut down to 255ths as the editor does
     /// (0.6 makes an opaque pixel's alpha 152).
     double opacity = 1.0;
