@@ -82,10 +82,7 @@ void order_by_depth(const IsoCamera& iso, std::span<const DrawItem> items, const
     }
 }
 
-}  // namespace
-
-namespace internal {
-
+// Draws the items of `order` in turn.
 void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera& iso, std::span<const DrawItem> items,
                    const std::vector<std::pair<double, std::size_t>>& order) {
     // Depth order visits the list out of its order; with many items most visits miss the
@@ -105,12 +102,6 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
     }
 }
 
-}  // namespace internal
-
-namespace {
-
-using internal::draw_in_order;
-
 // A scroll that can be moved exactly: whole pixels, and small enough that every anchor near the
 // surface is a small whole number, for which the drawing code is exact integer arithmetic.
 bool whole_pixels(ScreenPos scroll) {
@@ -120,6 +111,16 @@ bool whole_pixels(ScreenPos scroll) {
 }
 
 }  // namespace
+
+namespace internal {
+
+// For the map's layers; the renderer's own passes keep theirs inline.
+void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera& iso, std::span<const DrawItem> items,
+                   const std::vector<std::pair<double, std::size_t>>& order) {
+    engine::draw_in_order(surface, camera, iso, items, order);
+}
+
+}  // namespace internal
 
 const IsoCamera* drawing_projection() { return _drawing; }
 
