@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tarvelune/graphics/draw.hpp"
@@ -135,6 +136,34 @@ TEST_F(MapFrames, ItemsStandAmongTheirLayersCellsAndUnderTheLayersAbove) {
         renderer.render_frame(surface, BACKGROUND, map, hero);
         EXPECT_EQ(at_cell(c.x, c.y, c.up), c.seen) << c.why;
     }
+}
+
+// In an object layer, the hero walks behind a tree placed as a tile object nearer the viewer,
+// and in front of one farther off: an item stands at its cell's centre among the objects.
+TEST_F(MapFrames, ItemsStandAmongAnObjectLayersTileObjects) {
+    engine::Layer& trees = *map.find_layer("trees");
+    engine::ObjectLayer objects;
+    engine::MapObject tree;
+    tree.shape = engine::ObjectShape::tile;
+    tree.tile = {3};
+    tree.position = {3.5 * 32, 2.5 * 32};  // the centre of cell (3, 2), in the plane's pixels
+    tree.width = 64;
+    tree.height = 96;
+    objects.objects.push_back(tree);
+    trees.content = objects;
+    for (const auto& [x, y, up, seen] : {std::tuple{2, 1, 30.0, rgb(TRUNK)}, std::tuple{4, 3, 0.0, HERO}}) {
+        const std::vector<DrawItem> hero{{"hero", x, y, {}}};
+        renderer.mark_changed();
+        renderer.render_frame(surface, BACKGROUND, map, hero);
+        EXPECT_EQ(at_cell(x, y, up), seen) << "hero at (" << x << ", " << y << ")";
+    }
+    // The tree stands on its position, the cell's centre: its picture's bottom row there, and
+    // its trunk (the picture but its 6 clear bottom rows) ending just above.
+    renderer.mark_changed();
+    renderer.render_frame(surface, BACKGROUND, map, std::span<const DrawItem>{});
+    const ScreenPos foot = camera.apply(iso.tile_centre(3, 2));
+    EXPECT_EQ(surface.pixel(int(foot.x), int(foot.y) - 7), rgb(TRUNK));
+    EXPECT_NE(surface.pixel(int(foot.x), int(foot.y) - 6), rgb(TRUNK));
 }
 
 // Items name their layer, or have the map name it, or stand over every layer.
