@@ -16,7 +16,8 @@ set(TARVELUNE_GEN_DIR ${PROJECT_BINARY_DIR}/packaging)
 foreach(file_and_line
     "packaging/changelog|^tarvelune \\(([^)]+)\\) "
     "desktop/org.tarvelune.Tarvelune.metainfo.xml|<release version=\"([^\"]+)\""
-    "docs/tarvelune.6|^\\.TH .* \"Tarvelune ([^\"]+)\"")
+    "docs/tarvelune.6|^\\.TH .* \"Tarvelune ([^\"]+)\""
+    "docs/tarvelune-map.1|^\\.TH .* \"Tarvelune ([^\"]+)\"")
   string(REPLACE "|" ";" file_and_line "${file_and_line}")
   list(GET file_and_line 0 _file)
   list(GET file_and_line 1 _regex)
@@ -128,6 +129,15 @@ install(FILES ${PROJECT_BINARY_DIR}/TarveluneConfig.cmake ${PROJECT_BINARY_DIR}/
 install(FILES ${TARVELUNE_GEN_DIR}/changelog.gz DESTINATION ${_engine_doc} COMPONENT engine)
 install(FILES ${TARVELUNE_GEN_DIR}/copyright-dev DESTINATION ${_engine_doc} RENAME copyright
         COMPONENT engine)
+# The map tool, with its manual page.
+if(TARGET tarvelune-map AND TARVELUNE_MAP_TOOL)
+  install(TARGETS tarvelune-map RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT engine)
+  tarvelune_install_strip(engine ${CMAKE_INSTALL_BINDIR} $<TARGET_FILE_NAME:tarvelune-map>)
+  tarvelune_gzip(${PROJECT_SOURCE_DIR}/docs/tarvelune-map.1 ${TARVELUNE_GEN_DIR}/tarvelune-map.1.gz)
+  list(APPEND _package_files ${TARVELUNE_GEN_DIR}/tarvelune-map.1.gz)
+  install(FILES ${TARVELUNE_GEN_DIR}/tarvelune-map.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT engine)
+endif()
 # The API reference, when the docs target has been built (cpack refuses to make tarvelune-dev
 # without it, see package.cmake).
 if(TARVELUNE_DOCS)

@@ -41,8 +41,9 @@ string(JOIN "\n" CPACK_COMPONENT_GAME_DESCRIPTION
 set(CPACK_DEBIAN_ENGINE_PACKAGE_NAME tarvelune-dev)
 set(CPACK_DEBIAN_ENGINE_PACKAGE_SECTION libdevel)
 # A static library: what it links is needed when a game is linked, as headers and .so links.
+# The map tool's own libraries are read from it; its viewer writes with DejaVu Sans.
 set(CPACK_DEBIAN_ENGINE_PACKAGE_DEPENDS
-  "libsdl2-dev (>= 2.0.12), libsdl2-ttf-dev (>= 2.20), libsdl2-image-dev (>= 2.6), libsdl2-mixer-dev (>= 2.6), libasound2-dev, libpng-dev, libfontconfig-dev, libx11-dev, libpugixml-dev, zlib1g-dev, libzstd-dev")
+  "libsdl2-dev (>= 2.0.12), libsdl2-ttf-dev (>= 2.20), libsdl2-image-dev (>= 2.6), libsdl2-mixer-dev (>= 2.6), libasound2-dev, libpng-dev, libfontconfig-dev, libx11-dev, libpugixml-dev, zlib1g-dev, libzstd-dev, fonts-dejavu-core")
 string(JOIN "\n" CPACK_COMPONENT_ENGINE_DESCRIPTION
   "isometric game engine of Tarvelune (development files)"
   "The engine the Tarvelune farm game is built on, for writing other small"
@@ -54,8 +55,10 @@ string(JOIN "\n" CPACK_COMPONENT_ENGINE_DESCRIPTION
   "a JSON save manager that never leaves half a file."
   "."
   "This package holds the static library, its headers, the CMake package"
-  "(find_package(Tarvelune), target Tarvelune::engine) and the API"
-  "reference in HTML.")
+  "(find_package(Tarvelune), target Tarvelune::engine), the API reference"
+  "in HTML, and tarvelune-map, which draws a map made in the Tiled map"
+  "editor as the engine draws it: to a PNG file, or in a window to scroll,"
+  "zoom and turn.")
 
 # tarvelune-dev without its API reference would be a different package under the same name:
 # cpack stops unless the docs target was built first.

@@ -11,6 +11,7 @@
 
 #include "tarvelune/graphics/draw.hpp"
 #include "internal/draw_hooks.hpp"
+#include "internal/item_drawing.hpp"
 #include "internal/projector.hpp"
 
 namespace engine {
@@ -110,6 +111,16 @@ bool whole_pixels(ScreenPos scroll) {
 }
 
 }  // namespace
+
+namespace internal {
+
+// For the map's layers; the renderer's own passes keep theirs inline.
+void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera& iso, std::span<const DrawItem> items,
+                   const std::vector<std::pair<double, std::size_t>>& order) {
+    engine::draw_in_order(surface, camera, iso, items, order);
+}
+
+}  // namespace internal
 
 const IsoCamera* drawing_projection() { return _drawing; }
 
@@ -243,9 +254,11 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
 }
 
 void IsoRenderer::overlay_drawn(const gfx::Surface& surface) {
-    if (!_shown) return;
-    _shown->version = surface.version();
-    _shown->overlay = true;
+    for (Shown* shown : {_shown ? &*_shown : nullptr, _map_shown ? &_map_shown->view : nullptr}) {
+        if (!shown) continue;
+        shown->version = surface.version();
+        shown->overlay = true;
+    }
 }
 
 bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,

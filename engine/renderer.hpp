@@ -14,10 +14,14 @@
 #include "tarvelune/engine/draw_hooks.hpp"
 #include "tarvelune/engine/iso_math.hpp"
 #include "tarvelune/graphics/color.hpp"
+#include "tarvelune/graphics/image.hpp"
 #include "tarvelune/graphics/rect.hpp"
 #include "tarvelune/graphics/surface.hpp"
 
 namespace engine {
+
+struct TileMap;     // tile_map.hpp
+struct LayerItems;  // map_drawing.hpp
 
 /// Something to draw at a grid cell. The renderer only orders and places items; what `kind`
 /// looks like, and what `data` means, is up to the draw hooks.
@@ -102,6 +106,25 @@ public:
     /// set, if any, but remembers nothing then.
     void render_frame(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items);
 
+    /// Draws the whole picture of a tile map (declared in map_drawing.hpp, which a caller
+    /// includes): the surface filled with `background`, then the map's background colour when it
+    /// has one, then its visible layers bottom first as the map editor draws them, culled to the
+    /// surface, with tile animations `time_ms` milliseconds in; `items` stand in the layer the
+    /// map names for them (items_layer()), drawn among its cells or objects in depth order, or
+    /// over every layer when it names none. `iso` must have the map's tile size (see
+    /// map_projection()). As the other render_frame(), it draws nothing when nothing changed
+    /// (the same map object, the same time, no mark_changed()), and moves the picture for a
+    /// scroll where it can. A game that changes the map's cells says so with mark_changed().
+    void render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                      std::span<const DrawItem> items, std::int64_t time_ms = 0);
+
+    /// The same with items in several layers, each named by its LayerItems.
+    void render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                      std::span<const LayerItems> items, std::int64_t time_ms = 0);
+
+    /// How images drawn at another size than their own (a map's tiles at a zoom) are resized.
+    gfx::Scaling scaling = gfx::Scaling::nearest;
+
     /// Says that the items of the next render_frame() show something else than the last ones
     /// did (an item added, removed, moved or drawn differently), so that frame is drawn whole.
     void mark_changed() { _changed = true; }
@@ -162,6 +185,20 @@ private:
                      const std::optional<Shown>& before, std::uint64_t since);
     bool _move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items, std::uint64_t since);
 
+    /// What the last map frame drew: its view, as for items, and the map at its time.
+    struct MapShown {
+        Shown view;
+        const TileMap* map = nullptr;
+        std::int64_t time_ms = 0;           ///< the animations' time it was drawn at
+        std::optional<std::int64_t> until;  ///< when an animation next shows another frame; none: never
+        gfx::Scaling scaling = gfx::Scaling::nearest;
+    };
+    void _draw_map_whole(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                         std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since);
+    bool _move_map(gfx::Surface& surface, gfx::Color background, const TileMap& map, std::span<const LayerItems> items,
+                   std::int64_t time_ms, std::uint64_t since);
+
+    std::optional<MapShown> _map_shown;
     std::vector<std::pair<double, std::size_t>> _order;  // reused from frame to frame
     std::vector<std::size_t> _visible;                   // reused from frame to frame
     std::vector<std::size_t> _on_surface;                // reused from frame to frame

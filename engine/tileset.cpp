@@ -2,27 +2,24 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
+
+#include "internal/frame_timing.hpp"
 
 namespace engine {
 
+namespace {
+
+int duration_of(const TileFrame& frame) { return frame.duration_ms; }
+
+}  // namespace
+
 std::size_t frame_at(const std::vector<TileFrame>& frames, std::int64_t ms) {
-    if (frames.empty() || ms <= 0) return 0;
-    const bool stops = std::any_of(frames.begin(), frames.end(), [](const TileFrame& f) { return f.duration_ms <= 0; });
-    if (!stops) {
-        // Whole rounds of the animation change nothing: keep the time within one, in (0, round].
-        const std::int64_t round = std::accumulate(frames.begin(), frames.end(), std::int64_t{0},
-                                                   [](std::int64_t sum, const TileFrame& f) { return sum + f.duration_ms; });
-        ms = (ms - 1) % round + 1;
-    }
-    // Without a frame of no duration, the time left runs out within one round; with one, the
-    // walk stops there, within one round too.
-    std::size_t index = 0;
-    std::int64_t left = ms;
-    while (frames[index].duration_ms > 0 && left > frames[index].duration_ms) {
-        left -= frames[index].duration_ms;
-        index = (index + 1) % frames.size();
-    }
-    return index;
+    return internal::frame_index(std::span<const TileFrame>(frames), ms, duration_of);
+}
+
+std::optional<std::int64_t> next_frame_change(const std::vector<TileFrame>& frames, std::int64_t ms) {
+    return internal::next_change(std::span<const TileFrame>(frames), ms, duration_of);
 }
 
 std::uint32_t TileData::tile_at(std::int64_t ms) const {

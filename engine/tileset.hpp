@@ -55,6 +55,11 @@ struct TileFrame {
 /// millisecond the second. A negative time is taken as 0. The index into `frames`; 0 for none.
 std::size_t frame_at(const std::vector<TileFrame>& frames, std::int64_t ms);
 
+/// The first time after `ms` at which frame_at() gives another frame: when a picture of the
+/// animation drawn at `ms` is next to change. None for fewer than two frames, and once a frame
+/// of no duration is reached.
+std::optional<std::int64_t> next_frame_change(const std::vector<TileFrame>& frames, std::int64_t ms);
+
 /// What a tileset holds of one tile beyond its picture in the atlas; only tiles with some of
 /// it are listed.
 struct TileData {

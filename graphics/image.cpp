@@ -16,6 +16,7 @@
 
 #include "tarvelune/system/byte_count.hpp"
 #include "internal/allocation_cap.hpp"
+#include "internal/look_copies.hpp"
 #include "internal/nearest_pixel.hpp"
 #include "internal/readable_file.hpp"
 #include "internal/scaled_copies.hpp"
@@ -178,7 +179,8 @@ Image::Image(Image&& other) noexcept
     : _surface(std::exchange(other._surface, nullptr)),
       _prepared(std::exchange(other._prepared, nullptr)),
       _prepared_format(std::exchange(other._prepared_format, 0)),
-      _scaled(std::move(other._scaled)) {}
+      _scaled(std::move(other._scaled)),
+      _looks(std::move(other._looks)) {}
 
 Image& Image::operator=(Image&& other) noexcept {
     if (this != &other) {
@@ -188,6 +190,7 @@ Image& Image::operator=(Image&& other) noexcept {
         _prepared = std::exchange(other._prepared, nullptr);
         _prepared_format = std::exchange(other._prepared_format, 0);
         _scaled = std::move(other._scaled);
+        _looks = std::move(other._looks);
     }
     return *this;
 }

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "tarvelune/graphics/asset_error.hpp"
+#include "tarvelune/graphics/color.hpp"
 #include "tarvelune/graphics/rect.hpp"
 #include "tarvelune/graphics/screen_pos.hpp"
 #include "tarvelune/graphics/surface.hpp"
@@ -17,7 +18,10 @@ namespace gfx {
 
 namespace internal {
 class ScaledCopies;
+class LookCopies;
 }  // namespace internal
+
+struct ImageLook;
 
 /// How an image drawn at another size than its own takes its pixels.
 enum class Scaling {
@@ -44,17 +48,6 @@ struct Sprite {
 
     /// Same rectangle and anchor.
     friend constexpr bool operator==(const Sprite&, const Sprite&) = default;
-};
-
-/// A colour with its opacity, as an image stores it.
-struct Rgba {
-    std::uint8_t r = 0;  ///< red, 0 to 255
-    std::uint8_t g = 0;  ///< green, 0 to 255
-    std::uint8_t b = 0;  ///< blue, 0 to 255
-    std::uint8_t a = 0;  ///< opacity: 0 transparent, 255 opaque
-
-    /// Same four channels.
-    friend constexpr bool operator==(Rgba, Rgba) = default;
 };
 
 /// Pixels with an alpha channel, ready to be drawn on any surface. Converted once, when made, to
@@ -103,6 +96,8 @@ private:
     friend struct internal::SdlAccess;  // the graphics layer's own code
     friend void draw_image_stretched(Surface& surface, const Image& image, Rect destination,
                                      std::optional<Rect> source, Scaling scaling);
+    friend void draw_image_look(Surface& surface, const Image& image, Rect destination, std::optional<Rect> source,
+                                const ImageLook& look, Scaling scaling);
     explicit Image(void* surface);
 
     // SDL surfaces, typed only inside the graphics layer.
@@ -110,6 +105,7 @@ private:
     mutable void* _prepared = nullptr;  ///< what is blitted; see internal::SdlAccess::prepared_for()
     mutable std::uint32_t _prepared_format = 0;
     mutable std::unique_ptr<internal::ScaledCopies> _scaled;  ///< made on the first resized drawing
+    mutable std::unique_ptr<internal::LookCopies> _looks;     ///< made on the first turned or tinted drawing
 };
 
 /// Draws the image, or only its `source` rectangle (cut to the image), so that the pixel
@@ -154,5 +150,41 @@ void draw_image_scaled(Surface& surface, const Image& image, ScreenPos at, doubl
 /// draw_image_scaled() with the sprite's rectangle and anchor.
 void draw_sprite(Surface& surface, const Image& image, const Sprite& sprite, ScreenPos at, double scale,
                  Scaling scaling = Scaling::nearest);
+
+/// How an image is turned and coloured as it is drawn: the flips of a map's cell, and the
+/// opacity and tint of its layer, as the map editor draws them.
+struct ImageLook {
+    bool flip_horizontal = false;  ///< mirrored left to right
+    bool flip_vertical = false;    ///< mirrored top to bottom
+    /// Mirrored across its top-left to bottom-right diagonal (x and y swapped), before the two
+    /// other flips, so that with them it gives the quarter turns: the picture is then as wide as
+    /// the source is high, and as high as it is wide.
+    bool flip_diagonal = false;
+    /// The map editor's tint: each pixel's colour, as it would show over white, multiplied by
+    /// the tint's colour, and its alpha by the tint's alpha. None leaves the colours as they are.
+    std::optional<Rgba> tint{};
+    /// 0 to 1: multiplies every pixel's alpha, in 256ths cut down to 255ths as the editor does
+    /// (0.6 makes an opaque pixel's alpha 152).
+    double opacity = 1.0;
+
+    /// Whether it changes nothing: no flip, no tint, opacity 1.
+    bool plain() const { return !flip_horizontal && !flip_vertical && !flip_diagonal && !tint && opacity >= 1.0; }
+
+    /// Same look.
+    friend bool operator==(const ImageLook&, const ImageLook&) = default;
+};
+
+/// Draws the image's `source` rectangle (the whole image when none; nothing when it reaches
+/// past the image), turned and coloured by `look`, resized to fill `destination` (resized as draw_image_stretched()
+/// does, after the turn). Blended as the map editor blends: the colours premultiplied by their
+/// alpha in 8 bits, then laid over the surface's pixels by the look's opacity; on a surface with
+/// alpha (PixelLayout::argb8888) each pixel keeps its own colour and opacity as that blend gives
+/// them, so a picture drawn on a transparent surface keeps its alpha. The turned, tinted and
+/// resized copy is made on the first such drawing and kept with the image, one for each source
+/// rectangle, size, flips, tint and scaling. A plain look on a surface without alpha is
+/// draw_image_stretched(). Clipped to the surface's clip rectangle; nothing is drawn for an
+/// empty rectangle or an opacity of 0 or less.
+void draw_image_look(Surface& surface, const Image& image, Rect destination, std::optional<Rect> source,
+                     const ImageLook& look, Scaling scaling = Scaling::nearest);
 
 }  // namespace gfx

@@ -1,5 +1,6 @@
 #include "tarvelune/graphics/surface.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +20,14 @@ SDL_Surface* sdl(const Surface& surface) { return internal::SdlAccess::sdl(surfa
 }  // namespace
 
 Surface Surface::create(int width, int height, PixelLayout layout) {
-    const bool wide = layout == PixelLayout::rgb888;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(
-        0, width, height, wide ? 32 : 16, wide ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565);
+    const Uint32 format = layout == PixelLayout::rgb888   ? SDL_PIXELFORMAT_RGB888
+                          : layout == PixelLayout::rgb565 ? SDL_PIXELFORMAT_RGB565
+                                                          : SDL_PIXELFORMAT_ARGB8888;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 0, format);
     if (surface == nullptr) throw Error(SDL_GetError());
-    // SDL zeroes new pixels already, but black is part of the promise, not an accident of SDL.
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // SDL zeroes new pixels already, but black (or transparent) is part of the promise, not an
+    // accident of SDL.
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 0, 0, 0, 0));
     return Surface(surface, true);
 }
 
@@ -158,11 +161,65 @@ int Surface::height() const {
 }
 
 Color Surface::pixel(int x, int y) const {
+    const Rgba c = pixel_rgba(x, y);
+    return {c.r, c.g, c.b};
+}
+
+bool Surface::has_alpha() const {
+    const SDL_Surface* const raw = sdl(*this);
+    return raw != nullptr && raw->format->Amask != 0;
+}
+
+Rect Surface::drawn_bounds() const {
+    SDL_Surface* const raw = sdl(*this);
+    if (raw == nullptr) return {};
+    if (!has_alpha() || raw->format->BytesPerPixel != 4) return bounds();
+    const Uint32 mask = raw->format->Amask;
+    int x0 = raw->w, y0 = raw->h, x1 = -1, y1 = -1;
+    const bool must_lock = SDL_MUSTLOCK(raw);
+    if (must_lock && SDL_LockSurface(raw) != 0) return bounds();
+    for (int y = 0; y < raw->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(raw->pixels) +
+                                                          static_cast<std::ptrdiff_t>(y) * raw->pitch);
+        for (int x = 0; x < raw->w; ++x) {
+            if ((row[x] & mask) == 0) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = y;
+        }
+    }
+    if (must_lock) SDL_UnlockSurface(raw);
+    if (x1 < 0) return {};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+Surface Surface::copy(Rect area) const {
+    const SDL_Surface* const raw = sdl(*this);
+    const Rect cut = intersection(area, bounds());
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormat(0, cut.w, cut.h, 0, raw ? raw->format->format : Uint32(SDL_PIXELFORMAT_RGB888));
+    if (out == nullptr) throw Error(SDL_GetError());
+    if (!cut.empty()) {
+        // A plain copy of the bytes: no blending, whatever the layouts' alpha.
+        const int bytes = raw->format->BytesPerPixel;
+        for (int y = 0; y < cut.h; ++y)
+            std::memcpy(static_cast<Uint8*>(out->pixels) + static_cast<std::ptrdiff_t>(y) * out->pitch,
+                        static_cast<const Uint8*>(raw->pixels) + static_cast<std::ptrdiff_t>(cut.y + y) * raw->pitch +
+                            static_cast<std::ptrdiff_t>(cut.x) * bytes,
+                        static_cast<std::size_t>(cut.w) * static_cast<std::size_t>(bytes));
+    }
+    Surface copied(out, true);
+    copied.mark_drawn();
+    return copied;
+}
+
+Rgba Surface::pixel_rgba(int x, int y) const {
     SDL_Surface* const raw = sdl(*this);
     if (raw == nullptr || x < 0 || y < 0 || x >= raw->w || y >= raw->h) return {};
     const bool must_lock = SDL_MUSTLOCK(raw);
     if (must_lock && SDL_LockSurface(raw) != 0) return {};
-    Color color;
+    Rgba color;
     const SDL_PixelFormat* format = raw->format;
     const int bytes = format->BytesPerPixel;
     if (raw->pixels != nullptr && format->BitsPerPixel >= 8 && bytes >= 1 && bytes <= 4) {
@@ -181,7 +238,7 @@ Color Surface::pixel(int x, int y) const {
             break;
         default: std::memcpy(&value, at, 4); break;
         }
-        SDL_GetRGB(value, format, &color.r, &color.g, &color.b);
+        SDL_GetRGBA(value, format, &color.r, &color.g, &color.b, &color.a);
     }
     if (must_lock) SDL_UnlockSurface(raw);
     return color;

@@ -20,13 +20,17 @@ struct SdlAccess;
 enum class PixelLayout {
     rgb888,  ///< 32 bits a pixel
     rgb565,  ///< 16 bits a pixel
+    /// 32 bits a pixel with their opacity, for a picture to be saved rather than shown (see
+    /// write_png()): starts transparent, and what is drawn on it keeps its alpha where nothing
+    /// lies under it.
+    argb8888,
 };
 
 /// Pixels to draw on. Moves, never copies; frees its pixels only when it owns them (the
 /// window's belong to the window).
 class Surface {
 public:
-    /// An offscreen surface, cleared to black. Needs no display and no call to start().
+    /// An offscreen surface, cleared to black (to transparent, with alpha). Needs no display and no call to start().
     /// Throws gfx::Error when SDL cannot make it.
     static Surface create(int width, int height, PixelLayout layout = PixelLayout::rgb888);
 
@@ -45,6 +49,21 @@ public:
     /// The colour at (x, y), read back through the surface's own pixel format
     /// (so on RGB565 it is the colour as stored, with its low bits lost).
     Color pixel(int x, int y) const;
+
+    /// The colour and opacity at (x, y): opaque on a surface without alpha; transparent black
+    /// outside the surface.
+    Rgba pixel_rgba(int x, int y) const;
+
+    /// Whether its pixels have an opacity of their own (PixelLayout::argb8888).
+    bool has_alpha() const;
+
+    /// The smallest rectangle holding every pixel that is not wholly transparent: on a surface
+    /// without alpha, the whole surface; an empty rectangle when every pixel is transparent.
+    Rect drawn_bounds() const;
+
+    /// A new surface of the same layout holding a copy of `area` (cut to the surface), pixel for
+    /// pixel; 0 × 0 for an empty area. Throws gfx::Error when SDL cannot make it.
+    Surface copy(Rect area) const;
 
     /// Changes whenever anything is drawn on the surface. A non-zero version belongs to one
     /// surface at one moment, so a surface still at the version a drawing left holds exactly

@@ -6,7 +6,8 @@
 #      run headless until it has drawn frames and saved, played under Xvfb (a click on a tile,
 #      Space, Escape, the save compared), and run without its atlas; the installed headers
 #      compiled one by one without SDL, none of them internal, and a small program that uses SDL
-#      beside the engine built against the prefix and run;
+#      beside the engine built against the prefix and run; the harbour and the guide's stroll, games
+#      on a map made in Tiled, built and played the same way, and the map tool of the prefix run;
 #   2. the menu's launcher from that prefix, with a stand-in for the game: the folder it starts
 #      the game in, for each way XDG_DATA_HOME and HOME can be set, and its failures (a dangling
 #      link on the way, a folder that is not the user's alone);
@@ -72,6 +73,52 @@ mkdir "$scratch/minimal-play"
 (cd "$scratch/minimal-play" &&
   play Lamps mousemove --window WINDOW --sync 400 136 click 1 key --delay 50 space Escape -- "$scratch/minimal/lamps")
 printf '{\n    "lamps": 2\n}' | cmp - "$scratch/minimal-play/lamps.json" || fail "the smallest game saved another count"
+
+echo "== engine package: the games on a map made in Tiled, and the map tool, against the installed engine"
+for game in harbour stroll; do
+  cmake -S "$root/examples/$game" -B "$scratch/$game" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
+  cmake --build "$scratch/$game" -j "$(nproc)" >/dev/null
+done
+harbour_save() {  # the keeper's cell, then each crate's, as the harbour writes its file
+  local text=$'{\n    "harbour": {\n        "keeper": [\n            '"$1"$',\n            '"$2"$'\n        ],\n        "crates": '
+  shift 2
+  if [ $# -eq 0 ]; then printf '%s[]\n    }\n}' "$text"; return; fi
+  text+=$'[\n'
+  while [ $# -gt 0 ]; do
+    text+=$'            [\n                '"$1"$',\n                '"$2"$'\n            ]'
+    shift 2
+    [ $# -eq 0 ] && text+=$'\n' || text+=$',\n'
+  done
+  printf '%s        ]\n    }\n}' "$text"
+}
+mkdir "$scratch/harbour-run" "$scratch/harbour-play" "$scratch/stroll-play"
+(cd "$scratch/harbour-run" && SDL_VIDEODRIVER=offscreen HARBOUR_QUIT_AFTER_FRAMES=30 "$scratch/harbour/harbour")
+harbour_save 10 8 11 9 | cmp - "$scratch/harbour-run/harbour.json" || fail "the harbour run headless saved another quay"
+# A click on the centre of cell (12, 7)'s tile (the view of 960 x 540 is centred on the keeper at
+# (10, 8), then kept over the map, which puts that centre at (576, 315)), S walks the keeper down
+# the screen onto the sand, Escape.
+(cd "$scratch/harbour-play" &&
+  play Harbour mousemove --window WINDOW --sync 576 315 click 1 key --delay 50 s Escape -- "$scratch/harbour/harbour")
+harbour_save 11 9 12 7 | cmp - "$scratch/harbour-play/harbour.json" || fail "the harbour played saved another quay"
+# Stroll: S onto the sand, S again stopped by the water, Escape.
+(cd "$scratch/stroll-play" && play Stroll key --delay 50 s s Escape -- "$scratch/stroll/stroll")
+printf '{\n    "at": [\n        11,\n        9\n    ]\n}' | cmp - "$scratch/stroll-play/stroll.json" ||
+  fail "the stroll saved another place"
+# Moved away from its map, the harbour says which file it lacks, on one line, and plays nothing.
+mkdir "$scratch/harbour-alone"
+cp "$scratch/harbour/harbour" "$scratch/harbour-alone/"
+status=0
+(cd "$scratch/harbour-alone" && SDL_VIDEODRIVER=offscreen ./harbour 2>"$scratch/harbour-alone.err") || status=$?
+[ "$status" -eq 1 ] || fail "the harbour without its map ended with status $status"
+printf 'harbour: cannot load "%s": No such file or directory\n' "$scratch/harbour-alone/harbour.tmx" |
+  cmp - "$scratch/harbour-alone.err"
+# The map tool of the prefix draws the harbour's thumbnail, a PNG, saying nothing.
+"$prefix/bin/tarvelune-map" render "$root/examples/harbour/assets/harbour.tmx" "$scratch/harbour.png" --scale 0.5 \
+  >"$scratch/map-tool.out" 2>&1
+[ ! -s "$scratch/map-tool.out" ] || fail "tarvelune-map wrote: $(cat "$scratch/map-tool.out")"
+[ "$(head -c 8 "$scratch/harbour.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+  fail "tarvelune-map wrote no PNG file"
 
 echo "== engine package: the example game played under Xvfb, its atlas found beside it"
 # Return takes the title off; then a click on the centre of cell (18, 14)'s tile (the view is
@@ -223,6 +270,9 @@ appstreamcli validate-tree --no-net "$game_tree" >"$scratch/appstream.log" ||
   { cat "$scratch/appstream.log" >&2; fail "appstreamcli warned about the game's metadata"; }
 desktop-file-validate "$game_tree/usr/share/applications/org.tarvelune.Tarvelune.desktop"
 [ "$(lexgrog "$game_tree/usr/share/man/man6/tarvelune.6.gz")" != "" ] || fail "the game has no manual page"
+dev_tree=$(echo "$scratch"/tree/tarvelune-dev_*)
+[ -x "$dev_tree/usr/bin/tarvelune-map" ] || fail "tarvelune-dev has no tarvelune-map"
+[ "$(lexgrog "$dev_tree/usr/share/man/man1/tarvelune-map.1.gz")" != "" ] || fail "tarvelune-map has no manual page"
 [ -s "$(echo "$scratch"/tree/tarvelune-dev_*)/usr/share/doc/tarvelune-dev/html/index.html" ] ||
   fail "tarvelune-dev has no API reference"
 
@@ -231,6 +281,11 @@ echo "== the installed game, started from a terminal and from the menu"
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=300 \
   --reinstall "${debs[@]}" >/dev/null
 [ "$(PATH=$PATH:/usr/games command -v tarvelune)" = /usr/games/tarvelune ]
+# The map tool as tarvelune-dev installs it, on the PATH: its one line for a map it cannot use.
+status=0
+(cd "$scratch" && tarvelune-map render no-such.tmx out.png 2>"$scratch/map-tool.err") || status=$?
+[ "$status" -eq 1 ] || fail "tarvelune-map ended with status $status for a missing map"
+printf 'tarvelune-map: cannot load "no-such.tmx": No such file or directory\n' | cmp - "$scratch/map-tool.err"
 # The engine as tarvelune-dev installs it (stripped as Debian strips) still builds a game.
 cmake -S "$root/examples/beacons" -B "$scratch/beacons-deb" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null

@@ -1,5 +1,7 @@
 #include "tarvelune/states/frame_loop.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -50,17 +52,26 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
     clock.wait_for_frame();              // starts the grid at this first frame
     double last_update = clock.seconds();
     bool first_since_rest = true;  // the first update, or the first after a rest, is one frame on
+    bool rest_for_wake = false;    // the last rest was until a time a screen asked for
+    std::optional<double> wake;    // when the screens asked to be drawn next, at the last frame
     for (;;) {
         if (handle_waiting_events()) break;
         const double now = clock.seconds();
+        // A rest until a screen's wake-up, ended by the clock, is part of its animation: the
+        // update is told the time it really took. One ended by input starts things moving anew.
+        if (rest_for_wake && events.empty()) first_since_rest = false;
+        rest_for_wake = false;
         stack.set_frame_seconds(first_since_rest ? clock.period_seconds() : now - last_update);
+        stack.set_seconds(now);
         last_update = now;
         first_since_rest = false;
         // An idle stack's update changes nothing and its drawing draws the same picture until an
         // event comes, so once drawn after the last event, and still on the surface as shown, it
         // is not drawn again: screens stacked over one another rest too, though each drawing
-        // changes the surface under the others.
-        const bool unchanged = stack.idle() && !events_since_drawn;
+        // changes the surface under the others. A screen's wake-up time, once reached, is an
+        // event of its own.
+        const bool due = wake && now >= *wake;
+        const bool unchanged = stack.idle() && !events_since_drawn && !due;
         stack.update();
         if (over()) break;
         gfx::Surface& surface = platform.surface();
@@ -69,6 +80,8 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
             events_since_drawn = false;
         }
         if (over()) break;
+        // When the screens, as they now are, want to be drawn next.
+        wake = stack.wake_at();
         // A still picture is not sent to the display again: presenting costs the display
         // server as much as the program, sixty times a second.
         if (shown != surface.version() || platform.display_wants_present()) {
@@ -80,11 +93,20 @@ int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& p
             surface.changes_shown();
             shown = surface.version();
         } else if (stack.idle()) {
-            // Nothing will change before something comes: sleep until it does, then run a
-            // frame at once. The last present was at least a frame ago, so none comes early.
-            clock.rest(IDLE_WAKE_MS);
-            first_since_rest = true;
-            continue;
+            // Nothing will change before something comes, or before the earliest time a screen
+            // asked to be woken at: sleep until then, and run a frame at once. The last present
+            // was at least a frame ago, so none comes early. A wake-up already due is the next
+            // frame's, on the grid.
+            // To the microsecond first, so that a time a screen worked out in tenths lands on its
+            // millisecond and not one after.
+            const double left_ms =
+                wake ? std::round((*wake - clock.seconds()) * 1e6) / 1000.0 : double(IDLE_WAKE_MS);
+            if (left_ms > 0) {
+                clock.rest(std::uint32_t(std::min(std::ceil(left_ms), double(IDLE_WAKE_MS))));
+                first_since_rest = true;
+                rest_for_wake = wake.has_value();
+                continue;
+            }
         }
         while (!clock.wait_for_frame()) {
             if (handle_waiting_events()) return stack.exit_status();

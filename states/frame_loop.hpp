@@ -58,7 +58,10 @@ public:
 /// the stack is not drawn again while the surface still shows that drawing: a screen, and
 /// screens stacked over one another, need no picture cache of their own to cost nothing. When a
 /// frame presented nothing and every screen is idle, the loop sleeps until an event comes (or
-/// at most a quarter of a second) and then runs a frame at once.
+/// at most a quarter of a second) and then runs a frame at once. A screen that asks to be woken
+/// (State::wake_at) cuts the sleep short at that time, and its frame is then drawn though no
+/// event came: an animated scene costs one frame for each picture it shows. Before each update
+/// the stack is told the clock's time too (StateManager::seconds).
 int run_frame_loop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& platform);
 
 /// The same on the graphics layer's window, at `fps` frames a second, the clock woken by input.

@@ -1,6 +1,8 @@
 /** @file The interface of a screen on the state stack. */
 #pragma once
 
+#include <optional>
+
 #include "tarvelune/graphics/event.hpp"
 #include "tarvelune/graphics/surface.hpp"
 
@@ -30,6 +32,14 @@ public:
     /// loop sleeps until an event comes instead of waking for every frame. The base version
     /// says no, which is always safe.
     virtual bool idle() const { return false; }
+
+    /// For an idle screen whose picture changes with time alone (a tile animation, a sprite's
+    /// next frame): when it is next to be updated and drawn, on the clock of
+    /// StateManager::seconds(). The frame loop then rests until the earliest time the screens
+    /// ask for (or an event), and runs a frame at once, so an animated scene costs nothing between
+    /// its frames. A time already past wakes the loop at its next frame. The base version asks
+    /// for nothing: an idle screen sleeps until an event comes.
+    virtual std::optional<double> wake_at() const { return std::nullopt; }
 
     StateManager& manager;  ///< the stack that holds this screen; not owned
 };

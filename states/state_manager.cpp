@@ -1,5 +1,6 @@
 #include "tarvelune/states/state_manager.hpp"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -81,6 +82,16 @@ bool StateManager::idle() const {
     for (const auto& screen : _stack)
         if (!screen->idle()) return false;
     return true;
+}
+
+std::optional<double> StateManager::wake_at() const {
+    std::optional<double> earliest;
+    for (const auto& screen : _stack) {
+        const std::optional<double> at = screen->wake_at();
+        // A NaN asks for nothing it could ever be woken at.
+        if (at && !std::isnan(*at) && (!earliest || *at < *earliest)) earliest = at;
+    }
+    return earliest;
 }
 
 void StateManager::update() {

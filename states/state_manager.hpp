@@ -48,17 +48,31 @@ public:
 
     /// Whether every screen on the stack is idle (see State::idle); false when it is empty.
     bool idle() const;
+
+    /// The earliest time the screens on the stack ask to be woken at (State::wake_at), on the
+    /// clock of seconds(); none when no screen asks.
+    std::optional<double> wake_at() const;
     /// Draws every screen, bottom first, so a screen on top paints over the ones it covers.
     void draw(gfx::Surface& surface);
 
     /// The time, in seconds, from the previous update to the one running now, as the frame loop
     /// measured it: a screen's update may move things by speed × frame_seconds(). A stretch in
     /// which the loop rested (every screen idle) counts as one frame's time, since nothing
-    /// moved then. 1/60 until a frame loop sets it.
+    /// moved then and whatever input ended it starts things moving now; but a rest until the
+    /// time a screen asked to be woken at (State::wake_at), which that time ended, counts as
+    /// the time it took, since the screen's animation ran on. 1/60 until a frame loop sets it.
     double frame_seconds() const { return _frame_seconds; }
 
     /// Sets what frame_seconds() gives; the frame loop calls it before each update.
     void set_frame_seconds(double seconds) { _frame_seconds = seconds; }
+
+    /// The frame loop's clock when this frame began, in seconds from a fixed moment: what a
+    /// screen runs its animations by (a tile animation at (seconds() - start) × 1000 ms) and
+    /// gives its wake-up times on. 0 until a frame loop sets it.
+    double seconds() const { return _seconds; }
+
+    /// Sets what seconds() gives; the frame loop calls it before each update.
+    void set_seconds(double seconds) { _seconds = seconds; }
 
     /// Asks for the program to end with `status`: the frame loop returns it as soon as the
     /// handler that asked has returned, before anything else of the frame (the events after
@@ -83,6 +97,7 @@ private:
     int _running = 0;                              ///< handlers running now
     std::optional<int> _exit_status;               ///< set by the first quit()
     double _frame_seconds = 1.0 / 60;              ///< see frame_seconds()
+    double _seconds = 0.0;                         ///< see seconds()
 };
 
 }  // namespace states

@@ -2,11 +2,13 @@
 // cells too), tiles found by global id across tilesets, atlas rectangles, animations by time,
 // layers found by name in groups, properties.
 #include "tarvelune/engine/tile_map.hpp"
+#include "tarvelune/engine/sprite_animation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -83,6 +85,44 @@ TEST(Animation, FrameAtTimeIsTheEditorsFrame) {
     EXPECT_EQ(data.tile_at(1000), 4u) << "a still tile is itself";
     data.animation = frames;
     EXPECT_EQ(data.tile_at(150), 11u);
+}
+
+// The next change is exactly where frame_at() first gives another frame: for every time of a
+// few rounds, of animations with long and short frames, one frame, a frame that stops them.
+TEST(Animation, NextFrameChangeIsWhereTheFrameShownChanges) {
+    const std::vector<std::vector<engine::TileFrame>> animations = {
+        {{10, 100}, {11, 200}}, {{0, 1}, {1, 1}, {2, 3}}, {{0, 100}, {1, 200}, {2, 0}, {3, 50}},
+        {{5, 0}, {6, 10}}, {{7, 40}}, {}};
+    for (std::size_t a = 0; a < animations.size(); ++a) {
+        const auto& frames = animations[a];
+        for (std::int64_t ms = -3; ms < 1000; ++ms) {
+            const std::optional<std::int64_t> next = engine::next_frame_change(frames, ms);
+            const std::size_t now = engine::frame_at(frames, ms);
+            // The frame stays until the change, and the change shows another.
+            const std::int64_t until = next.value_or(ms + 1500);
+            std::int64_t t = ms + 1;
+            while (t < until && engine::frame_at(frames, t) == now) ++t;
+            ASSERT_EQ(t, until) << "animation " << a << " at " << ms << " ms";
+            if (next) {
+                ASSERT_NE(engine::frame_at(frames, *next), now) << "animation " << a << " at " << ms << " ms";
+            }
+        }
+    }
+    // Far on, by whole rounds.
+    EXPECT_EQ(engine::next_frame_change(animations[0], 300000000000000150), 300000000000000301);
+}
+
+// A game's sprite animation runs by the same rule.
+TEST(Animation, SpriteAnimationsRunAsTileAnimations) {
+    engine::SpriteAnimation walk;
+    EXPECT_EQ(walk.at(50), gfx::Sprite{});
+    EXPECT_EQ(walk.next_change(50), std::nullopt);
+    for (int i = 0; i < 3; ++i) walk.frames.push_back({{{i * 16, 0, 16, 24}, {8, 20}}, 100 + 50 * i});
+    const std::vector<engine::TileFrame> same = {{0, 100}, {1, 150}, {2, 200}};
+    for (std::int64_t ms = 0; ms < 2000; ms += 7) {
+        EXPECT_EQ(walk.at(ms), walk.frames[engine::frame_at(same, ms)].sprite) << ms;
+        EXPECT_EQ(walk.next_change(ms), engine::next_frame_change(same, ms)) << ms;
+    }
 }
 
 engine::Tileset atlas(std::uint32_t first_gid, std::uint32_t count) {

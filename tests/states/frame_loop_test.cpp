@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -121,9 +123,11 @@ public:
     void on_enter() override {}
     void on_exit() override {}
     bool idle() const override { return resting; }
+    std::optional<double> wake_at() const override { return wakes ? wakes() : std::nullopt; }
 
     World& world;
     bool resting = false;
+    std::function<std::optional<double>()> wakes;  ///< when it asks to be woken
     bool deaf = false;
     bool changed = false;
     bool drawn = false;
@@ -258,6 +262,68 @@ TEST_F(FrameLoop, PresentsOnlyTheAreasTheDrawingNoted) {
                                           "update@30000", "draw@30000", "present@30000",  // the key's drawing
                                           "update@40000", "draw@40000", "present 1,1,2,2 0,3,4,1@40000",  //
                                           "close@45000"));
+}
+
+// An idle screen whose picture changes with the clock (an animation of 100 ms frames) asks to
+// be woken at its next frame: the loop rests until then, runs that frame at once and presents
+// its picture, and rests again; between its frames it costs nothing. Each update is told the
+// clock's time, and after a rest ended by the wake-up, the time the rest really took.
+TEST_F(FrameLoop, AnAnimatedScreenIsWokenAtItsNextFrame) {
+    Screen& screen = start();
+    screen.resting = true;
+    const auto frame_of = [](double seconds) { return int(std::floor(seconds * 10 + 1e-9)); };
+    int shown = -1;
+    screen.wakes = [&] { return (frame_of(stack.seconds()) + 1) / 10.0; };
+    screen.on_draw = [&] {
+        if (frame_of(stack.seconds()) != shown) platform_surface().mark_drawn();
+        shown = frame_of(stack.seconds());
+    };
+    std::vector<std::pair<double, double>> told;  // (seconds(), frame_seconds()) at each update
+    screen.on_update = [&] { told.emplace_back(stack.seconds(), stack.frame_seconds()); };
+    world.arrivals = {{250000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "present@0",  //
+                                          "update@10000",                     //
+                                          "update@100000", "draw@100000", "present@100000",
+                                          "update@110000",  //
+                                          "update@200000", "draw@200000", "present@200000",
+                                          "update@210000",  //
+                                          "close@250000"));
+    ASSERT_EQ(told.size(), 6u);
+    EXPECT_DOUBLE_EQ(told[2].first, 0.1);
+    EXPECT_NEAR(told[2].second, 0.09, 1e-9) << "the rest, as long as it took";
+    EXPECT_NEAR(told[3].second, 0.01, 1e-9);
+    EXPECT_NEAR(told[4].second, 0.09, 1e-9);
+}
+
+// A rest until a wake-up that input ends sooner counts as one frame, as any rest that input
+// ends; the earliest of the screens' times wakes the loop, and a screen that asks nothing lets
+// the others' ask. A wake-up whose drawing changes nothing is not presented, and the loop rests
+// again at once.
+TEST_F(FrameLoop, WakeUpsComeAtTheEarliestTimeAskedAndInputStillEndsARest) {
+    Screen& board = start();
+    board.resting = true;
+    board.wakes = [&] { return stack.seconds() < 0.25 ? std::optional<double>(0.3) : std::nullopt; };
+    stack.push(std::make_unique<Screen>(stack, world));
+    Screen& title = static_cast<Screen&>(*stack.current());
+    title.resting = true;
+    title.wakes = [&] { return stack.seconds() < 0.05 ? std::optional<double>(0.08) : std::nullopt; };
+    std::vector<double> seconds;
+    title.on_update = [&] { seconds.push_back(stack.frame_seconds()); };
+    world.arrivals = {{150000, key(gfx::keys::z)}, {400000, CLOSE}};
+    EXPECT_EQ(run(), 7);
+    EXPECT_THAT(log, testing::ElementsAre("update@0", "draw@0", "draw@0", "present@0",  //
+                                          "update@10000",                               //
+                                          "update@80000", "draw@80000", "draw@80000",   // the title's time
+                                          "z@150000",                                   // ends the rest
+                                          "update@150000", "draw@150000", "draw@150000", "present@150000",
+                                          "update@160000",                              //
+                                          "update@300000", "draw@300000", "draw@300000",  // the board's
+                                          "close@400000"));
+    ASSERT_EQ(seconds.size(), 6u);
+    EXPECT_NEAR(seconds[2], 0.07, 1e-9) << "woken at the time asked";
+    EXPECT_NEAR(seconds[3], 0.01, 1e-9) << "input ended the rest";
+    EXPECT_NEAR(seconds[5], 0.14, 1e-9);
 }
 
 // Each update is told the time since the one before; a slow frame shows in the next, and the

@@ -192,7 +192,10 @@ GameProcess::GameProcess(const fs::path& work_dir, const fs::path& captures, con
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
     std::string program = options.program.string();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words = options.arguments;
+    std::vector<char*> argv{program.data()};
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const std::string work = work_dir.string();
     const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const std::vector<int> closed = options.closed_descriptors;
@@ -231,7 +234,7 @@ GameProcess::GameProcess(const fs::path& work_dir, const fs::path& captures, con
         if (chdir(work.c_str()) != 0) _exit(126);
         if (drop_root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
         if (!stamp_log.empty() && !stamp_exec(stamp_log.c_str())) _exit(126);
-        execve(argv[0], argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out_fd);

@@ -18,6 +18,8 @@ namespace support {
 struct GameOptions {
     /// The binary to run, as a path (not looked up in PATH); it is its argv[0] too.
     std::filesystem::path program{};
+    /// What follows the program's name on its command line.
+    std::vector<std::string> arguments{};
     /// DEBUG's value in the game's environment; unset when empty-handed.
     std::optional<std::string> debug{};
     /// Run as the unprivileged user nobody (when the tests run as root, which ignores file

@@ -28,14 +28,21 @@ fs::path MapDir::write_atlas(const std::string& name, int columns, int rows, int
                              int spacing) const {
     const int width = 2 * margin + columns * tile_width + (columns - 1) * spacing;
     const int height = 2 * margin + rows * tile_height + (rows - 1) * spacing;
+    return write_image(name, width, height, [&](int x, int y) {
+        const int cx = x - margin, cy = y - margin;
+        if (cx >= 0 && cy >= 0 && cx % (tile_width + spacing) < tile_width && cy % (tile_height + spacing) < tile_height &&
+            cx / (tile_width + spacing) < columns && cy / (tile_height + spacing) < rows)
+            return tile_colour(cy / (tile_height + spacing) * columns + cx / (tile_width + spacing));
+        return 0xFFFF00FFu;
+    });
+}
+
+fs::path MapDir::write_image(const std::string& name, int width, int height,
+                             const std::function<std::uint32_t(int x, int y)>& argb) const {
     std::vector<png_byte> rgba(std::size_t(width) * std::size_t(height) * 4);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            std::uint32_t colour = 0xFFFF00FFu;
-            const int cx = x - margin, cy = y - margin;
-            if (cx >= 0 && cy >= 0 && cx % (tile_width + spacing) < tile_width && cy % (tile_height + spacing) < tile_height &&
-                cx / (tile_width + spacing) < columns && cy / (tile_height + spacing) < rows)
-                colour = tile_colour(cy / (tile_height + spacing) * columns + cx / (tile_width + spacing));
+            const std::uint32_t colour = argb(x, y);
             png_byte* p = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
             p[0] = png_byte(colour >> 16);
             p[1] = png_byte(colour >> 8);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     /// between them are magenta (255, 0, 255).
     std::filesystem::path write_atlas(const std::string& name, int columns, int rows, int tile_width, int tile_height,
                                       int margin = 0, int spacing = 0) const;
+
+    /// Writes a PNG of `width` × `height` pixels, each the straight 0xAARRGGBB `argb(x, y)` gives.
+    std::filesystem::path write_image(const std::string& name, int width, int height,
+                                      const std::function<std::uint32_t(int x, int y)>& argb) const;
 };
 
 ///@{

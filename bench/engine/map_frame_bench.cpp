@@ -1,0 +1,119 @@
+// A tile map's frame, on a 1280 x 720 surface: the 64 x 64 map of the zoomed-frame bench, its
+// ground now the map's own cells (four 64 x 32 diamonds with clear corners, from one atlas),
+// drawn by the engine from the map and culled to the view, and its 500 standing sprites a game's
+// items in the map's layer for items, drawn through a hook. At zoom 1, 0.5 and 2: drawn whole, or
+// moved by a scroll of 10 px a frame; and a frame where nothing changed. Beside the zoomed-frame
+// bench's, whose ground is 4,096 items a game rebuilds.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tarvelune/engine/map_drawing.hpp"
+#include "tarvelune/graphics/image.hpp"
+#include "tarvelune/graphics/surface.hpp"
+
+namespace {
+
+constexpr int MAP = 64;
+constexpr gfx::Color BACKGROUND{30, 30, 30};
+
+std::shared_ptr<const gfx::Image> ground_atlas() {
+    constexpr int W = 4 * 64, H = 32;
+    std::vector<gfx::Rgba> pixels(std::size_t(W) * H);
+    for (int t = 0; t < 4; ++t)
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = std::abs(2 * x - 63) + 2 * std::abs(2 * y - 31) <= 64;
+                pixels[std::size_t(y) * W + std::size_t(t * 64 + x)] =
+                    inside ? gfx::Rgba{std::uint8_t(60 + 40 * t), 140, 60, 255} : gfx::Rgba{};
+            }
+    return std::make_shared<const gfx::Image>(gfx::Image::from_pixels(W, H, pixels));
+}
+
+const gfx::Image& sprites() {
+    static const gfx::Image image = [] {
+        std::vector<gfx::Rgba> pixels(128 * 64);
+        for (int s = 0; s < 2; ++s)
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const int dx = x - 32, dy = y - 32, d2 = dx * dx + dy * dy;
+                    const std::uint8_t a = d2 < 24 * 24 ? 255 : d2 < 28 * 28 ? 128 : 0;
+                    pixels[std::size_t(y) * 128 + std::size_t(s * 64 + x)] = {200, std::uint8_t(80 + 100 * s), 40, a};
+                }
+        return gfx::Image::from_pixels(128, 64, pixels);
+    }();
+    return image;
+}
+
+bool draw_sprite_item(gfx::Surface& surface, std::string_view, gfx::ScreenPos pos, const std::any& data) {
+    const double zoom = engine::drawing_projection()->zoom;
+    gfx::draw_sprite(surface, sprites(), {{std::any_cast<int>(data) * 64, 0, 64, 64}, {32, 56}}, pos, zoom);
+    return true;
+}
+
+enum class Work { whole, moved, nothing };
+
+struct Harbour {
+    explicit Harbour(double zoom) {
+        map.width = MAP;
+        map.height = MAP;
+        map.tile_width = 64;
+        map.tile_height = 32;
+        engine::Tileset ground;
+        ground.tile_width = 64;
+        ground.tile_height = 32;
+        ground.columns = 4;
+        ground.tile_count = 4;
+        ground.image = ground_atlas();
+        map.tilesets.push_back(ground);
+        std::mt19937 random(2024);
+        engine::TileLayer& cells = *map.add_tile_layer("ground").tiles();
+        for (int x = 0; x < MAP; ++x)
+            for (int y = 0; y < MAP; ++y) cells.set_cell(x, y, {1 + std::uint32_t(random() % 4)});
+        map.add_tile_layer("objects").properties.set(engine::ITEMS_PROPERTY, true);
+        for (int k = 0; k < 500; ++k) items.push_back({"object", int(random() % MAP), int(random() % MAP), int(random() % 2)});
+        iso = engine::map_projection(map);
+        iso.zoom = zoom;
+        renderer.margin = {32, 64, 32, 32};
+        camera.centre_on(iso, MAP / 2, MAP / 2);
+        camera.scroll = {std::floor(camera.scroll.x), std::floor(camera.scroll.y)};
+    }
+    engine::TileMap map;
+    gfx::Surface surface = gfx::Surface::create(1280, 720);
+    engine::IsoCamera iso{64, 32};
+    engine::Camera camera{1280, 720};
+    engine::IsoRenderer renderer{camera, iso};
+    std::vector<engine::DrawItem> items;
+};
+
+void BM_MapFrame(benchmark::State& state, Work work, double zoom) {
+    const std::vector<engine::DrawHook> saved = engine::_draw_hooks;
+    engine::_draw_hooks = {draw_sprite_item};
+    Harbour harbour(zoom);
+    harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);  // copies made
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        if (work != Work::nothing) harbour.camera.scroll.x += (n / 20) % 2 ? 10 : -10;
+        if (work == Work::whole) harbour.renderer.mark_changed();
+        harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
+        benchmark::ClobberMemory();
+        ++n;
+    }
+    state.counters["moved"] = harbour.renderer.last_frame() == engine::FrameWork::moved;
+    engine::_draw_hooks = saved;
+}
+
+#define MAP_FRAMES(work)                                                                                 \
+    BENCHMARK_CAPTURE(BM_MapFrame, work##_1, Work::work, 1.0)->Unit(benchmark::kMillisecond);     \
+    BENCHMARK_CAPTURE(BM_MapFrame, work##_0_5, Work::work, 0.5)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(BM_MapFrame, work##_2, Work::work, 2.0)->Unit(benchmark::kMillisecond)
+
+MAP_FRAMES(whole);
+MAP_FRAMES(moved);
+MAP_FRAMES(nothing);
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The renderer's frames of a tile map: drawn whole, moved by a scroll, or not drawn at all, as
+// its frames of items are.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include "tarvelune/engine/map_drawing.hpp"
+#include "tarvelune/engine/renderer.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "internal/map_painter.hpp"
+
+namespace engine {
+namespace {
+
+// A scroll the picture can be moved by: whole pixels, small enough to be exact.
+bool whole_scroll(ScreenPos scroll) {
+    constexpr double LIMIT = 1 << 28;
+    const auto whole = [](double v) { return std::abs(v) <= LIMIT && v == std::floor(v); };
+    return whole(scroll.x) && whole(scroll.y);
+}
+
+// The window's colour, then the map's own where it has one.
+void fill_background(gfx::Surface& surface, gfx::Color background, const TileMap& map) {
+    gfx::fill(surface, background);
+    if (map.background && map.background->a > 0) gfx::fill(surface, {map.background->r, map.background->g, map.background->b});
+}
+
+}  // namespace
+
+void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                               std::span<const DrawItem> items, std::int64_t time_ms) {
+    const LayerItems all{{}, items};
+    render_frame(surface, background, map, std::span<const LayerItems>(&all, 1), time_ms);
+}
+
+void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                               std::span<const LayerItems> items, std::int64_t time_ms) {
+    const std::uint64_t since = surface.version();
+    const gfx::Rect whole = surface.bounds();
+    // A frame of items after this one finds nothing of its own to keep.
+    _shown.reset();
+    if (surface.clip() != whole) {
+        // Part of a picture: drawn, not remembered.
+        fill_background(surface, background, map);
+        const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole};
+        internal::paint_map(surface, scene, surface.clip());
+        surface.note_changes(surface.clip(), since);
+        _map_shown.reset();
+        _last_work = FrameWork::whole;
+        return;
+    }
+    const bool same_view = _map_shown && !_changed && since != 0 && _map_shown->view.version == since &&
+                           _map_shown->map == &map && _map_shown->scaling == scaling &&
+                           _map_shown->view.width == whole.w && _map_shown->view.height == whole.h &&
+                           _map_shown->view.background == background && _map_shown->view.rotation == iso->rotation &&
+                           _map_shown->view.tile_width == iso->tile_width &&
+                           _map_shown->view.tile_height == iso->tile_height &&
+                           _map_shown->view.grid_size == iso->grid_size &&
+                           _map_shown->view.map_width == iso->map_width() &&
+                           _map_shown->view.map_height == iso->map_height() && _map_shown->view.zoom == iso->zoom &&
+                           _map_shown->view.margin == margin && _map_shown->view.hooks == _draw_hooks.size() &&
+                           time_ms >= _map_shown->time_ms && (!_map_shown->until || time_ms < *_map_shown->until);
+    if (same_view) {
+        _last_work = FrameWork::nothing;
+        if (_map_shown->view.scroll == camera->scroll) return;
+        _last_work = FrameWork::moved;
+        if (!_map_shown->view.overlay && _move_map(surface, background, map, items, time_ms, since)) return;
+    }
+    _last_work = FrameWork::whole;
+    _draw_map_whole(surface, background, map, items, time_ms, since);
+}
+
+void IsoRenderer::_draw_map_whole(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                                  std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since) {
+    const gfx::Rect whole = surface.bounds();
+    fill_background(surface, background, map);
+    const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole};
+    internal::paint_map(surface, scene, whole);
+    surface.note_changes(whole, since);
+    _map_shown = MapShown{Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
+                                iso->grid_size, iso->map_width(), iso->map_height(), iso->zoom, margin, whole.w,
+                                whole.h, background, _draw_hooks.size(), Box{0, 0, whole.w, whole.h}},
+                          &map, time_ms, next_animation_change(map, time_ms), scaling};
+    _changed = false;
+}
+
+bool IsoRenderer::_move_map(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                            std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since) {
+    // As for items: anchors on whole pixels before and after, so that every picture moves
+    // exactly with them; layers that move by a parallax factor move by another step.
+    const double half_w = iso->drawn_tile_width() / 2.0;
+    const double half_h = iso->drawn_tile_height() / 2.0;
+    if (half_w != std::floor(half_w) || half_h != std::floor(half_h)) return false;
+    if (!whole_scroll(_map_shown->view.scroll) || !whole_scroll(camera->scroll) || internal::has_parallax(map))
+        return false;
+    const gfx::Rect whole = surface.bounds();
+    const auto dx = static_cast<std::int64_t>(camera->scroll.x - _map_shown->view.scroll.x);
+    const auto dy = static_cast<std::int64_t>(camera->scroll.y - _map_shown->view.scroll.y);
+    if (std::abs(dx) >= whole.w || std::abs(dy) >= whole.h) return false;
+    const int step_x = int(dx), step_y = int(dy);
+    surface.move_pixels(whole, step_x, step_y);
+    const gfx::Rect columns = step_x > 0   ? gfx::Rect{0, 0, step_x, whole.h}
+                              : step_x < 0 ? gfx::Rect{whole.w + step_x, 0, -step_x, whole.h}
+                                           : gfx::Rect{};
+    const gfx::Rect rows = step_y > 0   ? gfx::Rect{0, 0, whole.w, step_y}
+                           : step_y < 0 ? gfx::Rect{0, whole.h + step_y, whole.w, -step_y}
+                                        : gfx::Rect{};
+    const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole};
+    for (const gfx::Rect strip : {columns, rows}) {
+        if (strip.empty()) continue;
+        surface.set_clip(strip);
+        fill_background(surface, background, map);
+        internal::paint_map(surface, scene, strip);
+    }
+    surface.clear_clip();
+    surface.note_changes(whole, since);
+    _map_shown->view.version = surface.version();
+    _map_shown->view.scroll = camera->scroll;
+    return true;
+}
+
+}  // namespace engine
