@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tarvelune/graphics/draw.hpp"
-#include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/graphics/error.hpp"
 #include "internal/map_painter.hpp"
 
 namespace engine {

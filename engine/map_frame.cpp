@@ -59,7 +59,7 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, con
                            _map_shown->view.grid_size == iso->grid_size &&
                            _map_shown->view.map_width == iso->map_width() &&
                            _map_shown->view.map_height == iso->map_height() && _map_shown->view.zoom == iso->zoom &&
-                           _map_shown->view.margin == margin && _map_shown->view.hooks == _draw_hooks.size() &&
+                           _map_shown->view.margin == margin && _map_shown->view.hooks == draw_hooks().size() &&
                            time_ms >= _map_shown->time_ms && (!_map_shown->until || time_ms < *_map_shown->until);
     if (same_view) {
         _last_work = FrameWork::nothing;
@@ -80,7 +80,7 @@ void IsoRenderer::_draw_map_whole(gfx::Surface& surface, gfx::Color background, 
     surface.note_changes(whole, since);
     _map_shown = MapShown{Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
                                 iso->grid_size, iso->map_width(), iso->map_height(), iso->zoom, margin, whole.w,
-                                whole.h, background, _draw_hooks.size(), Box{0, 0, whole.w, whole.h}},
+                                whole.h, background, draw_hooks().size(), Box{0, 0, whole.w, whole.h}},
                           &map, time_ms, next_animation_change(map, time_ms), scaling};
     _changed = false;
 }

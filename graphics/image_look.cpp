@@ -13,6 +13,7 @@
 
 #include "tarvelune/graphics/image.hpp"
 #include "internal/look_copies.hpp"
+#include "internal/sdl_access.hpp"
 #include "internal/scaled_copies.hpp"
 
 namespace gfx {
@@ -176,7 +177,7 @@ std::uint32_t over_opaque(std::uint32_t s, std::uint32_t ca, std::uint32_t d) {
 }
 
 void lay_over(Surface& surface, const LookCopy& copy, Rect at, std::uint32_t ca) {
-    SDL_Surface* target = surface.sdl();
+    SDL_Surface* target = sdl_surface(surface);
     const Rect visible = intersection(at, surface.clip());
     if (visible.empty()) return;
     const bool must_lock = SDL_MUSTLOCK(target);
@@ -221,7 +222,8 @@ void lay_over(Surface& surface, const LookCopy& copy, Rect at, std::uint32_t ca)
 
 void draw_image_look(Surface& surface, const Image& image, Rect destination, std::optional<Rect> source,
                      const ImageLook& look, Scaling scaling) {
-    if (image.sdl() == nullptr || surface.sdl() == nullptr || destination.empty()) return;
+    if (internal::sdl_surface(image) == nullptr || internal::sdl_surface(surface) == nullptr || destination.empty())
+        return;
     const std::uint32_t ca = internal::opacity_alpha(look.opacity);
     if (ca == 0) return;
     if (look.plain() && !surface.has_alpha()) {
@@ -235,7 +237,7 @@ void draw_image_look(Surface& surface, const Image& image, Rect destination, std
     if (wanted.empty() || from != wanted) return;
     if (intersection(destination, surface.clip()).empty()) return;
     if (!image._looks) image._looks = std::make_unique<internal::LookCopies>();
-    const internal::LookCopy* copy = image._looks->get(image.sdl(), from, look, destination.w, destination.h, scaling);
+    const internal::LookCopy* copy = image._looks->get(internal::sdl_surface(image), from, look, destination.w, destination.h, scaling);
     if (copy != nullptr) internal::lay_over(surface, *copy, destination, ca);
 }
 

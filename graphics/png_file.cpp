@@ -8,7 +8,7 @@
 
 #include <png.h>
 
-#include "tarvelune/graphics/platform.hpp"
+#include "tarvelune/graphics/error.hpp"
 
 namespace gfx {
 namespace {

@@ -15,6 +15,7 @@
 #include "tarvelune/engine/map_drawing.hpp"
 #include "tarvelune/graphics/image.hpp"
 #include "tarvelune/graphics/surface.hpp"
+#include "tests/support/hook_lists.hpp"
 
 namespace {
 
@@ -91,8 +92,8 @@ struct Harbour {
 };
 
 void BM_MapFrame(benchmark::State& state, Work work, double zoom) {
-    const std::vector<engine::DrawHook> saved = engine::_draw_hooks;
-    engine::_draw_hooks = {draw_sprite_item};
+    const support::EmptyHookLists own_hooks;  // whatever was registered, given back at the end
+    engine::on_draw(draw_sprite_item);
     Harbour harbour(zoom);
     harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);  // copies made
     std::int64_t n = 0;
@@ -104,7 +105,6 @@ void BM_MapFrame(benchmark::State& state, Work work, double zoom) {
         ++n;
     }
     state.counters["moved"] = harbour.renderer.last_frame() == engine::FrameWork::moved;
-    engine::_draw_hooks = saved;
 }
 
 #define MAP_FRAMES(work)                                                                                 \

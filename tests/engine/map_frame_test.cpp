@@ -17,6 +17,7 @@
 
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/image.hpp"
+#include "tests/support/hook_lists.hpp"
 #include "tests/support/surface_pixels.hpp"
 
 namespace {
@@ -94,12 +95,9 @@ bool draw_hero(gfx::Surface& surface, std::string_view kind, ScreenPos pos, cons
 class MapFrames : public testing::Test {
 protected:
     void SetUp() override {
-        saved = engine::_draw_hooks;
-        engine::_draw_hooks.clear();
         engine::on_draw(draw_hero);
         camera.scroll = {200, 60};
     }
-    void TearDown() override { engine::_draw_hooks = saved; }
 
     // The pixel at the centre of cell (x, y)'s tile, `up` pixels above it (a roof stands 24 up).
     gfx::Color at_cell(int x, int y, double up = 0) const {
@@ -107,7 +105,7 @@ protected:
         return surface.pixel(int(c.x), int(c.y - up));
     }
 
-    std::vector<engine::DrawHook> saved;
+    support::EmptyHookLists hooks;  // the hero's hook alone, while the test runs
     engine::TileMap map = town();
     engine::IsoCamera iso = engine::map_projection(map);
     engine::Camera camera{640, 400};
