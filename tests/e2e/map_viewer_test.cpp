@@ -264,7 +264,10 @@ TEST_F(MapViewer, TheArrowsScroll) {
     }));
     EXPECT_TRUE(named == "3, 1" || named == "4, 1" || named == "4, 0" || named == "5, 0" || named == "none")
         << "the line names " << named;
-    EXPECT_NE(x11->pixel(window, spot.x, spot.y), colour_of_tile(2 * MAP_W + 3));
+    // The line and the map are drawn in one frame, but the line may be read while that frame
+    // is still reaching the window.
+    EXPECT_TRUE(wait_until([&] { return x11->pixel(window, spot.x, spot.y) != colour_of_tile(2 * MAP_W + 3); }))
+        << "the map under the pointer never moved";
     type_keys({"Escape"});
     expect_quit_cleanly();
 }
