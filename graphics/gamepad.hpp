@@ -57,8 +57,10 @@ std::string_view name_of(PadButton button);
 /// The axis's name as written here, "left_x", "right_trigger"...; "none" for none.
 std::string_view name_of(PadAxis axis);
 
-/// The button or axis of that name, as name_of() writes it; none for a name that is neither.
+/// The button of that name, as name_of() writes it; none for a name that is no button's.
 PadButton pad_button_named(std::string_view name);
+
+/// The axis of that name, as name_of() writes it; none for a name that is no axis's.
 PadAxis pad_axis_named(std::string_view name);
 
 /// The pads plugged in now, as the events taken so far have them (a pad_added event came, its

@@ -56,13 +56,17 @@ void set_fullscreen(bool fullscreen);
 /// Whether the window is full screen now; false when no window is open.
 bool fullscreen();
 
-/// The window's drawing area, in pixels, as the events taken so far have it; 0 × 0 when no
-/// window is open.
+/// A size of the window's drawing area, in pixels.
 struct WindowSize {
-    int width = 0;
-    int height = 0;
+    int width = 0;   ///< across
+    int height = 0;  ///< down
+
+    /// Same size.
     friend bool operator==(WindowSize, WindowSize) = default;
 };
+
+/// The window's drawing area, in pixels, as the events taken so far have it; 0 × 0 when no
+/// window is open.
 WindowSize window_size();
 
 /// Sets the open window's title; nothing when no window is open.
