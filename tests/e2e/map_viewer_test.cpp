@@ -18,6 +18,8 @@
 
 #include <tarvelune/engine/camera.hpp>
 #include <tarvelune/engine/iso_math.hpp>
+#include <tarvelune/graphics/draw.hpp>
+#include <tarvelune/graphics/png_file.hpp>
 #include <tarvelune/graphics/surface.hpp>
 #include <tarvelune/graphics/text.hpp>
 #include <tarvelune/maps/tiled.hpp>
@@ -67,6 +69,20 @@ Rgb colour_of_tile(int id) {
     return {int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)};
 }
 
+// The tileset's image: 6 x 4 tiles of 64 x 32, tile i a diamond of tile_colour(i) on a
+// transparent ground, filled as the projection's own diamond is, so that the pixels drawn of a
+// cell are the pixels its tile covers, and the cell the line names is the cell drawn there.
+void write_diamond_atlas(const std::filesystem::path& file) {
+    gfx::Surface atlas = gfx::Surface::create(6 * 64, 4 * 32, gfx::PixelLayout::argb8888);
+    for (int id = 0; id < 24; ++id) {
+        const double x = id % 6 * 64, y = id / 6 * 32;
+        const std::uint32_t c = tile_colour(id);
+        const gfx::ScreenPos diamond[] = {{x + 32, y}, {x + 64, y + 16}, {x + 32, y + 32}, {x, y + 16}};
+        gfx::fill_polygon(atlas, {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)}, diamond);
+    }
+    gfx::write_png(atlas, file);
+}
+
 // The view as the viewer opens it: the 1280 x 720 window centred on the middle cell, (3, 2).
 struct View {
     engine::IsoCamera iso{64, 32};
@@ -79,8 +95,7 @@ struct View {
         iso.rotation = rotation;
         camera.centre_on(iso, MAP_W / 2, MAP_H / 2);
     }
-    // A point a quarter of a tile under the top vertex of the cell's tile: its own colour, clear
-    // of the neighbours that its flat tile's corners lie under.
+    // A point a quarter of a tile under the top vertex of the cell's tile, well inside it.
     Point inside(int x, int y) const {
         const engine::ScreenPos p = camera.apply(iso.to_screen(x, y));
         return {int(p.x), int(p.y) + 8};
@@ -94,7 +109,7 @@ protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "DISPLAY is not set: run under xvfb-run";
-        maps.write_atlas("flat.png", 6, 4, 64, 32);
+        write_diamond_atlas(maps / "flat.png");
         map = maps.write("flat.tmx", MAP);
         x11 = std::make_unique<X11Client>();
     }
@@ -247,9 +262,6 @@ TEST_F(MapViewer, RTurnsTheViewAboutItsMiddle) {
 // to name a cell further right on the screen, along the pointer's row, which crosses (3, 1),
 // (4, 1), (4, 0) and (5, 0), then none past the map's corner, however far the view went.
 TEST_F(MapViewer, TheArrowsScroll) {
-    // Known fault, being mended: now and then, after a scroll by the clock, the line names the
-    // cell past the pointer's while the pixel under it still shows the cell before.
-    GTEST_SKIP() << "the line and the picture can disagree by a cell after a scroll by the clock";
     ASSERT_NO_FATAL_FAILURE(start());
     const View view;
     const Point spot = view.inside(3, 2);

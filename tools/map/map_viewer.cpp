@@ -102,7 +102,13 @@ std::optional<engine::GridPos> ViewerScreen::_cell_under(int x, int y) const {
     return engine::GridPos{picked->x + cells.x, picked->y + cells.y};
 }
 
-void ViewerScreen::update() { _camera.update(manager.frame_seconds()); }
+void ViewerScreen::update() {
+    if (!_camera.scrolling()) return;
+    _camera.update(manager.frame_seconds());
+    // On whole pixels: the picture is then moved by the scroll rather than drawn anew, and the
+    // tiles' images stand on the very pixels their diamonds cover, which the line names.
+    _camera.scroll = {std::round(_camera.scroll.x), std::round(_camera.scroll.y)};
+}
 
 bool ViewerScreen::idle() const { return !_camera.scrolling(); }
 
