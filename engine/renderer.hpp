@@ -116,7 +116,7 @@ public:
     /// (the same map object, the same time, no mark_changed()), and moves the picture for a
     /// scroll where it can. A game that changes the map's cells says so with mark_changed().
     void render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
-                      std::span<const DrawItem> items, std::int64_t time_ms = 0);
+                      std::span<const DrawItem> items = {}, std::int64_t time_ms = 0);
 
     /// The same with items in several layers, each named by its LayerItems.
     void render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,

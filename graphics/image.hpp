@@ -176,10 +176,12 @@ struct ImageLook {
 
 /// Draws the image's `source` rectangle (the whole image when none; nothing when it reaches
 /// past the image), turned and coloured by `look`, resized to fill `destination` (resized as draw_image_stretched()
-/// does, after the turn). Blended as the map editor blends: the colours premultiplied by their
-/// alpha in 8 bits, then laid over the surface's pixels by the look's opacity; on a surface with
-/// alpha (PixelLayout::argb8888) each pixel keeps its own colour and opacity as that blend gives
-/// them, so a picture drawn on a transparent surface keeps its alpha. The turned, tinted and
+/// does, after the turn). On a surface with alpha (PixelLayout::argb8888) it is blended as the
+/// map editor blends: the colours premultiplied by their alpha in 8 bits, then laid over the
+/// surface's pixels by the look's opacity, each pixel keeping its own colour and opacity as that
+/// blend gives them, so a picture drawn on a transparent surface keeps its alpha. On a window's
+/// surface, which has none, SDL's blitter blends it, within a unit or two of that and at SDL's
+/// speed; an opaque pixel at full opacity is the same either way. The turned, tinted and
 /// resized copy is made on the first such drawing and kept with the image, one for each source
 /// rectangle, size, flips, tint and scaling. A plain look on a surface without alpha is
 /// draw_image_stretched(). Clipped to the surface's clip rectangle; nothing is drawn for an

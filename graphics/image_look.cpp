@@ -97,7 +97,7 @@ std::size_t LookCopies::KeyHash::operator()(const Key& k) const noexcept {
     return h;
 }
 
-const LookCopy* LookCopies::get(const SDL_Surface* from, Rect source, const ImageLook& look, int width, int height,
+LookCopy* LookCopies::get(const SDL_Surface* from, Rect source, const ImageLook& look, int width, int height,
                                 Scaling scaling) {
     const Key key{source, width, height,
                   int(look.flip_horizontal) | int(look.flip_vertical) << 1 | int(look.flip_diagonal) << 2, look.tint,
@@ -111,7 +111,7 @@ const LookCopy* LookCopies::get(const SDL_Surface* from, Rect source, const Imag
     }
     int w = 0, h = 0;
     std::vector<std::uint32_t> at_size = turned(from, source, look, w, h);
-    LookCopy copy{width, height, {}, true};
+    LookCopy copy{width, height, {}, true, {}};
     if (w == width && h == height) {
         copy.pixels = std::move(at_size);
     } else if (scaling == Scaling::nearest) {
@@ -167,15 +167,7 @@ std::uint32_t over_with_alpha(std::uint32_t s, std::uint32_t ca, std::uint32_t d
     return pack(std::uint32_t(a8), channel(16), channel(8), channel(0));
 }
 
-// The same over an opaque pixel (0x..RRGGBB), in integers.
-std::uint32_t over_opaque(std::uint32_t s, std::uint32_t ca, std::uint32_t d) {
-    const std::uint32_t keep = 65025 - (s >> 24) * ca;
-    const auto channel = [&](int shift) {
-        return (((s >> shift) & 0xFF) * ca * 255 + ((d >> shift) & 0xFF) * keep + 32512) / 65025;
-    };
-    return pack(0xFF, channel(16), channel(8), channel(0));
-}
-
+// The copy laid over a surface with alpha, pixel by pixel, as the editor lays its layers.
 void lay_over(Surface& surface, const LookCopy& copy, Rect at, std::uint32_t ca) {
     SDL_Surface* target = sdl_surface(surface);
     const Rect visible = intersection(at, surface.clip());
@@ -184,8 +176,7 @@ void lay_over(Surface& surface, const LookCopy& copy, Rect at, std::uint32_t ca)
     if (must_lock && SDL_LockSurface(target) != 0) return;
     surface.mark_drawn();
     const SDL_PixelFormat* format = target->format;
-    const Uint32 layout = format->format;
-    const bool alpha = format->Amask != 0;
+    const bool argb = format->format == SDL_PIXELFORMAT_ARGB8888;
     for (int y = visible.y; y < visible.y + visible.h; ++y) {
         const std::uint32_t* in = &copy.pixels[std::size_t(y - at.y) * std::size_t(copy.width)];
         auto* row = static_cast<Uint8*>(target->pixels) + std::ptrdiff_t(y) * target->pitch;
@@ -193,28 +184,42 @@ void lay_over(Surface& surface, const LookCopy& copy, Rect at, std::uint32_t ca)
             const std::uint32_t s = in[x - at.x];
             if ((s >> 24) == 0) continue;
             const bool whole = (s >> 24) == 255 && ca == 255;
-            if (layout == SDL_PIXELFORMAT_ARGB8888 || layout == SDL_PIXELFORMAT_RGB888) {
+            if (argb) {
                 auto* p = reinterpret_cast<Uint32*>(row) + x;
-                if (whole)
-                    *p = s;
-                else
-                    *p = alpha ? over_with_alpha(s, ca, *p) : over_opaque(s, ca, *p);
-            } else {
-                // Other layouts (16-bit windows) through SDL's own mapping.
-                const int bytes = format->BytesPerPixel;
-                Uint8* at_px = row + std::ptrdiff_t(x) * bytes;
-                Uint32 value = 0;
-                std::memcpy(&value, at_px, std::size_t(bytes));
-                Uint8 r, g, b, a;
-                SDL_GetRGBA(value, format, &r, &g, &b, &a);
-                const std::uint32_t d = pack(alpha ? a : 255, r, g, b);
-                const std::uint32_t o = whole ? s : alpha ? over_with_alpha(s, ca, d) : over_opaque(s, ca, d);
-                value = SDL_MapRGBA(format, Uint8(o >> 16), Uint8(o >> 8), Uint8(o), Uint8(o >> 24));
-                std::memcpy(at_px, &value, std::size_t(bytes));
+                *p = whole ? s : over_with_alpha(s, ca, *p);
+                continue;
             }
+            // Another layout with alpha, through SDL's own mapping.
+            const int bytes = format->BytesPerPixel;
+            Uint8* at_px = row + std::ptrdiff_t(x) * bytes;
+            Uint32 value = 0;
+            std::memcpy(&value, at_px, std::size_t(bytes));
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(value, format, &r, &g, &b, &a);
+            const std::uint32_t o = whole ? straight(s) : over_with_alpha(s, ca, pack(a, r, g, b));
+            value = SDL_MapRGBA(format, Uint8(o >> 16), Uint8(o >> 8), Uint8(o), Uint8(o >> 24));
+            std::memcpy(at_px, &value, std::size_t(bytes));
         }
     }
     if (must_lock) SDL_UnlockSurface(target);
+}
+
+// The copy straight, its alpha weighted by `ca`, as SDL's blitter takes it: a window is drawn
+// on at SDL's speed, within a unit of the editor's blend, and exactly where a pixel is opaque.
+const Image* for_blitting(LookCopy& copy, std::uint32_t ca) {
+    for (const auto& [alpha, image] : copy.for_blitting)
+        if (alpha == ca) return &image;
+    SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, copy.width, copy.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (flat == nullptr) return nullptr;
+    for (int j = 0; j < copy.height; ++j) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(flat->pixels) + std::ptrdiff_t(j) * flat->pitch);
+        for (int i = 0; i < copy.width; ++i) {
+            const std::uint32_t p = straight(copy.pixels[std::size_t(j) * std::size_t(copy.width) + std::size_t(i)]);
+            row[i] = (ca == 255 ? p : byte_mul(p >> 24, ca) << 24 | (p & 0xFFFFFF));
+        }
+    }
+    copy.for_blitting.emplace_back(ca, adopt_surface(flat, "a tinted image"));
+    return &copy.for_blitting.back().second;
 }
 
 }  // namespace
@@ -237,8 +242,13 @@ void draw_image_look(Surface& surface, const Image& image, Rect destination, std
     if (wanted.empty() || from != wanted) return;
     if (intersection(destination, surface.clip()).empty()) return;
     if (!image._looks) image._looks = std::make_unique<internal::LookCopies>();
-    const internal::LookCopy* copy = image._looks->get(internal::sdl_surface(image), from, look, destination.w, destination.h, scaling);
-    if (copy != nullptr) internal::lay_over(surface, *copy, destination, ca);
+    internal::LookCopy* copy = image._looks->get(internal::sdl_surface(image), from, look, destination.w, destination.h, scaling);
+    if (copy == nullptr) return;
+    if (surface.has_alpha()) {
+        internal::lay_over(surface, *copy, destination, ca);
+    } else if (const Image* blit = internal::for_blitting(*copy, ca)) {
+        draw_image(surface, *blit, {double(destination.x), double(destination.y)});
+    }
 }
 
 }  // namespace gfx

@@ -2,7 +2,8 @@
 // ground now the map's own cells (four 64 x 32 diamonds with clear corners, from one atlas),
 // drawn by the engine from the map and culled to the view, and its 500 standing sprites a game's
 // items in the map's layer for items, drawn through a hook. At zoom 1, 0.5 and 2: drawn whole, or
-// moved by a scroll of 10 px a frame; and a frame where nothing changed. Beside the zoomed-frame
+// moved by a scroll of 10 px a frame; a frame where nothing changed; and drawn whole with the
+// ground layer tinted and at 0.8 opacity. Beside the zoomed-frame
 // bench's, whose ground is 4,096 items a game rebuilds.
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,7 @@ bool draw_sprite_item(gfx::Surface& surface, std::string_view, gfx::ScreenPos po
     return true;
 }
 
-enum class Work { whole, moved, nothing };
+enum class Work { whole, moved, nothing, tinted };
 
 struct Harbour {
     explicit Harbour(double zoom) {
@@ -95,11 +96,16 @@ void BM_MapFrame(benchmark::State& state, Work work, double zoom) {
     const support::EmptyHookLists own_hooks;  // whatever was registered, given back at the end
     engine::on_draw(draw_sprite_item);
     Harbour harbour(zoom);
+    if (work == Work::tinted) {
+        // Every cell blended by the project's own code rather than SDL's blitter.
+        harbour.map.layers[0].opacity = 0.8;
+        harbour.map.layers[0].tint = gfx::Rgba{255, 220, 200, 255};
+    }
     harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);  // copies made
     std::int64_t n = 0;
     for (auto _ : state) {
         if (work != Work::nothing) harbour.camera.scroll.x += (n / 20) % 2 ? 10 : -10;
-        if (work == Work::whole) harbour.renderer.mark_changed();
+        if (work == Work::whole || work == Work::tinted) harbour.renderer.mark_changed();
         harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
         benchmark::ClobberMemory();
         ++n;
@@ -115,5 +121,6 @@ void BM_MapFrame(benchmark::State& state, Work work, double zoom) {
 MAP_FRAMES(whole);
 MAP_FRAMES(moved);
 MAP_FRAMES(nothing);
+MAP_FRAMES(tinted);
 
 }  // namespace

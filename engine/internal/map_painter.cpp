@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "flips.hpp"
 #include "item_drawing.hpp"
 #include "projector.hpp"
 #include "turn.hpp"
@@ -67,55 +68,28 @@ double tile_reach(const TileMap& map) {
 
 // The tile a cell or a tile object shows now: its tileset, and the picture of its animation's
 // frame at the scene's time.
-struct Shown {
+struct ShownTile {
     const Tileset* tileset = nullptr;
     TileImage image;
 };
 
-std::optional<Shown> shown_tile(const TileMap& map, std::uint32_t gid, std::int64_t time_ms) {
+std::optional<ShownTile> shown_tile(const TileMap& map, std::uint32_t gid, std::int64_t time_ms) {
     const std::optional<TileRef> ref = map.tile(gid);
     if (!ref) return std::nullopt;
     std::uint32_t id = ref->id;
     if (const TileData* data = ref->tileset->tile(id); data && !data->animation.empty()) id = data->tile_at(time_ms);
     const std::optional<TileImage> image = ref->tileset->tile_image(id);
     if (!image || image->image == nullptr) return std::nullopt;
-    return Shown{ref->tileset, *image};
+    return ShownTile{ref->tileset, *image};
 }
 
 gfx::ImageLook look_of(const Cell& cell, const Inherited& in) {
     return {cell.flip_horizontal, cell.flip_vertical, cell.flip_diagonal, in.tint, in.opacity};
 }
 
-// The flips of a cell and a quarter turn clockwise, as one set of flips: each as the 2 × 2
-// matrix it applies to the picture (x right, y down), multiplied, and found among the eight.
-struct Flips {
-    bool h = false, v = false, d = false;
-};
-
-using Matrix = std::array<int, 4>;  // row by row
-
-Matrix matrix_of(Flips f) {
-    Matrix m{1, 0, 0, 1};
-    const auto times_m = [](const Matrix& a, const Matrix& b) {
-        return Matrix{a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
-                      a[2] * b[1] + a[3] * b[3]};
-    };
-    if (f.d) m = times_m(Matrix{0, 1, 1, 0}, m);
-    if (f.h) m = times_m(Matrix{-1, 0, 0, 1}, m);
-    if (f.v) m = times_m(Matrix{1, 0, 0, -1}, m);
-    return m;
-}
-
-Flips turned(Flips f, int quarters) {
-    Matrix m = matrix_of(f);
-    for (int q = 0; q < quarters; ++q) m = Matrix{-m[2], -m[3], m[0], m[1]};  // (x, y) -> (-y, x)
-    for (int k = 0; k < 8; ++k) {
-        const Flips candidate{bool(k & 1), bool(k & 2), bool(k & 4)};
-        if (matrix_of(candidate) == m) return candidate;
-    }
-    return f;
-}
-
+// One drawing of the map on a part of a surface: the layers walked bottom first with what their
+// groups give them, each kind of layer drawn as the editor draws it, the items of each layer
+// merged in by depth.
 class Painter {
 public:
     Painter(gfx::Surface& surface, const MapScene& scene, gfx::Rect clip)
@@ -221,7 +195,7 @@ private:
         return s;
     }
 
-    void _tile(const Shown& tile, const Cell& cell, double cell_left, double cell_bottom, const Inherited& in) {
+    void _tile(const ShownTile& tile, const Cell& cell, double cell_left, double cell_bottom, const Inherited& in) {
         const double zoom = _iso.zoom;
         const int w = cell.flip_diagonal ? tile.image.source.h : tile.image.source.w;
         const int h = cell.flip_diagonal ? tile.image.source.w : tile.image.source.h;
@@ -234,9 +208,7 @@ private:
 
     void _tile_layer(const TileLayer& tiles, const Inherited& in, std::vector<Pending>& pending) {
         const CellRect bounds = tiles.bounds();
-        if (bounds.empty()) {
-            return;
-        }
+        if (bounds.empty() || !(_half_w > 0 && _half_h > 0)) return;
         const int map_w = _iso.map_width(), map_h = _iso.map_height();
         const Rotated a = rotated(_iso.rotation, map_w, map_h, bounds.x, bounds.y);
         const Rotated b = rotated(_iso.rotation, map_w, map_h, std::int64_t{bounds.x} + bounds.width - 1,
@@ -249,7 +221,6 @@ private:
         const double right = double(_clip.x) + _clip.w - scroll.x + _reach + _half_w;
         const double top = _clip.y - scroll.y - 2 * _half_h - _reach;
         const double bottom = double(_clip.y) + _clip.h - scroll.y + _reach;
-        if (!(_half_w > 0 && _half_h > 0)) return;
         // A cell's anchor is ((rx - ry) w/2, (rx + ry) h/2): its depth d = rx + ry fixes the row,
         // and rx then the column.
         const double d_lo = std::max(std::ceil(top / _half_h), double(rx0 + ry0));
@@ -265,7 +236,7 @@ private:
                 const Rotated cell_at = unrotated(_iso.rotation, map_w, map_h, rx, ry);
                 const Cell cell = tiles.cell(int(cell_at.x), int(cell_at.y));
                 if (cell.empty()) continue;
-                const std::optional<Shown> tile = shown_tile(_map, cell.gid, _scene.time_ms);
+                const std::optional<ShownTile> tile = shown_tile(_map, cell.gid, _scene.time_ms);
                 if (!tile) continue;
                 // The picture stands on its cell: its bottom-left corner on the diamond's left
                 // corner's column and bottom corner's row.
@@ -291,7 +262,7 @@ private:
     }
 
     void _tile_object(const MapObject& object, ScreenPos at, const Inherited& in) {
-        const std::optional<Shown> tile = shown_tile(_map, object.tile.gid, _scene.time_ms);
+        const std::optional<ShownTile> tile = shown_tile(_map, object.tile.gid, _scene.time_ms);
         if (!tile) return;
         const double zoom = _iso.zoom;
         const double w = object.width * zoom, h = object.height * zoom;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct LookCopy {
     int height = 0;
     std::vector<std::uint32_t> pixels;
     bool opaque = true;  ///< every pixel's alpha is 0 or 255
+    /// For a surface without alpha, the same straight and weighted by an opacity, for SDL's
+    /// blitter: one for each opacity it was drawn with.
+    std::vector<std::pair<std::uint32_t, Image>> for_blitting;
 };
 
 /// One image's copies for draw_image_look(): one for each source rectangle, size, flips, tint
@@ -33,7 +37,7 @@ public:
     /// The copy of `source` (inside the image's ARGB8888 surface `from`) turned and tinted by
     /// `look` (its opacity aside) and resized to `width` × `height`; null when it is larger than
     /// PIXEL_LIMIT or cannot be made.
-    const LookCopy* get(const SDL_Surface* from, Rect source, const ImageLook& look, int width, int height,
+    LookCopy* get(const SDL_Surface* from, Rect source, const ImageLook& look, int width, int height,
                         Scaling scaling);
 
 private:

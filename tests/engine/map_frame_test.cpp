@@ -158,7 +158,7 @@ TEST_F(MapFrames, ItemsStandAmongAnObjectLayersTileObjects) {
     // The tree stands on its position, the cell's centre: its picture's bottom row there, and
     // its trunk (the picture but its 6 clear bottom rows) ending just above.
     renderer.mark_changed();
-    renderer.render_frame(surface, BACKGROUND, map, std::span<const DrawItem>{});
+    renderer.render_frame(surface, BACKGROUND, map);
     const ScreenPos foot = camera.apply(iso.tile_centre(3, 2));
     EXPECT_EQ(surface.pixel(int(foot.x), int(foot.y) - 7), rgb(TRUNK));
     EXPECT_NE(surface.pixel(int(foot.x), int(foot.y) - 6), rgb(TRUNK));
@@ -226,7 +226,7 @@ TEST_F(MapFrames, CullingToTheViewChangesNoPixel) {
 TEST_F(MapFrames, TheWindowShowsTheMapsPicture) {
     for (int rotation = 0; rotation < 4; ++rotation) {
         iso.rotation = rotation;
-        renderer.render_frame(surface, BACKGROUND, map, std::span<const DrawItem>{});
+        renderer.render_frame(surface, BACKGROUND, map);
         const gfx::Surface picture = engine::render_map_picture(map, {.rotation = rotation});
         // Where the picture's top-left corner lies on the window: the first drawn row's first pixel.
         int top = -1, left = surface.width();
@@ -315,7 +315,7 @@ TEST_F(MapFrames, AParallaxLayerMovesByItsFactor) {
     map.layers[2].parallax = {0.5, 0.25};
     const auto roof_left = [&] {
         renderer.mark_changed();
-        renderer.render_frame(surface, BACKGROUND, map, std::span<const DrawItem>{});
+        renderer.render_frame(surface, BACKGROUND, map);
         for (int y = 0; y < surface.height(); ++y)
             for (int x = 0; x < surface.width(); ++x)
                 if (surface.pixel(x, y) == rgb(ROOF)) return std::pair{x, y};

@@ -108,14 +108,15 @@ TEST(ImageLook, OpacityBlendsWithWhatLiesBeneath) {
         gfx::draw_image_look(surface, red, {0, 0, 1, 1}, std::nullopt, {.opacity = opacity});
         EXPECT_EQ(surface.pixel_rgba(0, 0), (Rgba{200, 100, 50, std::uint8_t(alpha)})) << opacity;
     }
-    // Over an opaque pixel, on every layout: within one of the exact blend.
+    // Over an opaque pixel, on every layout: within one of the exact blend with alpha, within
+    // two on a window's layout, which SDL's blitter blends, within RGB565's steps on that.
     for (const PixelLayout layout : {PixelLayout::rgb888, PixelLayout::rgb565, PixelLayout::argb8888}) {
         gfx::Surface surface = gfx::Surface::create(1, 1, layout);
         gfx::fill(surface, {0, 200, 248});
         gfx::draw_image_look(surface, red, {0, 0, 1, 1}, std::nullopt, {.opacity = 0.6});
         const Rgba got = surface.pixel_rgba(0, 0);
         const double k = 152.0 / 255;
-        const int slack = layout == PixelLayout::rgb565 ? 8 : 1;
+        const int slack = layout == PixelLayout::rgb565 ? 8 : layout == PixelLayout::rgb888 ? 2 : 1;
         EXPECT_NEAR(got.r, 200 * k, slack);
         EXPECT_NEAR(got.g, 100 * k + 200 * (1 - k), slack);
         EXPECT_NEAR(got.b, 50 * k + 248 * (1 - k), slack);
