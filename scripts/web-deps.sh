@@ -24,8 +24,8 @@ sudo=()
 command -v emcc >/dev/null || { say "emcc not found (Debian package emscripten)"; exit 1; }
 command -v dpkg-source >/dev/null || { say "dpkg-source not found (Debian package dpkg-dev)"; exit 1; }
 
-# What a built library depends on besides its source: the compiler and this script.
-toolchain=$( (emcc --version | head -n 1; sha256sum "${BASH_SOURCE[0]}") | sha256sum | cut -c1-16)
+# What a built library depends on besides its source and its options: the compiler.
+toolchain=$(emcc --version | head -n 1 | sha256sum | cut -c1-16)
 
 source_entries_present() {
   grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/
@@ -74,10 +74,11 @@ fetch() {
   exit 1
 }
 
-# built NAME FOLDER: whether NAME was built from FOLDER with this toolchain.
-stamp_of() { echo "$(basename "$2") $toolchain"; }
-built() { [ -f "$prefix/.built-$1" ] && [ "$(cat "$prefix/.built-$1")" = "$(stamp_of "$1" "$2")" ]; }
-mark_built() { stamp_of "$1" "$2" >"$prefix/.built-$1"; }
+# built NAME FOLDER OPTION...: whether NAME was built from FOLDER with these options and this
+# compiler.
+stamp_of() { echo "$(basename "$2") $toolchain ${*:3}"; }
+built() { [ -f "$prefix/.built-$1" ] && [ "$(cat "$prefix/.built-$1")" = "$(stamp_of "$@")" ]; }
+mark_built() { stamp_of "$@" >"$prefix/.built-$1"; }
 
 cmake_build() {
   local name=$1 source=$2
@@ -103,46 +104,66 @@ if ! built zlib "$src"; then
 fi
 
 src=$(fetch libpng1.6)
-if ! built libpng "$src"; then
+options=(-DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" -DM_LIBRARY=)
+if ! built libpng "$src" "${options[@]}"; then
   say "building libpng from $(basename "$src")"
-  cmake_build libpng "$src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DZLIB_ROOT="$prefix" -DM_LIBRARY=
-  mark_built libpng "$src"
+  cmake_build libpng "$src" "${options[@]}"
+  mark_built libpng "$src" "${options[@]}"
 fi
 
 # freetype with zlib (FT_REQUIRE_ZLIB: its compressed fonts, and no copy of zlib of its own) and
 # nothing else found by chance on the build machine.
 src=$(fetch freetype)
-if ! built freetype "$src"; then
+options=(-DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON
+  -DFT_DISABLE_BROTLI=ON -DZLIB_ROOT="$prefix")
+if ! built freetype "$src" "${options[@]}"; then
   say "building freetype from $(basename "$src")"
-  cmake_build freetype "$src" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DZLIB_ROOT="$prefix"
-  mark_built freetype "$src"
+  cmake_build freetype "$src" "${options[@]}"
+  mark_built freetype "$src" "${options[@]}"
 fi
 
 src=$(fetch libsdl2)
-if ! built sdl2 "$src"; then
+options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF)
+if ! built sdl2 "$src" "${options[@]}"; then
   say "building SDL2 from $(basename "$src")"
-  cmake_build sdl2 "$src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
-  mark_built sdl2 "$src"
+  cmake_build sdl2 "$src" "${options[@]}"
+  mark_built sdl2 "$src" "${options[@]}"
 fi
 
 src=$(fetch libsdl2-ttf)
-if ! built sdl2-ttf "$src"; then
+options=(-DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF)
+if ! built sdl2-ttf "$src" "${options[@]}"; then
   say "building SDL2_ttf from $(basename "$src")"
-  cmake_build sdl2-ttf "$src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
-  mark_built sdl2-ttf "$src"
+  cmake_build sdl2-ttf "$src" "${options[@]}"
+  mark_built sdl2-ttf "$src" "${options[@]}"
 fi
 
 # SDL2_image reads PNG through libpng, as Debian's does; JPEG, TIFF and WebP would need
 # libraries of their own, and no game on the engine ships such pictures.
 src=$(fetch libsdl2-image)
-if ! built sdl2-image "$src"; then
+options=(-DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_BACKEND_STB=OFF
+  -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SHARED=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
+  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF)
+if ! built sdl2-image "$src" "${options[@]}"; then
   say "building SDL2_image from $(basename "$src")"
-  cmake_build sdl2-image "$src" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF \
-    -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SHARED=OFF -DSDL2IMAGE_JPG=OFF \
-    -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF
-  mark_built sdl2-image "$src"
+  cmake_build sdl2-image "$src" "${options[@]}"
+  mark_built sdl2-image "$src" "${options[@]}"
+fi
+
+# RapidJSON is headers only: Debian's rapidjson-dev is copied in, so that the web build sees no
+# other header of the build machine.
+if [ ! -f /usr/include/rapidjson/reader.h ]; then
+  say "RapidJSON's headers not found (Debian package rapidjson-dev)"
+  exit 1
+fi
+rapidjson=$(dpkg-query -W -f='${Version}' rapidjson-dev 2>/dev/null || echo unknown)
+if ! built rapidjson "rapidjson-$rapidjson"; then
+  rm -rf "$prefix/include/rapidjson" && cp -a /usr/include/rapidjson "$prefix/include/"
+  mkdir -p "$prefix/lib/cmake/RapidJSON"
+  # shellcheck disable=SC2016
+  echo 'get_filename_component(RAPIDJSON_INCLUDE_DIRS "${CMAKE_CURRENT_LIST_DIR}/../../../include" ABSOLUTE)' \
+    >"$prefix/lib/cmake/RapidJSON/RapidJSONConfig.cmake"
+  mark_built rapidjson "rapidjson-$rapidjson"
 fi
 
 echo "$prefix"
