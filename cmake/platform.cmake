@@ -8,6 +8,8 @@ else()
   set(TARVELUNE_PLATFORM desktop)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/web.cmake)
+
 if(TARVELUNE_PLATFORM STREQUAL "web")
   # The engine reports failures by exceptions (a save that cannot be loaded, an image that
   # cannot be had): emscripten leaves them out unless asked.

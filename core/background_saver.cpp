@@ -7,6 +7,8 @@
 
 #include "tarvelune/system/thread_without_signals.hpp"
 
+#include "internal/system_calls.hpp"
+
 namespace core {
 
 BackgroundSaver::BackgroundSaver(SaveManager& manager) : _manager(manager) {}
@@ -17,6 +19,15 @@ void BackgroundSaver::save(Mapping data) {
     {
         std::unique_lock lock(_mutex);
         _waiting = std::move(data);  // a save still waiting is merged into this one
+        if (!_thread.joinable() && !internal::threads_available()) {
+            // A system of one thread: every save is written here and now, as it always is there.
+            Mapping now = std::move(*_waiting);
+            _waiting.reset();
+            _writing = true;
+            lock.unlock();
+            _write(now, lock);
+            return;
+        }
         if (!_thread.joinable()) {
             std::string why;
             try {

@@ -301,6 +301,8 @@ void SaveManager::save(const Mapping& data) {
             throw conflict(*e.written, " (" + std::string(e.what()) + ")");
         }
         _private->known = written.identity;
+        // The content is in place: whatever the system still needs to keep it is done now.
+        if (after_save) after_save(written.path);
         if (written.conflict) {
             copied(written);
             throw conflict(written, "");

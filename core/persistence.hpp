@@ -146,6 +146,11 @@ public:
     /// empty, the copy names no game. launch::run_game() gives it the game's title.
     std::string game_name;
     std::uint64_t max_file_size = MAX_SAVE_FILE_SIZE;  ///< a larger file is refused by load and by save
+    /// Called by save() once its content is in place, with the file it was written to (the save
+    /// file, or a conflicting copy), before save() returns: what the system needs to keep the
+    /// file beyond what a rename and a flush to disk give (a web page's files are copied to the
+    /// browser's storage there). May throw SaveError, which save() then throws. Empty: nothing.
+    std::function<void(const std::filesystem::path& written)> after_save;
 
     /// The copy saves go to since another program changed the save file, if one did. Not to be
     /// read while a save runs.

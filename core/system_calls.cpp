@@ -25,6 +25,8 @@ bool random_bytes(void* bytes, std::size_t size) {
     return ::getrandom(bytes, size, 0) == static_cast<ssize_t>(size);
 }
 
+bool threads_available() { return true; }
+
 long thread_number() { return static_cast<long>(::gettid()); }
 
 }  // namespace core::internal

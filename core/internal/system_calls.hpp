@@ -20,6 +20,9 @@ bool is_file_mounted_alone(int folder, const char* name);
 /// Fills `size` bytes from the system's random source; false when it has none to give.
 bool random_bytes(void* bytes, std::size_t size);
 
+/// Whether the system runs threads at all: a web page without shared memory has one.
+bool threads_available();
+
 /// The calling thread's id, to tell threads apart where no random source is.
 long thread_number();
 

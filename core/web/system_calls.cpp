@@ -16,6 +16,8 @@ bool is_file_mounted_alone(int, const char*) { return false; }
 
 bool random_bytes(void* bytes, std::size_t size) { return ::getentropy(bytes, size) == 0; }
 
+bool threads_available() { return false; }
+
 long thread_number() { return 1; }
 
 }  // namespace core::internal

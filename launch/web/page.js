@@ -1,0 +1,108 @@
+// The page's side of a game built on the engine, run before the game starts (emcc --pre-js).
+// The build sets Module.tarveluneGame = {name} first.
+//  - The game's folder, /saves/<name>, is its working directory, and lives in the browser's
+//    storage (IndexedDB): read back before the game starts, copied there after every save
+//    (flush(), which the game's saves call) and when the page is hidden or left.
+//  - One tab per save: a second tab on the same game is refused, as a second game in one folder
+//    is, and the page says so.
+//  - The program's files came with the page under /game; /proc/self/exe names the program
+//    there, as on the desktop, so a game finds its files beside it.
+//  - A failed copy to the storage, or the game's end, is said on the page.
+var Module = typeof Module !== 'undefined' ? Module : {};
+(function () {
+  const name = Module.tarveluneGame.name;
+  const folder = '/saves/' + name;
+
+  function say(text) {
+    const line = document.getElementById('trouble');
+    if (!line) return;
+    line.textContent = text;
+    line.hidden = text === '';
+  }
+
+  function cause(error) {
+    if (!error) return 'unknown error';
+    if (error.name && error.message) return error.name + ': ' + error.message;
+    return String(error.name || error.message || error.errno || error);
+  }
+
+  // Copies of the folder to the storage, one at a time: a save made while one is on its way
+  // is copied right after it, with everything saved meanwhile.
+  let copying = false;
+  let again = false;
+  let waiting = [];
+  const storage = {
+    trouble: '',
+    flush() {
+      if (copying) {
+        again = true;
+        return;
+      }
+      copying = true;
+      FS.syncfs(false, copied);
+    },
+    // Resolves once every copy asked for so far has ended.
+    settled() {
+      return copying ? new Promise((resolve) => waiting.push(resolve)) : Promise.resolve();
+    },
+  };
+  function copied(error) {
+    storage.trouble = error ? cause(error) : '';
+    say(error ? name + ': the browser did not keep the last save: ' + storage.trouble : '');
+    if (again) {
+      again = false;
+      FS.syncfs(false, copied);
+      return;
+    }
+    copying = false;
+    const done = waiting;
+    waiting = [];
+    done.forEach((resolve) => resolve());
+  }
+  Module.tarveluneStorage = storage;
+
+  Module.tarveluneEnded = function (status) {
+    storage.settled().then(() => {
+      document.body.dataset.ended = String(status);
+      if (status !== 0 && !document.getElementById('trouble').textContent)
+        say(name + ': the game ended with status ' + status + '; see the browser console');
+    });
+  };
+
+  function hidden() {
+    if (Module._tarvelune_page_hidden) Module._tarvelune_page_hidden();
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') hidden();
+  });
+  window.addEventListener('pagehide', hidden);
+
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdirTree('/proc/self');
+    FS.symlink('/game/' + name, '/proc/self/exe');
+    FS.mkdirTree(folder);
+    FS.mount(IDBFS, {}, folder);
+    FS.chdir(folder);
+    addRunDependency('tarvelune-save');
+    const start = () => FS.syncfs(true, (error) => {
+      if (error) {
+        // The game is not played over a save that could not be read back.
+        say(name + ': the browser could not give back the save: ' + cause(error));
+        document.body.dataset.ended = '1';
+        return;
+      }
+      removeRunDependency('tarvelune-save');
+    });
+    if (!navigator.locks) return start();
+    navigator.locks.request('tarvelune ' + folder, { ifAvailable: true }, (lock) => {
+      if (!lock) {
+        say(name + ': ' + folder + ': the game in another tab uses this save; close it, then reload this page');
+        document.body.dataset.ended = '1';
+        return;
+      }
+      start();
+      return new Promise(() => {});  // held while the page lives
+    });
+  });
+})();

@@ -1,0 +1,99 @@
+// A game in a web page. The browser calls the page's main loop once a display refresh
+// (requestAnimationFrame), and each call is one step of the game; while the game rests the loop
+// is paused, and an input event or the end of the rest resumes it, so a page at rest wakes no
+// more often than the desktop's game. The page's files live in memory; the page's script
+// (page.js) keeps the save folder in the browser's storage (IndexedDB), and each save is copied
+// there once it is in place.
+#include "../internal/platform.hpp"
+
+#include <emscripten.h>
+#include <emscripten/eventloop.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tarvelune/graphics/platform.hpp"
+
+namespace launch::internal {
+namespace {
+
+GameRun* _game = nullptr;  ///< the page's game, from its start to the end of the page
+bool _paused = false;
+long _wake_timer = 0;
+
+// Copies the page's save folder to the browser's storage; the copies of several saves in a
+// row are made one after the other.
+EM_JS(void, flush_save_folder, (), { Module.tarveluneStorage.flush(); });
+
+// Why the last copy to the browser's storage failed, or "" when it did not; held in `out`.
+EM_JS(int, storage_trouble, (char* out, int size), {
+    const why = Module.tarveluneStorage.trouble;
+    stringToUTF8(why, out, size);
+    return lengthBytesUTF8(why);
+});
+
+// The game is over: the page says so once the last copy of the save is kept.
+EM_JS(void, page_ended, (int status), { Module.tarveluneEnded(status); });
+
+void resume() {
+    if (!_paused) return;
+    _paused = false;
+    if (_wake_timer != 0) emscripten_clear_timeout(_wake_timer);
+    _wake_timer = 0;
+    emscripten_resume_main_loop();
+}
+
+void woken_by_timer(void*) {
+    _wake_timer = 0;
+    resume();
+}
+
+void frame() {
+    // A refresh comes every sixtieth of a second or so, not on the frame clock's grid: a frame
+    // due within half a frame is run now rather than a refresh later.
+    const std::uint32_t early_ms = static_cast<std::uint32_t>(500 / std::max(_game->settings().fps, 1));
+    if (!_game->step(early_ms)) {
+        emscripten_cancel_main_loop();
+        gfx::on_event_queued({});
+        page_ended(_game->finish());
+        return;
+    }
+    if (_game->resting()) {
+        _paused = true;
+        emscripten_pause_main_loop();
+        _wake_timer = emscripten_set_timeout(woken_by_timer, _game->wait_ms(), nullptr);
+    }
+}
+
+}  // namespace
+
+int drive(std::unique_ptr<GameRun> game) {
+    if (!game->start()) {
+        const int status = game->finish();
+        page_ended(status);
+        return status;
+    }
+    // Kept for the page's life: main() is left as the main loop starts.
+    _game = game.release();
+    gfx::on_event_queued(resume);
+    emscripten_set_main_loop(frame, 0, true);
+    return 0;  // not reached
+}
+
+void keep_saves(core::SaveManager& save) {
+    save.after_save = [](const std::filesystem::path& written) {
+        flush_save_folder();
+        // A copy that failed (no room left, storage refused in a private window) is this save's
+        // failure too, until one succeeds: the file lives only as long as the page does.
+        char why[256];
+        if (storage_trouble(why, sizeof why) > 0)
+            throw core::SaveError(written, std::string("the browser did not keep the save: ") + why);
+    };
+}
+
+}  // namespace launch::internal
+
+// The page is hidden or left (page.js): the game saves now, as it would on a quit.
+extern "C" EMSCRIPTEN_KEEPALIVE void tarvelune_page_hidden() {
+    if (launch::internal::_game != nullptr) launch::internal::_game->save_now();
+}
