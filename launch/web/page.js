@@ -12,6 +12,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 (function () {
   const name = Module.tarveluneGame.name;
   const folder = '/saves/' + name;
+  const LOCK_PATIENCE_MS = 5000;
 
   function say(text) {
     const line = document.getElementById('trouble');
@@ -95,14 +96,20 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       removeRunDependency('tarvelune-save');
     });
     if (!navigator.locks) return start();
-    navigator.locks.request('tarvelune ' + folder, { ifAvailable: true }, (lock) => {
-      if (!lock) {
-        say(name + ': ' + folder + ': the game in another tab uses this save; close it, then reload this page');
-        document.body.dataset.ended = '1';
-        return;
-      }
+    const hold = () => {
       start();
       return new Promise(() => {});  // held while the page lives
+    };
+    const refuse = () => {
+      say(name + ': ' + folder + ': the game in another tab uses this save; close it, then reload this page');
+      document.body.dataset.ended = '1';
+    };
+    const lockName = 'tarvelune ' + folder;
+    navigator.locks.request(lockName, { ifAvailable: true }, (lock) => {
+      if (lock) return hold();
+      // A page being reloaded, or a tab being closed, lets go of the save as it goes: it is
+      // given a few seconds before the save counts as another tab's.
+      navigator.locks.request(lockName, { signal: AbortSignal.timeout(LOCK_PATIENCE_MS) }, hold).catch(refuse);
     });
   });
 })();
