@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libraries the web version links (zlib, libpng, freetype, SDL2, SDL2_ttf, SDL2_image)
+# Builds the libraries the web version links (zlib, libpng, freetype, SDL2, SDL2_ttf, SDL2_image,
+# SDL2_mixer, pugixml, libzstd)
 # from Debian's own source packages, with Debian's emscripten, into build/web-deps/prefix.
 # Emscripten's own "ports" download their sources at build time, which needs more than Debian's
 # archive. Each library is built once: a second run finds it built from the same source version
@@ -148,6 +149,38 @@ if ! built sdl2-image "$src" "${options[@]}"; then
   say "building SDL2_image from $(basename "$src")"
   cmake_build sdl2-image "$src" "${options[@]}"
   mark_built sdl2-image "$src" "${options[@]}"
+fi
+
+# SDL2_mixer plays WAV through its own reader, Ogg Vorbis through the stb_vorbis and MP3
+# through the dr_mp3 that ship in its source; FLAC, Opus, MOD and MIDI would need libraries of
+# their own, and no game on the engine ships such sounds.
+src=$(fetch libsdl2-mixer)
+options=(-DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF
+  -DSDL2MIXER_WAVE=ON -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF
+  -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF)
+if ! built sdl2-mixer "$src" "${options[@]}"; then
+  say "building SDL2_mixer from $(basename "$src")"
+  cmake_build sdl2-mixer "$src" "${options[@]}"
+  mark_built sdl2-mixer "$src" "${options[@]}"
+fi
+
+# The maps part reads Tiled's XML through pugixml, and layer data packed by zlib or libzstd.
+src=$(fetch pugixml)
+options=(-DPUGIXML_BUILD_TESTS=OFF)
+if ! built pugixml "$src" "${options[@]}"; then
+  say "building pugixml from $(basename "$src")"
+  cmake_build pugixml "$src" "${options[@]}"
+  mark_built pugixml "$src" "${options[@]}"
+fi
+
+# libzstd's CMake build is in build/cmake; the library only, with no threads of its own.
+src=$(fetch libzstd)
+options=(-DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON
+  -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_LEGACY_SUPPORT=OFF)
+if ! built zstd "$src" "${options[@]}"; then
+  say "building libzstd from $(basename "$src")"
+  cmake_build zstd "$src/build/cmake" "${options[@]}"
+  mark_built zstd "$src" "${options[@]}"
 fi
 
 # RapidJSON is headers only: Debian's rapidjson-dev is copied in, so that the web build sees no
