@@ -1,10 +1,11 @@
-/** @file Reals to and from text exactly: std::from_chars and std::to_chars for a double where the
- * standard library has them, a portable version of both where it does not (the build chooses). */
+/** @file Reals to and from text exactly, on every system the engine is built for: std::from_chars
+ * and std::to_chars for a double where the standard library has them, the engine's portable
+ * version of both where it does not (emscripten's libc++); the build chooses. */
 #pragma once
 
 #include <charconv>
 
-namespace core::internal {
+namespace core {
 
 /// As std::from_chars(first, last, value) in the general format: the longest number at `first`
 /// ([-]digits[.digits][e[±]digits]), rounded once to the nearest double. A number beyond the
@@ -16,4 +17,4 @@ std::from_chars_result real_from_chars(const char* first, const char* last, doub
 /// fewest digits that read back as `value`, as "[-]d[.ddd]e±XX".
 std::to_chars_result real_to_chars_scientific(char* first, char* last, double value);
 
-}  // namespace core::internal
+}  // namespace core
