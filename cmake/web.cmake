@@ -5,6 +5,8 @@
 # the FONTS families, at the paths fontconfig gives them on the build machine, where the web's
 # font lookup finds them by family. Elsewhere it does nothing.
 set(TARVELUNE_WEB_DIR ${CMAKE_CURRENT_LIST_DIR}/../launch/web)
+set(TARVELUNE_WEB_SDL_FUNCTIONS ${CMAKE_BINARY_DIR}/web-sdl-functions.json)
+file(WRITE ${TARVELUNE_WEB_SDL_FUNCTIONS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 function(tarvelune_web_page target)
   if(NOT TARVELUNE_PLATFORM STREQUAL "web")
     return()
@@ -17,7 +19,10 @@ function(tarvelune_web_page target)
   set_target_properties(${target} PROPERTIES SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_link_options(${target} PRIVATE
     "SHELL:--shell-file ${shell}" "SHELL:--pre-js ${game_pre_js}" "SHELL:--pre-js ${page_js}"
-    -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sMINIFY_HTML=0)
+    -lidbfs.js -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sMINIFY_HTML=0
+    # What SDL's audio calls from its JavaScript, which emscripten adds only for its own SDL;
+    # read from a file, as the names' "$" would not live through make and the shell.
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${TARVELUNE_WEB_SDL_FUNCTIONS}")
   set(depends ${shell} ${page_js})
   foreach(file IN LISTS PAGE_FILES)
     get_filename_component(file ${file} ABSOLUTE)

@@ -46,8 +46,10 @@ function assertSamePicture(web, desktop, what, shaped = []) {
   assert.deepEqual(outside, [], `${what}: rows that differ from the desktop's picture`);
 }
 
-// Lines the browser prints about the test's own reading of the canvas.
-const quiet = (said) => said.filter((line) => !line.startsWith('warn: Canvas2D'));
+// Lines the browser prints about the test's own reading of the canvas, and its notice that
+// SDL's audio plays through an old kind of audio node.
+const quiet = (said) => said.filter((line) => !line.startsWith('warn: Canvas2D') &&
+  !line.startsWith('warn: The ScriptProcessorNode is deprecated'));
 
 describe('the farm', () => {
   test('plants with E, keeps the farm through a reload, and shows what the desktop shows', async () => {
