@@ -1,7 +1,7 @@
 // A game in a web page. The browser calls the page's main loop once a display refresh
 // (requestAnimationFrame), and each call is one step of the game; while the game rests the loop
-// is paused, and an input event or the end of the rest resumes it, so a page at rest wakes no
-// more often than the desktop's game. The page's files live in memory; the page's script
+// is paused, an input event resumes it, and the end of the rest steps the game from its timer,
+// so a page at rest wakes no more often than the desktop's game. The page's files live in memory; the page's script
 // (page.js) keeps the save folder in the browser's storage (IndexedDB), and each save is copied
 // there once it is in place.
 #include "../internal/platform.hpp"
@@ -43,12 +43,10 @@ void resume() {
     emscripten_resume_main_loop();
 }
 
-void woken_by_timer(void*) {
-    _wake_timer = 0;
-    resume();
-}
+void woken_by_timer(void*);
 
-void frame() {
+// One step of the game: from the main loop, or at the end of a rest.
+void step() {
     // A refresh comes every sixtieth of a second or so, not on the frame clock's grid: a frame
     // due within half a frame is run now rather than a refresh later.
     const std::uint32_t early_ms = static_cast<std::uint32_t>(500 / std::max(_game->settings().fps, 1));
@@ -59,11 +57,23 @@ void frame() {
         return;
     }
     if (_game->resting()) {
+        if (!_paused) emscripten_pause_main_loop();
         _paused = true;
-        emscripten_pause_main_loop();
         _wake_timer = emscripten_set_timeout(woken_by_timer, _game->wait_ms(), nullptr);
+    } else {
+        resume();
     }
 }
+
+// The end of a rest steps the game there and then: were the main loop resumed instead, each
+// rest would end with its timer and then an animation frame, two wake-ups where the desktop
+// has one. A step that rests again sets the next timer; one that does not resumes the loop.
+void woken_by_timer(void*) {
+    _wake_timer = 0;
+    step();
+}
+
+void frame() { step(); }
 
 }  // namespace
 

@@ -73,6 +73,32 @@ describe('the farm', () => {
     await page.close();
   });
 
+  test('at rest wakes only at the end of each rest, as the desktop does: no animation frame runs', async () => {
+    const page = await chrome.browser.newPage();
+    // The page's animation frames and timers, counted as they run.
+    await page.evaluateOnNewDocument(() => {
+      window.__woken = { frames: 0, timers: 0 };
+      const frame = window.requestAnimationFrame.bind(window);
+      window.requestAnimationFrame = (callback) => frame((time) => { window.__woken.frames++; callback(time); });
+      const timeout = window.setTimeout.bind(window);
+      window.setTimeout = (callback, ms, ...rest) =>
+        timeout((...args) => { window.__woken.timers++; if (typeof callback === 'function') callback(...args); }, ms, ...rest);
+    });
+    await page.goto(pages.url('tarvelune.html'));
+    await untilDrawn(page);
+    // The farm shown, nothing held: it rests from its next frame on.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const before = await page.evaluate(() => ({ ...window.__woken }));
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    const after = await page.evaluate(() => ({ ...window.__woken }));
+    assert.equal(after.frames - before.frames, 0, 'animation frames run while the farm rests');
+    assert.ok(after.timers > before.timers, 'the rests end, each on its timer');
+    // A key still wakes it at once, and the step that follows draws.
+    await page.keyboard.press('KeyD');
+    await page.waitForFunction((was) => window.__woken.frames > was, { timeout: 30000, polling: 50 }, after.frames);
+    await page.close();
+  });
+
   test('a second tab on the same farm is refused, and the first plays on', async () => {
     const first = await openGame(chrome.browser, pages.url('tarvelune.html'));
     await untilDrawn(first.page);
