@@ -2,7 +2,8 @@
 // The build sets Module.tarveluneGame = {name} first.
 //  - The game's folder, /saves/<name>, is its working directory, and lives in the browser's
 //    storage (IndexedDB): read back before the game starts, copied there after every save
-//    (flush(), which the game's saves call) and when the page is hidden or left.
+//    (flush(), which the game's saves call; a save counts once its copy has ended) and when
+//    the page is hidden or left.
 //  - One tab per save: a second tab on the same game is refused, as a second game in one folder
 //    is, and the page says so.
 //  - The program's files came with the page under /game; /proc/self/exe names the program
@@ -28,33 +29,36 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
 
   // Copies of the folder to the storage, one at a time: a save made while one is on its way
-  // is copied right after it, with everything saved meanwhile.
+  // is copied right after it, with everything saved meanwhile. Each save is told when the copy
+  // that holds it has ended (Module._tarvelune_save_kept), and only then counts as kept.
   let copying = false;
-  let again = false;
+  let next = [];     // the saves the next copy is to hold
+  let current = [];  // the saves the copy on its way holds
   let waiting = [];
   const storage = {
     trouble: '',
-    flush() {
-      if (copying) {
-        again = true;
-        return;
-      }
-      copying = true;
-      FS.syncfs(false, copied);
+    flush(save) {
+      next.push(save);
+      if (!copying) copy();
     },
     // Resolves once every copy asked for so far has ended.
     settled() {
       return copying ? new Promise((resolve) => waiting.push(resolve)) : Promise.resolve();
     },
   };
+  function copy() {
+    copying = true;
+    current = next;
+    next = [];
+    FS.syncfs(false, copied);
+  }
   function copied(error) {
     storage.trouble = error ? cause(error) : '';
     say(error ? name + ': the browser did not keep the last save: ' + storage.trouble : '');
-    if (again) {
-      again = false;
-      FS.syncfs(false, copied);
-      return;
-    }
+    const held = current;
+    current = [];
+    held.forEach((save) => Module._tarvelune_save_kept(save, error ? 1 : 0));
+    if (next.length > 0) return copy();
     copying = false;
     const done = waiting;
     waiting = [];
@@ -62,8 +66,11 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   Module.tarveluneStorage = storage;
 
+  // The game's end waits for the copies of its last saves: a game that quit with status 0 whose
+  // last save the browser did not keep has not kept the player's game.
   Module.tarveluneEnded = function (status) {
     storage.settled().then(() => {
+      if (status === 0 && storage.trouble) status = 1;
       document.body.dataset.ended = String(status);
       if (status !== 0 && !document.getElementById('trouble').textContent)
         say(name + ': the game ended with status ' + status + '; see the browser console');

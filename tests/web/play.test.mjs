@@ -128,7 +128,11 @@ describe('the farm', () => {
     await page.waitForFunction(() => !document.getElementById('trouble').hidden, { timeout: 30000 });
     assert.equal(await page.$eval('#trouble', (line) => line.textContent),
       'tarvelune: the browser did not keep the last save: QuotaExceededError: The quota has been exceeded.');
-    // The next save hears of it too, and the title says so, as the desktop's window title does.
+    // That very save counts as failed, as its copy did: the title says so, as the desktop's
+    // window title does, with no other save needed to hear of it.
+    await page.waitForFunction(() => document.title.startsWith('Tarvelune - save failed'), { timeout: 30000 });
+    assert.equal(await page.title(), 'Tarvelune - save failed: The quota has been exceeded.');
+    // The next save fails the same way, and the title keeps saying so.
     await page.keyboard.press('KeyE');
     await page.waitForFunction(() => document.title.startsWith('Tarvelune - save failed'), { timeout: 30000 });
     await page.close();
