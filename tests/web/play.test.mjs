@@ -99,6 +99,51 @@ describe('the farm', () => {
     await page.close();
   });
 
+  // The planting's own copy to the browser's storage fails (the storage full for a moment), so
+  // only the save made as the page is hidden or closed can keep it.
+  async function plantWithItsCopyFailing(page) {
+    await page.evaluate(() => {
+      const real = IDBFS.reconcile;
+      IDBFS.reconcile = (from, to, done) => {
+        IDBFS.reconcile = real;
+        done(new DOMException('The quota has been exceeded.', 'QuotaExceededError'));
+      };
+    });
+    await page.keyboard.press('KeyD');
+    await page.keyboard.press('KeyE');
+    await page.waitForFunction(() => !document.getElementById('trouble').hidden, { timeout: 30000 });
+    await storageSettled(page);
+    return pageFile(page, FARM_SAVE);
+  }
+
+  test('a page hidden keeps a planting whose own save did not reach the storage', async () => {
+    const { page } = await openGame(chrome.browser, pages.url('tarvelune.html'));
+    await untilDrawn(page);
+    const planted = await plantWithItsCopyFailing(page);
+    assert.match(planted, /"Tournesol"/);
+    // Another tab in front: this one is hidden, and saves.
+    const other = await chrome.browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.getElementById('trouble').hidden, { timeout: 30000 });
+    await storageSettled(page);
+    await other.close();
+    await page.reload();
+    await untilDrawn(page);
+    assert.equal(await pageFile(page, FARM_SAVE), planted, 'the planting read back from the browser');
+    await page.close();
+  });
+
+  test('a tab closed keeps a planting whose own save did not reach the storage', async () => {
+    const first = await openGame(chrome.browser, pages.url('tarvelune.html'));
+    await untilDrawn(first.page);
+    const planted = await plantWithItsCopyFailing(first.page);
+    await first.page.close();
+    const again = await openGame(chrome.browser, pages.url('tarvelune.html'));
+    await untilDrawn(again.page);
+    assert.equal(await pageFile(again.page, FARM_SAVE), planted, 'the planting read back from the browser');
+    await again.page.close();
+  });
+
   test('a second tab on the same farm is refused, and the first plays on', async () => {
     const first = await openGame(chrome.browser, pages.url('tarvelune.html'));
     await untilDrawn(first.page);
