@@ -8,7 +8,7 @@
 
 #include "tarvelune/system/thread_without_signals.hpp"
 
-#include "internal/system_calls.hpp"
+#include "tarvelune/system/system_calls.hpp"
 
 namespace core {
 
@@ -26,7 +26,7 @@ void BackgroundSaver::save(Mapping data) {
     {
         std::unique_lock lock(_mutex);
         _waiting = std::move(data);  // a save still waiting is merged into this one
-        if (!_thread.joinable() && !internal::threads_available()) {
+        if (!_thread.joinable() && !sys::threads_available()) {
             // A system of one thread: every save is written here and now, as it always is there.
             Mapping now = std::move(*_waiting);
             _waiting.reset();
@@ -68,7 +68,7 @@ void BackgroundSaver::save(Mapping data) {
 // Whether nothing handed over is still on its way. With one thread, a file still being kept is
 // not waited for: the answer can only come once the caller has returned.
 bool BackgroundSaver::_settled() const {
-    return !_waiting && !_writing && (_keeping == 0 || !internal::threads_available());
+    return !_waiting && !_writing && (_keeping == 0 || !sys::threads_available());
 }
 
 bool BackgroundSaver::wait() {

@@ -1,12 +1,13 @@
-/** @file The few Linux calls a save needs that not every system has: the desktop's versions are
- * system_calls.cpp, the web's web/system_calls.cpp. */
+/** @file The few Linux calls the engine needs that not every system has: the desktop's versions
+ * are system_calls.cpp, the web's web/system_calls.cpp (the build chooses, see
+ * cmake/platform.cmake). */
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
 
-namespace core::internal {
+namespace sys {
 
 /// Renames `from` to `to` in `folder` unless `to` exists (renameat2 with RENAME_NOREPLACE): 0,
 /// or -1 with errno (EEXIST when `to` exists; EINVAL or ENOSYS where the system or its file
@@ -26,4 +27,8 @@ bool threads_available();
 /// The calling thread's id, to tell threads apart where no random source is.
 long thread_number();
 
-}  // namespace core::internal
+/// A new file that lives in memory only, open for reading and writing, closed on exec
+/// (memfd_create); -1 with errno when none can be made.
+int file_in_memory(const char* name);
+
+}  // namespace sys

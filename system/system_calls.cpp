@@ -1,13 +1,14 @@
-#include "internal/system_calls.hpp"
+#include "tarvelune/system/system_calls.hpp"
 
 #include <fcntl.h>
 #include <linux/stat.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace core::internal {
+namespace sys {
 
 int rename_without_replacing(int folder, const char* from, const char* to) {
     return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
@@ -29,4 +30,6 @@ bool threads_available() { return true; }
 
 long thread_number() { return static_cast<long>(::gettid()); }
 
-}  // namespace core::internal
+int file_in_memory(const char* name) { return ::memfd_create(name, MFD_CLOEXEC); }
+
+}  // namespace sys
