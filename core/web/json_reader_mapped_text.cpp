@@ -18,6 +18,6 @@ MappedText::~MappedText() = default;
 
 bool MappedText::changed() const { return true; }
 
-void MappedText::release_pages_before(const char*) {}
+void MappedText::_release_pages_before(const char*) {}
 
 }  // namespace core::json::internal
