@@ -80,10 +80,30 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   function hidden() {
     if (Module._tarvelune_page_hidden) Module._tarvelune_page_hidden();
   }
+  // A page being left may not live to see a copy's later steps (a copy reads the storage before
+  // it writes): the folder as it is now is also written in a transaction begun in this very
+  // turn, which the browser finishes when the page goes.
+  function writeNow() {
+    const db = IDBFS.dbs && IDBFS.dbs[folder];
+    if (!db) return;
+    try {
+      const store = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite').objectStore(IDBFS.DB_STORE_NAME);
+      IDBFS.getLocalSet({ mountpoint: folder }, (error, local) => {
+        if (error) return;
+        Object.keys(local.entries).forEach((path) =>
+          IDBFS.loadLocalEntry(path, (failed, entry) => { if (!failed) store.put(entry, path); }));
+      });
+    } catch (error) {
+      // The storage refused: the copy begun by the save says so while the page still lives.
+    }
+  }
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') hidden();
   });
-  window.addEventListener('pagehide', hidden);
+  window.addEventListener('pagehide', () => {
+    hidden();
+    writeNow();
+  });
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {

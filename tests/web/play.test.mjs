@@ -137,7 +137,10 @@ describe('the farm', () => {
     const first = await openGame(chrome.browser, pages.url('tarvelune.html'));
     await untilDrawn(first.page);
     const planted = await plantWithItsCopyFailing(first.page);
-    await first.page.close();
+    // Closed as a player closes a tab: the page's unload handlers run.
+    const closed = new Promise((resolve) => first.page.once('close', resolve));
+    await first.page.close({ runBeforeUnload: true });
+    await closed;
     const again = await openGame(chrome.browser, pages.url('tarvelune.html'));
     await untilDrawn(again.page);
     assert.equal(await pageFile(again.page, FARM_SAVE), planted, 'the planting read back from the browser');
