@@ -80,29 +80,71 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   function hidden() {
     if (Module._tarvelune_page_hidden) Module._tarvelune_page_hidden();
   }
-  // A page being left may not live to see a copy's later steps (a copy reads the storage before
-  // it writes): the folder as it is now is also written in a transaction begun in this very
-  // turn, which the browser finishes when the page goes.
-  function writeNow() {
-    const db = IDBFS.dbs && IDBFS.dbs[folder];
-    if (!db) return;
-    try {
-      const store = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite').objectStore(IDBFS.DB_STORE_NAME);
-      IDBFS.getLocalSet({ mountpoint: folder }, (error, local) => {
-        if (error) return;
-        Object.keys(local.entries).forEach((path) =>
-          IDBFS.loadLocalEntry(path, (failed, entry) => { if (!failed) store.put(entry, path); }));
-      });
-    } catch (error) {
-      // The storage refused: the copy begun by the save says so while the page still lives.
+  // A page being left may not live to see its last copy to the storage end (the browser drops
+  // what is on its way when a tab closes): its files are also left in the page's local storage,
+  // which is written there and then, and taken back at the next start where the storage's copy
+  // is older. Not the save lock's own files, which the next game makes anew.
+  const leftKey = 'tarvelune left ' + folder;
+  function files(path, out) {
+    for (const entry of FS.readdir(path)) {
+      if (entry === '.' || entry === '..') continue;
+      const full = PATH.join2(path, entry);
+      const stat = FS.stat(full);
+      if (FS.isDir(stat.mode)) files(full, out);
+      else if (FS.isFile(stat.mode) && !entry.endsWith('.lock')) out.push([full, stat]);
     }
+    return out;
+  }
+  function leaveFiles() {
+    try {
+      const left = {};
+      for (const found of files(folder, [])) {
+        const path = found[0];
+        const stat = found[1];
+        const bytes = FS.readFile(path);
+        let text = '';
+        for (let at = 0; at < bytes.length; at += 0x8000)
+          text += String.fromCharCode.apply(null, bytes.subarray(at, at + 0x8000));
+        left[path] = { timestamp: stat.mtime.getTime(), contents: text };
+      }
+      localStorage.setItem(leftKey, JSON.stringify(left));
+    } catch (error) {
+      // No room there (a save larger than the local storage holds): the copy begun by the save
+      // is all there is.
+    }
+  }
+  // Whether files left by a page that went were newer than the storage's, and are put back.
+  function takeBackLeftFiles() {
+    let changed = false;
+    try {
+      const left = JSON.parse(localStorage.getItem(leftKey) || '{}');
+      for (const path of Object.keys(left)) {
+        const file = left[path];
+        let now = null;
+        try {
+          now = FS.stat(path);
+        } catch (error) {
+          // not there: put back
+        }
+        if (now && now.mtime.getTime() >= file.timestamp) continue;
+        const bytes = new Uint8Array(file.contents.length);
+        for (let i = 0; i < bytes.length; i++) bytes[i] = file.contents.charCodeAt(i);
+        FS.mkdirTree(PATH.dirname(path));
+        FS.writeFile(path, bytes);
+        FS.utime(path, file.timestamp, file.timestamp);
+        changed = true;
+      }
+    } catch (error) {
+      // What was left cannot be read: the storage's copy is what there is.
+    }
+    return changed;
   }
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') hidden();
   });
   window.addEventListener('pagehide', () => {
     hidden();
-    writeNow();
+    leaveFiles();
   });
 
   Module.preRun = Module.preRun || [];
@@ -120,7 +162,16 @@ var Module = typeof Module !== 'undefined' ? Module : {};
         document.body.dataset.ended = '1';
         return;
       }
-      removeRunDependency('tarvelune-save');
+      const ready = () => {
+        localStorage.removeItem(leftKey);
+        removeRunDependency('tarvelune-save');
+      };
+      // What a page that went left behind is copied to the storage before the game starts.
+      if (!takeBackLeftFiles()) return ready();
+      FS.syncfs(false, (failed) => {
+        if (failed) say(name + ': the browser did not keep the last save: ' + cause(failed));
+        ready();
+      });
     });
     if (!navigator.locks) return start();
     const hold = () => {
