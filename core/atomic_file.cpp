@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/stat.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "tarvelune/system/file_descriptor.hpp"
 #include "tarvelune/core/persistence.hpp"
 #include "internal/real_file.hpp"
+#include "tarvelune/system/system_calls.hpp"
 #include "internal/temporary_file.hpp"
 
 namespace core::internal {
@@ -39,7 +39,7 @@ bool changed_since(int folder, const std::string& name, const ReplaceOnly& only)
 
 // Renames `from` to `to` in `folder` unless `to` exists; false (errno EEXIST) when it does.
 bool rename_without_replacing(int folder, const std::string& from, const std::string& to) {
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (sys::rename_without_replacing(folder, from.c_str(), to.c_str()) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // A file system without RENAME_NOREPLACE: a second name made exclusively, then the first
     // dropped, is the same where hard links exist.
@@ -116,13 +116,7 @@ std::optional<std::string> why_not_replaceable(const std::filesystem::path& path
     } catch (const internal::WriteError&) {
         return std::nullopt;  // each save says what is wrong with the links
     }
-    struct statx info {};
-    if (!real.folder ||
-        ::statx(real.folder.get(), real.name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) != 0)
-        return std::nullopt;
-    if ((info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0 || (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0)
-        return std::nullopt;
-    if (!S_ISREG(info.stx_mode)) return std::nullopt;  // a mounted folder where the save goes: the save says why
+    if (!real.folder || !sys::is_file_mounted_alone(real.folder.get(), real.name.c_str())) return std::nullopt;
     return std::string("it is a mount point of its own (one file mounted there), and the system lets nothing be "
                        "renamed onto it, so no save could replace it: mount the folder that holds it instead");
 }

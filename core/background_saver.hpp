@@ -2,6 +2,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,7 +39,12 @@ public:
 
     /// Waits until every save handed over is written or has failed. True when the last one was
     /// written where the next start reads it (or none was asked for): false when it failed, and
-    /// false too once another program's change sent the saves to a conflicting copy.
+    /// false too once another program's change sent the saves to a conflicting copy. Where the
+    /// manager's after_save keeps a file later than the save (SaveManager::after_save), a save
+    /// counts once its file is kept, and is waited for until then; only on a system of one
+    /// thread (a web page), where that answer can come only once this has returned, is it not
+    /// waited for: the answer is then that of the last save kept, and trouble() and
+    /// take_failures() say the rest once it comes.
     bool wait();
 
     /// wait(), and stops the thread until the next save. True as for wait().
@@ -53,7 +59,12 @@ public:
     std::string trouble();
 
 private:
+    struct Keeping;
     void _run();
+    bool _settled() const;
+    /// Hears that a save's file is kept (or why not): recorded now, or by the save itself when it
+    /// has not been recorded yet.
+    void _kept(Keeping& keeping, const std::string& why_not);
     /// Writes `data` with the mutex not held, then records how it went under `lock`.
     void _write(Mapping& data, std::unique_lock<std::mutex>& lock);
 
@@ -64,10 +75,12 @@ private:
     bool _writing = false;
     bool _stopping = false;
     bool _last_written = true;
+    int _keeping = 0;  ///< saves in place whose files are not kept yet
     std::vector<std::string> _failures;
     std::string _trouble;
     bool _said_no_thread = false;  ///< the notice of a save without its thread is given once
     std::thread _thread;  ///< started by a save, stopped by finish()
+    std::shared_ptr<BackgroundSaver*> _self;  ///< this, for a file kept later; nullptr once gone
 };
 
 }  // namespace core

@@ -13,6 +13,8 @@
 
 #include <rapidjson/reader.h>
 
+#include "tarvelune/core/real_chars.hpp"
+
 #include "internal/json_reader_errors.hpp"
 #include "internal/json_reader_mapped_text.hpp"
 #include "internal/json_reader_router.hpp"
@@ -86,7 +88,7 @@ public:
             case Kind::integer: return _route.integer(text), true;
             case Kind::real: {
                 double real = 0.0;
-                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
+                const auto [end, ec] = core::real_from_chars(text.data(), text.data() + text.size(), real);
                 if (ec == std::errc::result_out_of_range) real = out_of_range(text);
                 return _route.real(real), true;
             }

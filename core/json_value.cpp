@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "internal/json_value_builder.hpp"
+#include "tarvelune/core/real_chars.hpp"
 
 namespace core::json {
 namespace {
@@ -126,7 +127,7 @@ double Value::number_as_double() const {
     if (is_real()) return std::get<double>(_data);
     const std::string& t = integer_text();
     double result = 0.0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), result);
+    const auto [end, ec] = core::real_from_chars(t.data(), t.data() + t.size(), result);
     if (ec == std::errc::result_out_of_range)  // an integer can only overflow, never underflow
         return t[0] == '-' ? -std::numeric_limits<double>::infinity()
                            : std::numeric_limits<double>::infinity();

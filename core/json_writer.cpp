@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "internal/utf8.hpp"
+#include "tarvelune/core/real_chars.hpp"
 
 namespace core::json {
 namespace {
@@ -44,7 +45,7 @@ std::size_t format_real(double value, char* out) {
     // Shortest round-trip digits in scientific form: [-]d[.ddd]e±XX.
     char buffer[32];
     const char* const end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+        core::real_to_chars_scientific(buffer, buffer + sizeof buffer, value).ptr;
     const std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e = sci.find('e');
     int exponent = 0;

@@ -23,7 +23,7 @@ bool names_file(const std::string& field, dev_t device, ino_t inode) {
     return std::from_chars(text, text + first, major_number, 16).ptr == text + first &&
            std::from_chars(text + first + 1, text + second, minor_number, 16).ptr == text + second &&
            std::from_chars(text + second + 1, text + field.size(), inode_number).ptr == text + field.size() &&
-           major_number == ::major(device) && minor_number == ::minor(device) && inode_number == inode;
+           major_number == major(device) && minor_number == minor(device) && inode_number == inode;
 }
 
 }  // namespace

@@ -223,7 +223,9 @@ void SaveManager::register_codec(const std::string& key, ValueEncoder serializer
         });
 }
 
-void SaveManager::save(const Mapping& data) {
+void SaveManager::save(const Mapping& data) { save(data, {}); }
+
+void SaveManager::save(const Mapping& data, const std::function<void(const std::string& why_not)>& kept) {
     json::Writer out;
     try {
         out.begin_object();
@@ -301,6 +303,12 @@ void SaveManager::save(const Mapping& data) {
             throw conflict(*e.written, " (" + std::string(e.what()) + ")");
         }
         _private->known = written.identity;
+        // The content is in place: whatever the system still needs to keep it is done now, or
+        // begun, for `kept` to hear of its end.
+        if (after_save)
+            after_save(written.path, kept ? kept : [](const std::string&) {});
+        else if (kept)
+            kept("");
         if (written.conflict) {
             copied(written);
             throw conflict(written, "");

@@ -131,6 +131,14 @@ public:
     /// as changed, a missing one never does. A changed file stays as it is, and the save goes
     /// to a copy beside it named "<name> (conflicting copy from <game_name> <date> <time>).<ext>"
     /// (with no " from <game_name>" when game_name is empty): SaveConflict says where. Every later save goes to that copy, never to the changed file.
+    ///
+    /// Where after_save keeps the file later than save() returns, a save that returned may
+    /// still not be kept: a caller that must know passes `kept`, which after_save calls once,
+    /// with "" when the file is kept or with why it is not, before save() returns or later on
+    /// the thread that keeps it. With no after_save, `kept` is called with "" before save()
+    /// returns, once the file is in place; it is not called when save() throws before.
+    void save(const Mapping& data, const std::function<void(const std::string& why_not)>& kept);
+    /// save(data, kept) where none is waiting for the file to be kept.
     void save(const Mapping& data);
 
     /// Every key of `defaults` in their order, with the file's value where the file has the
@@ -146,6 +154,15 @@ public:
     /// empty, the copy names no game. launch::run_game() gives it the game's title.
     std::string game_name;
     std::uint64_t max_file_size = MAX_SAVE_FILE_SIZE;  ///< a larger file is refused by load and by save
+    /// Called by save() once its content is in place, with the file it was written to (the save
+    /// file, or a conflicting copy), before save() returns: what the system needs to keep the
+    /// file beyond what a rename and a flush to disk give (a web page's files are copied to the
+    /// browser's storage there, which answers later). It calls `kept` once, with "" when the
+    /// file is kept or with why it is not ("the browser did not keep the save: ..."), there and
+    /// then or later (see save()). May throw SaveError, which save() then throws, and then
+    /// does not call `kept`. Empty: a file in place is kept.
+    std::function<void(const std::filesystem::path& written, std::function<void(const std::string& why_not)> kept)>
+        after_save;
 
     /// The copy saves go to since another program changed the save file, if one did. Not to be
     /// read while a save runs.

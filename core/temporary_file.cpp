@@ -10,11 +10,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "internal/real_file.hpp"
+#include "tarvelune/system/system_calls.hpp"
 
 namespace core::internal {
 namespace {
@@ -29,11 +29,11 @@ constexpr std::size_t SUFFIX_LENGTH = 6;
 std::string random_suffix() {
     static constexpr std::string_view ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::array<unsigned char, SUFFIX_LENGTH> bytes{};
-    if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    if (!sys::random_bytes(bytes.data(), bytes.size())) {
         // No random source: the clock, the thread and the stack still make clashes unlikely,
         // and the exclusive create turns the rest into one more attempt.
         std::uint64_t mix = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                            (static_cast<std::uint64_t>(::gettid()) << 32) ^ reinterpret_cast<std::uintptr_t>(&bytes);
+                            (static_cast<std::uint64_t>(sys::thread_number()) << 32) ^ reinterpret_cast<std::uintptr_t>(&bytes);
         for (unsigned char& byte : bytes) {
             mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
             byte = static_cast<unsigned char>(mix >> 56);

@@ -1,12 +1,7 @@
 #include "tarvelune/graphics/audio.hpp"
 
-#include <cstdarg>  // before ALSA's header, which uses va_list unincluded
-
-#include <alsa/error.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -14,6 +9,7 @@
 
 #include "tarvelune/system/stderr_capture.hpp"
 #include "tarvelune/system/thread_without_signals.hpp"
+#include "internal/audio_driver_errors.hpp"
 #include "internal/audio_output.hpp"
 
 namespace gfx {
@@ -26,30 +22,12 @@ constexpr int DEFAULT_CHANNELS = 16;
 constexpr int FRAMES_PER_MIX = 1024;
 
 AudioOutput _audio;
-bool _alsa_quiet = false;  ///< ALSA's error handler is ours
-
-void ignore_alsa(const char*, int, const char*, int, const char*, ...) {}
-
-// ALSA prints its errors on stderr itself, from whichever thread meets them: while the device
-// opens, and later from SDL's audio thread (an underrun on a loaded machine is a line each
-// time). While the mixer plays through ALSA those lines go nowhere; the handler is ALSA's own
-// again once the mixer closes, for whatever else in the process uses ALSA.
-void quiet_alsa(bool quiet) {
-    if (quiet == _alsa_quiet) return;
-    snd_lib_error_set_handler(quiet ? ignore_alsa : nullptr);
-    _alsa_quiet = quiet;
-}
-
-bool on_alsa() {
-    const char* driver = SDL_GetCurrentAudioDriver();
-    return driver != nullptr && std::strcmp(driver, "alsa") == 0;
-}
 
 bool open_mixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (on_alsa()) quiet_alsa(true);
+    quiet_audio_driver_errors(true);
     if (Mix_OpenAudioDevice(AUDIO_RATE, AUDIO_S16SYS, 2, FRAMES_PER_MIX, nullptr, 0) == 0) return true;
-    quiet_alsa(false);
+    quiet_audio_driver_errors(false);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
@@ -99,7 +77,7 @@ void close_audio() {
         _audio.channels.clear();
         _audio.music.reset();
         Mix_CloseAudio();
-        quiet_alsa(false);
+        quiet_audio_driver_errors(false);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     // Mix_Quit is left uncalled: a Music the game still holds is freed through its decoder,

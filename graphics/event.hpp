@@ -79,7 +79,7 @@ struct Event {
     int height = 0;  ///< for window_resized: the new height, in pixels
 
     /// The typed text, for a text event; empty for any other.
-    std::string_view typed() const { return {text, std::find(text, text + sizeof text, '\0')}; }
+    std::string_view typed() const { return {text, std::size_t(std::find(text, text + sizeof text, '\0') - text)}; }
 
     /// Same event, field for field.
     friend bool operator==(const Event&, const Event&) = default;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -45,6 +46,21 @@ bool wait_for_event(std::uint32_t ms) {
     // With no event given, SDL only looks: the event stays queued. On X11 SDL waits on the
     // display's connection, so an event wakes it at once.
     return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::uint32_t>(ms, INT32_MAX))) != 0;
+}
+
+namespace {
+
+int wake_on_event(void*, SDL_Event*) {
+    if (_platform.wake_on_event) _platform.wake_on_event();
+    return 0;
+}
+
+}  // namespace
+
+void on_event_queued(std::function<void()> wake) {
+    if (_platform.wake_on_event) SDL_DelEventWatch(wake_on_event, nullptr);
+    _platform.wake_on_event = std::move(wake);
+    if (_platform.wake_on_event) SDL_AddEventWatch(wake_on_event, nullptr);
 }
 
 TimeSource clock_woken_by_input() {

@@ -35,6 +35,23 @@ public:
     /// then starts a new grid whose first frame is the one that follows at once.
     void rest(std::uint32_t max_ms);
 
+    /// The same as wait_for_frame() without waiting, for a loop that is woken from outside (a
+    /// web page's): true when the current frame's deadline has passed, or lies less than
+    /// `early_ms` ahead, and then starts the next frame on the same grid; false before that.
+    /// The first call starts the grid and returns true.
+    bool frame_due(std::uint32_t early_ms = 0);
+
+    /// How long until the current frame's deadline, in whole milliseconds rounded up: 0 when it
+    /// has passed.
+    std::uint32_t ms_to_deadline() const;
+
+    /// Waits as the source does, at most `ms` milliseconds; true when something came that the
+    /// caller must see (an input event).
+    bool wait(std::uint32_t ms) const;
+
+    /// Starts a new grid whose first frame is the one that follows at once, as after rest().
+    void restart_grid();
+
     /// The source's time, in seconds since its fixed moment.
     double seconds() const;
 

@@ -100,6 +100,11 @@ bool text_input_started();
 /// left in the queue for take_events().
 bool wait_for_event(std::uint32_t ms);
 
+/// Calls `wake` each time an event is queued, as it is queued, for a loop that sleeps other than
+/// in wait_for_event() (a web page's, woken from the browser's own input handlers). The event
+/// stays queued for take_events(). An empty function stops the calls.
+void on_event_queued(std::function<void()> wake);
+
 /// SDL's performance counter, waited on through wait_for_event(): a FrameClock on it wakes for
 /// each input event as it comes. Needs start().
 TimeSource clock_woken_by_input();

@@ -1,10 +1,13 @@
 // A game from start to end, in named phases: the process readied, the settings checked, the
 // save's lock taken, the window opened, the first screen built, the frame loop, the last save.
-// Each phase that fails has said why in one line, and the game ends with status 1.
+// Each phase that fails has said why in one line, and the game ends with status 1. GameRun goes
+// through them in steps, for whoever drives it (internal/platform.hpp): the desktop waits in
+// place between the frame loop's steps, a web page's main loop steps it.
 #include "tarvelune/launch/run_game.hpp"
 
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,6 +22,7 @@
 #include "internal/failure_line.hpp"
 #include "internal/frame_loop_phase.hpp"
 #include "internal/last_save.hpp"
+#include "internal/platform.hpp"
 
 namespace launch {
 namespace {
@@ -118,40 +122,91 @@ bool first_screen_built(const GameSettings& settings, const GameHooks& hooks, st
     return false;
 }
 
-// Shuts the graphics layer down on every way out once the window was asked for, after all that
-// was made on it (the save manager, the screens) has gone: those are made after it, so go first.
-class ShutDownAtTheEnd {
-public:
-    ShutDownAtTheEnd() = default;
-    ~ShutDownAtTheEnd() { gfx::shut_down(); }
-    ShutDownAtTheEnd(const ShutDownAtTheEnd&) = delete;
-    ShutDownAtTheEnd& operator=(const ShutDownAtTheEnd&) = delete;
-};
-
 }  // namespace
 
-int run_game(const GameSettings& settings, const GameHooks& hooks) {
-    if (!process_readied(settings) || !settings_checked(settings, hooks)) return EXIT_FAILURE;
+struct GameRun::Parts {
+    GameSettings settings;
+    GameHooks hooks;
     std::optional<core::SaveLock> lock;
-    if (!lock_taken(settings, lock)) return EXIT_FAILURE;
+    std::optional<core::SaveManager> save;
+    std::optional<states::StateManager> stack;
+    std::optional<internal::LastSave> last_save;
+    std::optional<internal::FrameLoopPhase> loop;
+    bool window_asked = false;  ///< the graphics layer is shut down at the end, opened or not
+    bool playing = false;       ///< the frame loop runs
+    bool finished = false;
+    int status = EXIT_FAILURE;
+};
 
-    const ShutDownAtTheEnd shut_down;
-    if (!window_opened(settings)) return EXIT_FAILURE;
+GameRun::GameRun(GameSettings settings, GameHooks hooks) : _parts(std::make_unique<Parts>()) {
+    _parts->settings = std::move(settings);
+    _parts->hooks = std::move(hooks);
+}
 
-    core::SaveManager save(settings.save_path);
+GameRun::~GameRun() {
+    if (_parts && !_parts->finished) finish();
+}
+
+const GameSettings& GameRun::settings() const { return _parts->settings; }
+
+bool GameRun::start() {
+    Parts& run = *_parts;
+    const GameSettings& settings = run.settings;
+    if (!process_readied(settings) || !settings_checked(settings, run.hooks)) return false;
+    if (!lock_taken(settings, run.lock)) return false;
+
+    run.window_asked = true;
+    if (!window_opened(settings)) return false;
+
+    core::SaveManager& save = run.save.emplace(settings.save_path);
     save.game_name = settings.title;  // a conflicting copy says which game made it
-    states::StateManager stack;
-    if (!first_screen_built(settings, hooks, stack, save)) return EXIT_FAILURE;
+    internal::keep_saves(save);
+    states::StateManager& stack = run.stack.emplace();
+    if (!first_screen_built(settings, run.hooks, stack, save)) return false;
     // Only now that the game surely runs, its window open and its save read: a start that fails
     // leaves every file as it found it.
-    lock->remove_stale_temporaries();
+    run.lock->remove_stale_temporaries();
 
-    const internal::LastSave last_save(settings, hooks, stack);
-    const internal::LoopEnd end = internal::run_the_frame_loop(settings, stack, last_save, lock);
-    // Ended by a signal no screen quit on, or with no screen left: no screen saved on its way
-    // out, so the last save does, and says the status.
-    if (end.unasked && last_save.wanted() && !last_save.make()) return EXIT_FAILURE;
-    return end.status;
+    const internal::LastSave& last_save = run.last_save.emplace(settings, run.hooks, stack);
+    run.playing = run.loop.emplace(settings, stack, last_save, run.lock).begin();
+    return run.playing;
+}
+
+bool GameRun::step(std::uint32_t early_ms) { return _parts->playing && _parts->loop->step(early_ms); }
+
+bool GameRun::resting() const { return _parts->playing && _parts->loop->resting(); }
+
+std::uint32_t GameRun::wait_ms() const { return _parts->playing ? _parts->loop->wait_ms() : 0; }
+
+void GameRun::wait() const {
+    if (_parts->playing) _parts->loop->wait();
+}
+
+bool GameRun::save_now() { return _parts->playing && !_parts->finished && _parts->last_save->make(); }
+
+int GameRun::finish() {
+    Parts& run = *_parts;
+    if (run.finished) return run.status;
+    run.finished = true;
+    if (run.loop) {
+        const internal::LoopEnd end = run.loop->end();
+        run.status = end.status;
+        // Ended by a signal no screen quit on, or with no screen left: no screen saved on its
+        // way out, so the last save does, and says the status.
+        if (end.unasked && run.last_save->wanted() && !run.last_save->make()) run.status = EXIT_FAILURE;
+    }
+    // What was made on the window (the screens, the save manager) goes before the graphics
+    // layer is shut down.
+    run.loop.reset();
+    run.last_save.reset();
+    run.stack.reset();
+    run.save.reset();
+    if (run.window_asked) gfx::shut_down();
+    return run.status;
+}
+
+int run_game(const GameSettings& settings, const GameHooks& hooks) {
+    return internal::drive(std::make_unique<GameRun>(settings, hooks));
 }
 
 }  // namespace launch

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,6 +61,47 @@ struct GameHooks {
     /// on another thread than the frame loop's, which has stopped by then, and must not touch
     /// the window. Empty: nothing is saved then.
     std::function<bool(states::State& bottom_screen)> last_save;
+};
+
+/// run_game() in steps, for a driver that must give control back between frames (a web page's
+/// main loop, which the browser calls once a frame): start(), then step() until it returns
+/// false, with wait() in between where the driver can wait in place, then finish(). run_game()
+/// is exactly that.
+class GameRun {
+public:
+    /// A game with these settings and hooks, not started yet.
+    GameRun(GameSettings settings, GameHooks hooks);
+    /// The settings it was given.
+    const GameSettings& settings() const;
+    /// finish(), if it was not called.
+    ~GameRun();
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    /// Steps 1 to 4 of run_game(): true when the game runs; false when it cannot start, which
+    /// is said in one line (finish() then gives status 1).
+    bool start();
+    /// Does what is due now, without waiting (states::FrameLoop::step()); false once the game
+    /// is over, by a quit, by no screen being left, or by a failure, said in one line.
+    /// `early_ms`: a frame whose deadline lies less than this ahead is run now.
+    bool step(std::uint32_t early_ms = 0);
+    /// Whether the game rests (states::FrameLoop::resting()): nothing needs a step until an
+    /// event comes, or wait_ms() passes.
+    bool resting() const;
+    /// How long step() has nothing to do unless an event comes, in milliseconds.
+    std::uint32_t wait_ms() const;
+    /// Waits in place until the next step is due, or an event comes.
+    void wait() const;
+    /// Runs the game's last_save now, while it plays on (a web page about to be hidden or left
+    /// saves so); true when it saved. False when there is no last_save or nothing to save.
+    bool save_now();
+    /// Ends the game as run_game() does after its frame loop (the last save where no screen
+    /// quit, the window closed) and returns the exit status. Harmless when called twice.
+    int finish();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> _parts;
 };
 
 /// Runs a game from start to end and returns the process's exit status; a game's main() is

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "tarvelune/core/real_chars.hpp"
+
 #include "internal/refusal.hpp"
 
 namespace maps::internal {
@@ -75,7 +77,7 @@ double parse_real(std::string_view text) {
     std::string_view digits = text;
     if (digits.starts_with('+')) digits.remove_prefix(1);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const auto [end, error] = core::real_from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
         throw Refusal(in_quotes(text) + " is not a number");
     return value;

@@ -12,7 +12,10 @@ packages=(
   libwayland-dev weston
   doxygen desktop-file-utils dpkg-dev file
   lintian appstream man-db groff-base python3
+  emscripten node-acorn nodejs chromium
 )
+# The web test's driver comes from npm: Debian's, unless a node of another origin brought its own.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -53,6 +53,9 @@ as_another_user debug
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 run_in_xvfb ctest --preset release -j "$jobs"
+# The three games built for the web and played in headless Chromium, their pictures compared
+# with the release build's.
+run_in_xvfb "$root/tests/web/run.sh"
 # The API reference: any doxygen warning fails the build.
 cmake --build --preset release --target docs
 # The installed engine with the example game built on it, and the Debian packages: checked, then

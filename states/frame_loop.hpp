@@ -1,6 +1,9 @@
 /** @file The frame loop: events, update, drawing and presenting, paced by a frame clock, until a screen quits. */
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +40,60 @@ public:
         present();
     }
 };
+
+/// The frame loop one step at a time, for whoever drives it: run_frame_loop() steps it and
+/// waits in between, a web page's main loop steps it whenever the browser gives it a turn. The
+/// frames are the same either way (see run_frame_loop()).
+class FrameLoop {
+public:
+    /// A loop over `stack` on `clock` and `platform`, which must outlive it.
+    FrameLoop(StateManager& stack, gfx::FrameClock& clock, FramePlatform& platform);
+    virtual ~FrameLoop() = default;
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
+
+    /// Does what is due now, without waiting: hands every waiting event to the stack, and runs
+    /// a frame when its deadline has come (or lies less than `early_ms` ahead), or when a rest
+    /// has ended (an event came, or the time resting() gave passed). False once the loop is over
+    /// (a screen quit, none is left, or a close request came with the process asked to end);
+    /// the stack then says how.
+    bool step(std::uint32_t early_ms = 0);
+
+    /// Whether the loop rests: every screen is idle and nothing changed, so nothing needs a
+    /// step until an event comes, or wait_ms() passes (the loop still looks now and then).
+    bool resting() const { return _phase == Phase::resting; }
+
+    /// How long step() has nothing to do unless an event comes, in milliseconds: the time to
+    /// the next frame's deadline, or the longest rest.
+    std::uint32_t wait_ms() const;
+
+    /// Waits as run_frame_loop() does between two steps: for the next frame's deadline, or
+    /// resting, for an event; in both cases no longer than an event takes to come.
+    void wait() const;
+
+private:
+    enum class Phase { starting, waiting_for_frame, resting };
+    bool _handle_waiting_events();
+    bool _over() const;
+
+    StateManager& _stack;
+    gfx::FrameClock& _clock;
+    FramePlatform& _platform;
+    Phase _phase = Phase::starting;
+    bool _ended = false;
+    std::vector<gfx::Event> _events;
+    bool _events_since_drawn = true;  ///< any event handed over since the last drawing
+    std::optional<std::uint64_t> _shown;  ///< the surface version last presented
+    double _last_update = 0.0;
+    bool _first_since_rest = true;  ///< the first update, or the first after a rest, is one frame on
+    bool _rest_for_wake = false;    ///< the last rest was until a time a screen asked for
+    std::optional<double> _wake;    ///< when the screens asked to be drawn next, at the last frame
+    std::uint32_t _rest_ms = 0;     ///< how long the rest lasts at most, without an event
+};
+
+/// A FrameLoop on the graphics layer's window, at `fps` frames a second, the clock woken by
+/// input. Needs gfx::start() and gfx::open_window().
+std::unique_ptr<FrameLoop> window_frame_loop(StateManager& stack, int fps);
 
 /// Runs frames until a screen calls `stack.quit()`, then returns the status it gave. It also ends
 /// when no screen is left on the stack (from the start, or once a handler has taken the last one

@@ -1,10 +1,11 @@
 #include "tarvelune/system/stderr_capture.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "tarvelune/system/system_calls.hpp"
 
 namespace sys {
 namespace {
@@ -27,7 +28,7 @@ std::string joined_lines(const std::string& text) {
 }  // namespace
 
 StderrCapture::StderrCapture() {
-    _file.reset(::memfd_create("stderr", MFD_CLOEXEC));
+    _file.reset(file_in_memory("stderr"));
     if (!_file) return;
     std::fflush(stderr);
     _saved.reset(::fcntl(2, F_DUPFD_CLOEXEC, 3));

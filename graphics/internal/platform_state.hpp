@@ -40,6 +40,7 @@ struct PlatformState {
     }();
     bool x_press_after_release = false;  ///< the X press just queued followed its key's release
     std::vector<std::int32_t> pads;  ///< the ids of the pads plugged in and opened, in the order they came
+    std::function<void()> wake_on_event;  ///< see on_event_queued()
 };
 
 /// The one state of the graphics layer.

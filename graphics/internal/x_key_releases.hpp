@@ -1,4 +1,6 @@
-/** @file Key releases as the X server tells them, for the presses SDL takes for a held key's auto-repeat. */
+/** @file Key releases as the X server tells them, for the presses SDL takes for a held key's
+ * auto-repeat. The desktop's version is x_key_releases.cpp; the web's, web/x_key_releases.cpp,
+ * has no X server to ask, and the browser's own key events need no such help. */
 #pragma once
 
 #include <SDL_events.h>

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -333,3 +335,72 @@ TEST(BackgroundSaver, TheTroubleOfTheLastSaveIsKeptInAFewWordsUntilASaveLands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A system that keeps a file some time after it is in place, and answers from a thread of its
+// own (as a web page's storage answers later): each save's file waits there until the test lets
+// it be kept, or refuses it.
+class KeptLater {
+public:
+    explicit KeptLater(core::SaveManager& manager) {
+        manager.after_save = [this](const fs::path&, std::function<void(const std::string&)> kept) {
+            std::lock_guard lock(_mutex);
+            _waiting.push_back(std::move(kept));
+            _changed.notify_all();
+        };
+    }
+    ~KeptLater() {
+        for (std::thread& answer : _answers) answer.join();
+    }
+
+    // Waits for a file to be waiting, then answers it from another thread.
+    void answer(std::string why_not) {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return !_waiting.empty(); });
+        std::function<void(const std::string&)> kept = std::move(_waiting.front());
+        _waiting.erase(_waiting.begin());
+        _answers.emplace_back([kept = std::move(kept), why_not = std::move(why_not)] { kept(why_not); });
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<std::function<void(const std::string&)>> _waiting;
+    std::vector<std::thread> _answers;
+};
+
+}  // namespace
+
+// A save counts once its file is kept: wait() waits for that, and a file the system did not keep
+// is that save's failure, in the title's few words and in the failures, whatever the write did.
+TEST(BackgroundSaver, ASaveCountsOnceTheSystemHasKeptItsFile) {
+    support::ScratchDir dir;
+    core::SaveManager manager(dir / "data/historique.json");
+    core::internal::write_options(manager).sync = false;
+    KeptLater system(manager);
+    core::BackgroundSaver saver(manager);
+    Mapping data;
+    data.emplace_back("score_eco", Value(100.0));
+
+    saver.save(data);
+    system.answer("the browser did not keep the save: QuotaExceededError: The quota has been exceeded.");
+    EXPECT_FALSE(saver.wait());
+    EXPECT_EQ(saver.trouble(), "The quota has been exceeded.");
+    EXPECT_EQ(saver.take_failures(),
+              std::vector<std::string>{manager.filepath.string() +
+                                       ": the browser did not keep the save: QuotaExceededError: The quota has been "
+                                       "exceeded."});
+    EXPECT_EQ(read_file(manager.filepath), "{\n    \"score_eco\": 100.0\n}") << "the file itself is in place";
+
+    saver.save(data);
+    system.answer("");
+    EXPECT_TRUE(saver.wait());
+    EXPECT_EQ(saver.trouble(), "");
+    EXPECT_TRUE(saver.take_failures().empty());
+
+    // The plain save of a manager, with no one waiting to hear, keeps nothing waiting either.
+    manager.save(data);
+    system.answer("");
+    EXPECT_TRUE(saver.finish());
+}
