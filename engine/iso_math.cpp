@@ -45,6 +45,10 @@ ScreenPos IsoCamera::to_screen(int x, int y) const {
 
 double IsoCamera::depth(int x, int y) const { return internal::Projector(*this).depth(x, y); }
 
+ScreenPos IsoCamera::to_screen(int x, int y, const WorldBox& box) const {
+    return internal::Projector(*this).to_screen(x, y, box);
+}
+
 GridPos IsoCamera::get_unrotated_coords(int rx, int ry) const {
     const Rotated r = unrotated(rotation, map_width(), map_height(), rx, ry);
     return {static_cast<int>(r.x), static_cast<int>(r.y)};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tarvelune/engine/grid_pos.hpp"
+#include "tarvelune/engine/world_box.hpp"
 #include "tarvelune/graphics/screen_pos.hpp"
 
 namespace engine {
@@ -55,6 +56,10 @@ struct IsoCamera {
     int width = 0;     ///< cells along x of a map that is not square; 0 (the default): grid_size
     int height = 0;    ///< cells along y of a map that is not square; 0 (the default): grid_size
     double zoom = 1.0;  ///< how many times its size a tile is drawn; made for MIN_ZOOM to MAX_ZOOM
+    /// How far up the screen one level of elevation lifts what stands on it, at zoom 1, in
+    /// pixels: half a tile's height (rounded down) unless set, so that a level is as high as a
+    /// tile's side is deep.
+    int level_height = tile_height / 2;
 
     /// Turns the view by `direction` quarter turns; rotation stays in 0..3 (-1 from 0 gives 3).
     void rotate(int direction = 1);
@@ -68,6 +73,8 @@ struct IsoCamera {
     double drawn_tile_width() const { return tile_width * zoom; }
     /// A tile's height on the screen at the current zoom: tile_height × zoom, a real number.
     double drawn_tile_height() const { return tile_height * zoom; }
+    /// How far one level lifts what stands on it at the current zoom: level_height × zoom.
+    double drawn_level_height() const { return level_height * zoom; }
 
     /// The cell as seen in the current orientation. On a map W cells along x and H along y, one
     /// quarter turn puts cell (x, y) at (y, W - 1 - x) of a map H wide and W high; two put it at
@@ -80,6 +87,11 @@ struct IsoCamera {
 
     /// rx + ry: larger is nearer the viewer, lower on the screen, and drawn later.
     double depth(int x, int y) const;
+
+    /// The anchor of an item of cell (x, y) filling `box`, before scrolling: the top vertex of
+    /// the box's base as the current orientation shows it, lifted by its elevation
+    /// (elevation × drawn_level_height() up the screen). For the default box it is to_screen(x, y).
+    ScreenPos to_screen(int x, int y, const WorldBox& box) const;
 
     /// The inverse of get_rotated_coords: the cell that the current orientation shows at rotated
     /// coordinates (rx, ry).

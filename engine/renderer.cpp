@@ -10,11 +10,23 @@
 #include <utility>
 
 #include "tarvelune/graphics/draw.hpp"
+#include "internal/depth_order.hpp"
 #include "internal/draw_hooks.hpp"
 #include "internal/item_drawing.hpp"
+#include "internal/item_place.hpp"
 #include "internal/projector.hpp"
 
 namespace engine {
+
+namespace internal {
+
+ItemReach boxed_reach(const Projector& projection, const DrawItem& item, ScreenPos scroll, const Reach& reach,
+                      ScreenPos& pos) {
+    pos = item_anchor(projection, item, scroll);
+    return item_reach(projection, item, pos, scroll, reach);
+}
+
+}  // namespace internal
 
 namespace {
 
@@ -41,15 +53,42 @@ void draw_marker(gfx::Surface& surface, ScreenPos pos) {
     if (x && y) gfx::fill_circle(surface, MARKER_COLOR, *x, *y, MARKER_RADIUS);
 }
 
+// The depth order's buffers, for every renderer: one thread draws, and an order is finished
+// before any hook that could render again is asked.
+internal::DepthOrder& depth_order() {
+    static internal::DepthOrder order;
+    return order;
+}
+std::vector<internal::Sortable> _sortables;
+std::vector<std::size_t> _sorted;
+
+// Orders the items of `subset` (all of them when null) by their boxes (DepthOrder), into
+// `order` as (rank, index) pairs.
+void order_by_boxes(const IsoCamera& iso, const Camera& camera, const Reach& reach, std::span<const DrawItem> items,
+                    const std::vector<std::size_t>* subset, std::vector<std::pair<double, std::size_t>>& order) {
+    const std::size_t n = subset ? subset->size() : items.size();
+    const internal::Projector projection(iso);
+    const ScreenPos scroll = camera.scroll;
+    _sortables.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const DrawItem& item = items[subset ? (*subset)[k] : k];
+        const ScreenPos pos = internal::item_anchor(projection, item, scroll);
+        _sortables[k] = internal::sortable(projection, item, internal::item_reach(projection, item, pos, scroll, reach));
+    }
+    depth_order().sort(_sortables, _sorted);
+    order.resize(n);
+    for (std::size_t k = 0; k < n; ++k) order[k] = {double(k), subset ? (*subset)[_sorted[k]] : _sorted[k]};
+}
+
 // Fills `order` with the (depth, index) pairs of the items listed in `subset` (ascending
 // indices), or of every item when there is no subset: smallest depth first and list order
 // among equals. A cell's depth is a whole number and a map's items span only a few of them, so
 // a counting sort does it in linear time, stable by construction, with its counts on the
 // stack; items scattered far off the map fall back to sorting the pairs. Ties on depth then
 // fall to the index, which makes std::sort stable here; std::stable_sort would allocate every
-// frame.
-void order_by_depth(const IsoCamera& iso, std::span<const DrawItem> items, const std::vector<std::size_t>* subset,
-                    std::vector<std::pair<double, std::size_t>>& order) {
+// frame. When an item has a box other than the flat cell, the boxes order them all.
+void order_by_depth(const IsoCamera& iso, const Camera& camera, const Reach& reach, std::span<const DrawItem> items,
+                    const std::vector<std::size_t>* subset, std::vector<std::pair<double, std::size_t>>& order) {
     using Entry = std::pair<double, std::size_t>;
     const std::size_t n = subset ? subset->size() : items.size();
     order.clear();
@@ -58,14 +97,17 @@ void order_by_depth(const IsoCamera& iso, std::span<const DrawItem> items, const
     order.resize(2 * n);
     double lowest = std::numeric_limits<double>::infinity();
     double highest = -lowest;
+    bool boxed = false;
     const internal::Projector projection(iso);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = subset ? (*subset)[k] : k;
         const double d = projection.depth(items[i].gx, items[i].gy);
+        boxed = boxed || !internal::flat_cell(items[i]);
         order[k] = {d, i};
         lowest = std::min(lowest, d);
         highest = std::max(highest, d);
     }
+    if (boxed) return order_by_boxes(iso, camera, reach, items, subset, order);
 
     constexpr std::size_t BUCKETS = 512;
     if (highest - lowest < BUCKETS) {
@@ -90,6 +132,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
     constexpr std::size_t AHEAD = 16;
     const Drawing drawing(iso);
     internal::DrawHookRegistry& hooks = internal::draw_hook_registry();
+    const internal::Projector projection(iso);
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k + AHEAD < order.size()) {
             const DrawItem* next = &items[order[k + AHEAD].second];
@@ -97,7 +140,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
             __builtin_prefetch(reinterpret_cast<const char*>(next + 1) - 1);  // it may straddle two lines
         }
         const DrawItem& item = items[order[k].second];
-        const ScreenPos pos = camera.apply(iso.to_screen(item.gx, item.gy));
+        const ScreenPos pos = internal::item_anchor(projection, item, camera.scroll);
         if (!hooks.ask(surface, item.kind, pos, item.data)) draw_marker(surface, pos);
     }
 }
@@ -127,7 +170,7 @@ const IsoCamera* drawing_projection() { return _drawing; }
 void IsoRenderer::render(gfx::Surface& surface, std::span<const DrawItem> items) {
     // The items are ordered through (depth, index) pairs, never moved: the caller's list stays
     // as it was and the buffer's capacity is kept, so a warm frame allocates nothing.
-    order_by_depth(*iso, items, nullptr, _order);
+    order_by_depth(*iso, *camera, _zoomed_margin(), items, nullptr, _order);
     draw_in_order(surface, *camera, *iso, items, _order);
 }
 
@@ -151,11 +194,19 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
     if (!clip.empty()) {
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = among ? (*among)[k] : k;
-            const ScreenPos pos = projection.on_screen(items[i].gx, items[i].gy, scroll);
-            const double from_x = std::floor(pos.x) - reach.left;
-            const double to_x = std::ceil(pos.x) + reach.right;
-            const double from_y = std::floor(pos.y) - reach.top;
-            const double to_y = std::ceil(pos.y) + reach.bottom;
+            const DrawItem& item = items[i];
+            ScreenPos pos;
+            double from_x, to_x, from_y, to_y;
+            if (internal::flat_cell(item)) {
+                pos = projection.on_screen(item.gx, item.gy, scroll);
+                from_x = std::floor(pos.x) - reach.left;
+                to_x = std::ceil(pos.x) + reach.right;
+                from_y = std::floor(pos.y) - reach.top;
+                to_y = std::ceil(pos.y) + reach.bottom;
+            } else {
+                const internal::ItemReach r = internal::boxed_reach(projection, item, scroll, reach, pos);
+                from_x = r.from_x, to_x = r.to_x, from_y = r.from_y, to_y = r.to_y;
+            }
             // A NaN anchor fails every test and is offered as render() would; it covers nothing.
             if (to_x < left || from_x > right || to_y < top || from_y > bottom) continue;
             out.push_back(i);
@@ -182,7 +233,7 @@ Reach IsoRenderer::_zoomed_margin() const {
 std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface, std::span<const DrawItem> items,
                                                            gfx::Rect clip, const std::vector<std::size_t>* among) {
     const std::optional<Box> reach = _select(items, among, clip, _visible);
-    order_by_depth(*iso, items, &_visible, _order);
+    order_by_depth(*iso, *camera, _zoomed_margin(), items, &_visible, _order);
     draw_in_order(surface, *camera, *iso, items, _order);
     return reach;
 }
@@ -292,17 +343,24 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     const internal::Projector projection(*iso);
     const ScreenPos scroll = camera->scroll;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const ScreenPos pos = projection.on_screen(items[i].gx, items[i].gy, scroll);
-        // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
-        const double from_x = pos.x - reach.left;
-        const double to_x = pos.x + reach.right;
-        const double from_y = pos.y - reach.top;
-        const double to_y = pos.y + reach.bottom;
+        // Whole and small: the scroll is, and so is every anchor of an even tile near the surface,
+        // but not always an anchor moved by a box, which then cannot be moved exactly.
+        ScreenPos pos;
+        internal::ItemReach r;
+        const bool flat = internal::flat_cell(items[i]);
+        if (flat) {
+            pos = projection.on_screen(items[i].gx, items[i].gy, scroll);
+            r = {pos.x - reach.left, pos.x + reach.right, pos.y - reach.top, pos.y + reach.bottom};
+        } else {
+            r = internal::boxed_reach(projection, items[i], scroll, reach, pos);
+        }
+        const auto [from_x, to_x, from_y, to_y] = r;
         const double lo_x = std::min(from_x, from_x - double(dx));
         const double hi_x = std::max(to_x, to_x - double(dx));
         const double lo_y = std::min(from_y, from_y - double(dy));
         const double hi_y = std::max(to_y, to_y - double(dy));
         if (hi_x < 0 || lo_x > double(right) || hi_y < 0 || lo_y > double(bottom)) continue;
+        if (!flat && (pos.x != std::floor(pos.x) || pos.y != std::floor(pos.y))) return false;
         if (!(to_x < 0 || from_x > double(right) || to_y < 0 || from_y > double(bottom))) {
             _on_surface.push_back(i);
             const Box box{std::int64_t(from_x), std::int64_t(from_y), std::int64_t(to_x) + 1, std::int64_t(to_y) + 1};

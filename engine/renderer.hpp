@@ -13,6 +13,7 @@
 #include "tarvelune/engine/camera.hpp"
 #include "tarvelune/engine/draw_hooks.hpp"
 #include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/engine/world_box.hpp"
 #include "tarvelune/graphics/color.hpp"
 #include "tarvelune/graphics/image.hpp"
 #include "tarvelune/graphics/rect.hpp"
@@ -30,6 +31,14 @@ struct DrawItem {
     int gx = 0;        ///< grid x of its cell
     int gy = 0;        ///< grid y of its cell
     std::any data;     ///< anything the hooks need to draw it
+    /// The box it fills in the world, from its cell, kept by the caller while the items are drawn
+    /// or picked; none (the default) for the flat box of its cell, as a tile. A footprint of
+    /// several cells, a place between cells or above the ground makes the renderer order the
+    /// item by how its box lies against the boxes of the items its drawing may overlap, and
+    /// moves its anchor (IsoCamera::to_screen(x, y, box)). Pointed to rather than held, so that
+    /// the many items of a map's ground stay as small as they were: a frame's passes read every
+    /// item, and a box in each made the farm's scroll a fifth slower.
+    const WorldBox* box = nullptr;
 };
 
 /// The projection of the items being drawn, for a hook that lays its drawing out by it: while
@@ -76,16 +85,21 @@ public:
     Camera* camera;  ///< the scroll applied to every anchor; not owned
     IsoCamera* iso;  ///< the projection and depth order; not owned
 
-    /// Orders the items by depth under the current rotation (stable: equal depths keep list
-    /// order), then offers each to the hooks at its scrolled anchor point. An item no hook
-    /// takes gets a grey marker. The caller's items are left as they were; off-surface items are
-    /// drawn and clipped.
+    /// Orders the items back to front under the current rotation, then offers each to the hooks
+    /// at its scrolled anchor point. Items of the default box are ordered by their cell's depth
+    /// (stable: equal depths keep list order); items of other boxes by their boxes, so that each
+    /// is drawn after everything it overlaps that lies behind or below it (see WorldBox). An
+    /// item no hook takes gets a grey marker. The caller's items are left as they were;
+    /// off-surface items are drawn and clipped.
     void render(gfx::Surface& surface, std::span<const DrawItem> items);
 
     /// How far the hooks draw from an anchor. render_frame() skips the items whose reach lies
     /// wholly off the surface (or off the strip being drawn) and presents only the area the
-    /// items can cover, so a hook that draws beyond it may be cut or left stale. Set it before
-    /// the frame; a change redraws the next frame whole.
+    /// items can cover, so a hook that draws beyond it may be cut or left stale. An item of a
+    /// box other than the default reaches its box's outline on the screen too (the base, the
+    /// sides and the top it stands to), where a hook draws a picture of its box. Items whose
+    /// reaches meet are those the depth order looks at together. Set it before the frame; a
+    /// change redraws the next frame whole.
     Reach margin;
 
     /// Draws the whole picture: the surface filled with `background`, then the items as
