@@ -145,6 +145,10 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
     }
 }
 
+// The items of a pass that have a box other than the flat cell, for a second pass after the
+// first: one thread draws, and no pass runs inside another.
+std::vector<std::size_t> _boxed;
+
 // A scroll that can be moved exactly: whole pixels, and small enough that every anchor near the
 // surface is a small whole number, for which the drawing code is exact integer arithmetic.
 bool whole_pixels(ScreenPos scroll) {
@@ -191,31 +195,40 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
     const std::size_t n = among ? among->size() : items.size();
     const internal::Projector projection(*iso);
     const ScreenPos scroll = camera->scroll;
+    const auto take = [&](std::size_t i, ScreenPos pos, double from_x, double to_x, double from_y, double to_y)
+                          __attribute__((always_inline)) {
+        // A NaN anchor fails every test and is offered as render() would; it covers nothing.
+        if (to_x < left || from_x > right || to_y < top || from_y > bottom) return;
+        out.push_back(i);
+        if (std::isnan(pos.x) || std::isnan(pos.y)) return;
+        x0 = std::min(x0, from_x);
+        x1 = std::max(x1, to_x);
+        y0 = std::min(y0, from_y);
+        y1 = std::max(y1, to_y);
+    };
     if (!clip.empty()) {
+        // The flat ground's items in one tight pass; those of other boxes after it, so that no
+        // call in the pass makes it keep its values on the stack.
+        _boxed.clear();
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = among ? (*among)[k] : k;
             const DrawItem& item = items[i];
-            ScreenPos pos;
-            double from_x, to_x, from_y, to_y;
-            if (internal::flat_cell(item)) {
-                pos = projection.on_screen(item.gx, item.gy, scroll);
-                from_x = std::floor(pos.x) - reach.left;
-                to_x = std::ceil(pos.x) + reach.right;
-                from_y = std::floor(pos.y) - reach.top;
-                to_y = std::ceil(pos.y) + reach.bottom;
-            } else {
-                const internal::ItemReach r = internal::boxed_reach(projection, item, scroll, reach, pos);
-                from_x = r.from_x, to_x = r.to_x, from_y = r.from_y, to_y = r.to_y;
+            if (!internal::flat_cell(item)) {
+                _boxed.push_back(i);
+                continue;
             }
-            // A NaN anchor fails every test and is offered as render() would; it covers nothing.
-            if (to_x < left || from_x > right || to_y < top || from_y > bottom) continue;
-            out.push_back(i);
-            if (std::isnan(pos.x) || std::isnan(pos.y)) continue;
-            x0 = std::min(x0, from_x);
-            x1 = std::max(x1, to_x);
-            y0 = std::min(y0, from_y);
-            y1 = std::max(y1, to_y);
+            const ScreenPos pos = projection.on_screen(item.gx, item.gy, scroll);
+            take(i, pos, std::floor(pos.x) - reach.left, std::ceil(pos.x) + reach.right, std::floor(pos.y) - reach.top,
+                 std::ceil(pos.y) + reach.bottom);
         }
+        const std::size_t flat = out.size();
+        for (const std::size_t i : _boxed) {
+            ScreenPos pos;
+            const internal::ItemReach r = internal::boxed_reach(projection, items[i], scroll, reach, pos);
+            take(i, pos, r.from_x, r.to_x, r.from_y, r.to_y);
+        }
+        // Back in list order, which breaks the depth order's ties.
+        if (out.size() > flat) std::inplace_merge(out.begin(), out.begin() + std::ptrdiff_t(flat), out.end());
     }
     if (!(x0 <= x1 && y0 <= y1)) return std::nullopt;
     // Each bound lies within a margin of the clip, so it fits 64 bits.
@@ -342,25 +355,14 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     const std::int64_t bottom = whole.h - 1;
     const internal::Projector projection(*iso);
     const ScreenPos scroll = camera->scroll;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        // Whole and small: the scroll is, and so is every anchor of an even tile near the surface,
-        // but not always an anchor moved by a box, which then cannot be moved exactly.
-        ScreenPos pos;
-        internal::ItemReach r;
-        const bool flat = internal::flat_cell(items[i]);
-        if (flat) {
-            pos = projection.on_screen(items[i].gx, items[i].gy, scroll);
-            r = {pos.x - reach.left, pos.x + reach.right, pos.y - reach.top, pos.y + reach.bottom};
-        } else {
-            r = internal::boxed_reach(projection, items[i], scroll, reach, pos);
-        }
-        const auto [from_x, to_x, from_y, to_y] = r;
+    // Marks the item's reach, where it was and where it goes, in the bands it crosses.
+    const auto mark = [&](std::size_t i, double from_x, double to_x, double from_y, double to_y)
+                          __attribute__((always_inline)) {
         const double lo_x = std::min(from_x, from_x - double(dx));
         const double hi_x = std::max(to_x, to_x - double(dx));
         const double lo_y = std::min(from_y, from_y - double(dy));
         const double hi_y = std::max(to_y, to_y - double(dy));
-        if (hi_x < 0 || lo_x > double(right) || hi_y < 0 || lo_y > double(bottom)) continue;
-        if (!flat && (pos.x != std::floor(pos.x) || pos.y != std::floor(pos.y))) return false;
+        if (hi_x < 0 || lo_x > double(right) || hi_y < 0 || lo_y > double(bottom)) return;
         if (!(to_x < 0 || from_x > double(right) || to_y < 0 || from_y > double(bottom))) {
             _on_surface.push_back(i);
             const Box box{std::int64_t(from_x), std::int64_t(from_y), std::int64_t(to_x) + 1, std::int64_t(to_y) + 1};
@@ -376,7 +378,31 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
             _bands[b][0] = std::min(_bands[b][0], x0);
             _bands[b][1] = std::max(_bands[b][1], x1);
         }
+    };
+    // The flat ground's items in one tight pass, those of other boxes after it (see _select()).
+    _boxed.clear();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!internal::flat_cell(items[i])) {
+            _boxed.push_back(i);
+            continue;
+        }
+        // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
+        const ScreenPos pos = projection.on_screen(items[i].gx, items[i].gy, scroll);
+        mark(i, pos.x - reach.left, pos.x + reach.right, pos.y - reach.top, pos.y + reach.bottom);
     }
+    const std::size_t flat = _on_surface.size();
+    for (const std::size_t i : _boxed) {
+        ScreenPos pos;
+        const internal::ItemReach r = internal::boxed_reach(projection, items[i], scroll, reach, pos);
+        // An anchor a box puts between pixels cannot be moved exactly.
+        const bool near = !(r.to_x + std::abs(double(dx)) < 0 || r.from_x - std::abs(double(dx)) > double(right) ||
+                            r.to_y + std::abs(double(dy)) < 0 || r.from_y - std::abs(double(dy)) > double(bottom));
+        if (near && (pos.x != std::floor(pos.x) || pos.y != std::floor(pos.y))) return false;
+        mark(i, r.from_x, r.to_x, r.from_y, r.to_y);
+    }
+    // Back in list order, which breaks the depth order's ties.
+    if (_on_surface.size() > flat)
+        std::inplace_merge(_on_surface.begin(), _on_surface.begin() + std::ptrdiff_t(flat), _on_surface.end());
 
     // Moved band by band, in the order that reads every source row before it is written over.
     const auto band_rect = [&](std::size_t b) {

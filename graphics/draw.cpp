@@ -20,10 +20,28 @@ namespace {
 // Bresenham's error terms for lines that run far off the surface outgrow 64 bits.
 __extension__ using Wide = __int128;
 
-// What a Canvas writes: the colour mapped once through the surface's format and stored as it is.
-class SolidInk {
+// Writes solid pixels into one surface for the length of one drawing call: maps the colour
+// through the surface's own format, holds the lock when SDL needs one, and clips every write to
+// the surface's clip rectangle (which SDL keeps inside the surface).
+class Canvas {
 public:
-    SolidInk(const SDL_PixelFormat* format, Color color) : _value(SDL_MapRGB(format, color.r, color.g, color.b)) {
+    Canvas(Surface& surface, Color color) : _surface(internal::sdl_surface(surface)) {
+        if (_surface == nullptr || _surface->format == nullptr) return;
+        _bytes = _surface->format->BytesPerPixel;
+        // Formats of less than a byte a pixel (which SDL still counts as one byte) are never
+        // drawn on.
+        if (_surface->format->BitsPerPixel < 8 || _bytes < 1 || _bytes > 4) return;
+        const SDL_Rect& clip = _surface->clip_rect;
+        if (clip.w <= 0 || clip.h <= 0) return;
+        if (SDL_MUSTLOCK(_surface)) {
+            if (SDL_LockSurface(_surface) != 0) return;
+            _locked = true;
+        }
+        if (_surface->pixels == nullptr) return;
+        surface.mark_drawn();
+        _pixels = static_cast<std::uint8_t*>(_surface->pixels);
+        _pitch = _surface->pitch;
+        _value = SDL_MapRGB(_surface->format, color.r, color.g, color.b);
         // A 3-byte pixel is its value's low three bytes in the machine's byte order.
         const Uint32 v = _value;
         if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
@@ -31,12 +49,92 @@ public:
         } else {
             _triple = {Uint8(v >> 16), Uint8(v >> 8), Uint8(v)};
         }
+        left = clip.x;
+        top = clip.y;
+        right = clip.x + clip.w - 1;
+        bottom = clip.y + clip.h - 1;
     }
 
-    /// Pixels x0..x1 of a row of `bytes`-byte pixels.
-    void row(std::uint8_t* row, int x0, int x1, int bytes) const {
+    ~Canvas() {
+        if (_locked) SDL_UnlockSurface(_surface);
+    }
+
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    bool usable() const { return _pixels != nullptr; }
+
+    /// Pixels x0..x1 of row y, both included; whatever lies outside the clip is dropped.
+    void span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+        if (y < top || y > bottom) return;
+        x0 = std::max<std::int64_t>(x0, left);
+        x1 = std::min<std::int64_t>(x1, right);
+        if (x0 > x1) return;
+        _write(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+    }
+
+    /// Pixels ceil(x0)..floor(x1) of row y: those whose centre lies in [x0, x1].
+    void span(std::int64_t y, double x0, double x1) {
+        if (!(x0 <= x1)) return;  // also refuses NaN
+        const double first = std::max(std::ceil(x0), double(left));
+        const double last = std::min(std::floor(x1), double(right));
+        if (first > last) return;
+        span(y, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last));
+    }
+
+    /// Rows y0..y1 of pixels x0..x1, all included, clipped once for the whole block.
+    void block(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1) {
+        y0 = std::max<std::int64_t>(y0, top);
+        y1 = std::min<std::int64_t>(y1, bottom);
+        x0 = std::max<std::int64_t>(x0, left);
+        x1 = std::min<std::int64_t>(x1, right);
+        if (y0 > y1 || x0 > x1) return;
+        const auto first = static_cast<int>(x0);
+        const auto last = static_cast<int>(x1);
+        // The pixel size is settled once, not per row: a plant's stem is twenty short rows.
+        switch (_bytes) {
+        case 4: _rows<Uint32>(y0, y1, first, last, _value); break;
+        case 2: _rows<Uint16>(y0, y1, first, last, static_cast<Uint16>(_value)); break;
+        default:
+            for (std::int64_t y = y0; y <= y1; ++y) _write(static_cast<int>(y), first, last);
+            break;
+        }
+    }
+
+    /// One pixel, dropped when outside the clip.
+    void dot(std::int64_t x, std::int64_t y) {
+        if (x < left || x > right || y < top || y > bottom) return;
+        std::uint8_t* p = _pixels + static_cast<std::ptrdiff_t>(y) * _pitch + static_cast<std::ptrdiff_t>(x) * _bytes;
+        switch (_bytes) {
+        case 4: *reinterpret_cast<Uint32*>(p) = _value; break;
+        case 2: *reinterpret_cast<Uint16*>(p) = static_cast<Uint16>(_value); break;
+        case 1: *p = static_cast<std::uint8_t>(_value); break;
+        default:
+            p[0] = _triple[0];
+            p[1] = _triple[1];
+            p[2] = _triple[2];
+            break;
+        }
+    }
+
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+
+private:
+    template <typename Pixel>
+    void _rows(std::int64_t y0, std::int64_t y1, int x0, int x1, Pixel value) {
+        std::uint8_t* row = _pixels + static_cast<std::ptrdiff_t>(y0) * _pitch;
         const std::size_t count = static_cast<std::size_t>(x1 - x0) + 1;
-        switch (bytes) {
+        for (std::int64_t y = y0; y <= y1; ++y, row += _pitch)
+            std::fill_n(reinterpret_cast<Pixel*>(row) + x0, count, value);
+    }
+
+    void _write(int y, int x0, int x1) {
+        std::uint8_t* row = _pixels + static_cast<std::ptrdiff_t>(y) * _pitch;
+        const std::size_t count = static_cast<std::size_t>(x1 - x0) + 1;
+        switch (_bytes) {
         case 4: std::fill_n(reinterpret_cast<Uint32*>(row) + x0, count, _value); break;
         case 2: std::fill_n(reinterpret_cast<Uint16*>(row) + x0, count, static_cast<Uint16>(_value)); break;
         case 1: std::memset(row + x0, static_cast<int>(_value & 0xff), count); break;
@@ -50,44 +148,16 @@ public:
         }
     }
 
-    /// Rows y0..y1 of pixels x0..x1 from `first`, `pitch` bytes apart. The pixel size is settled
-    /// once, not per row: a plant's stem is twenty short rows.
-    void rows(std::uint8_t* first, int pitch, std::int64_t count, int x0, int x1, int bytes) const {
-        switch (bytes) {
-        case 4: _fill_rows<Uint32>(first, pitch, count, x0, x1, _value); break;
-        case 2: _fill_rows<Uint16>(first, pitch, count, x0, x1, static_cast<Uint16>(_value)); break;
-        default:
-            for (std::int64_t k = 0; k < count; ++k, first += pitch) row(first, x0, x1, bytes);
-            break;
-        }
-    }
-
-    /// One pixel.
-    void pixel(std::uint8_t* p, int bytes) const {
-        switch (bytes) {
-        case 4: *reinterpret_cast<Uint32*>(p) = _value; break;
-        case 2: *reinterpret_cast<Uint16*>(p) = static_cast<Uint16>(_value); break;
-        case 1: *p = static_cast<std::uint8_t>(_value); break;
-        default:
-            p[0] = _triple[0];
-            p[1] = _triple[1];
-            p[2] = _triple[2];
-            break;
-        }
-    }
-
-private:
-    template <typename Pixel>
-    static void _fill_rows(std::uint8_t* row, int pitch, std::int64_t count, int x0, int x1, Pixel value) {
-        const std::size_t n = static_cast<std::size_t>(x1 - x0) + 1;
-        for (std::int64_t k = 0; k < count; ++k, row += pitch) std::fill_n(reinterpret_cast<Pixel*>(row) + x0, n, value);
-    }
-
+    SDL_Surface* _surface = nullptr;
+    bool _locked = false;
+    std::uint8_t* _pixels = nullptr;
+    int _pitch = 0;
+    int _bytes = 0;
     Uint32 _value = 0;
     std::array<Uint8, 3> _triple{};
 };
 
-// What a Canvas blends in: a colour with its opacity over each pixel's own, channel by channel,
+// What a BlendCanvas blends in: a colour with its opacity over each pixel's own, channel by channel,
 // out = (colour × a + under × (255 - a) + 127) / 255, the colour under it read as SDL_GetRGB reads
 // it and the result stored as SDL_MapRGB stores it. On a surface with alpha of its own the
 // colour goes over the pixel by the usual "over" rule, so what lies on nothing keeps the
@@ -195,18 +265,12 @@ private:
     Channel _r, _g, _b;
 };
 
-// Writes pixels into one surface for the length of one drawing call, in the Ink's way: holds
-// the lock when SDL needs one, and clips every write to the surface's clip rectangle (which SDL
-// keeps inside the surface).
-template <typename Ink>
-class Canvas {
+// A Canvas for a colour with its opacity: the same clipping, each pixel blended by a BlendInk.
+class BlendCanvas {
 public:
-    template <typename Colour>
-    Canvas(Surface& surface, Colour color) : _surface(internal::sdl_surface(surface)) {
+    BlendCanvas(Surface& surface, Rgba color) : _surface(internal::sdl_surface(surface)) {
         if (_surface == nullptr || _surface->format == nullptr) return;
         _bytes = _surface->format->BytesPerPixel;
-        // Formats of less than a byte a pixel (which SDL still counts as one byte) are never
-        // drawn on.
         if (_surface->format->BitsPerPixel < 8 || _bytes < 1 || _bytes > 4) return;
         const SDL_Rect& clip = _surface->clip_rect;
         if (clip.w <= 0 || clip.h <= 0) return;
@@ -225,16 +289,16 @@ public:
         bottom = clip.y + clip.h - 1;
     }
 
-    ~Canvas() {
+    ~BlendCanvas() {
         if (_locked) SDL_UnlockSurface(_surface);
     }
 
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
+    BlendCanvas(const BlendCanvas&) = delete;
+    BlendCanvas& operator=(const BlendCanvas&) = delete;
 
     bool usable() const { return _pixels != nullptr; }
 
-    /// Pixels x0..x1 of row y, both included; whatever lies outside the clip is dropped.
+    /// As Canvas::span().
     void span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
         if (y < top || y > bottom) return;
         x0 = std::max<std::int64_t>(x0, left);
@@ -243,7 +307,7 @@ public:
         _ink->row(_pixels + static_cast<std::ptrdiff_t>(y) * _pitch, static_cast<int>(x0), static_cast<int>(x1), _bytes);
     }
 
-    /// Pixels ceil(x0)..floor(x1) of row y: those whose centre lies in [x0, x1].
+    /// As Canvas::span().
     void span(std::int64_t y, double x0, double x1) {
         if (!(x0 <= x1)) return;  // also refuses NaN
         const double first = std::max(std::ceil(x0), double(left));
@@ -252,7 +316,7 @@ public:
         span(y, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last));
     }
 
-    /// Rows y0..y1 of pixels x0..x1, all included, clipped once for the whole block.
+    /// As Canvas::block().
     void block(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1) {
         y0 = std::max<std::int64_t>(y0, top);
         y1 = std::min<std::int64_t>(y1, bottom);
@@ -263,7 +327,7 @@ public:
                    static_cast<int>(x1), _bytes);
     }
 
-    /// One pixel, dropped when outside the clip.
+    /// As Canvas::dot().
     void dot(std::int64_t x, std::int64_t y) {
         if (x < left || x > right || y < top || y > bottom) return;
         _ink->pixel(_pixels + static_cast<std::ptrdiff_t>(y) * _pitch + static_cast<std::ptrdiff_t>(x) * _bytes, _bytes);
@@ -280,11 +344,8 @@ private:
     std::uint8_t* _pixels = nullptr;
     int _pitch = 0;
     int _bytes = 0;
-    std::optional<Ink> _ink;
+    std::optional<BlendInk> _ink;
 };
-
-using SolidCanvas = Canvas<SolidInk>;
-using BlendCanvas = Canvas<BlendInk>;
 
 // The pixels a shape covers, gathered before any is painted, so that a blended shape whose
 // parts overlap (an outline's joins, a polygon's boundary added to its inside) blends each pixel
@@ -763,11 +824,19 @@ void thick_outline(Sink& canvas, std::span<const ScreenPos> points, int width) {
 
 }  // namespace
 
-namespace {
+void fill(Surface& surface, Color color) {
+    Canvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    // Row by row with plain stores rather than SDL_FillRect: SDL's fill streams past the cache,
+    // so every tile drawn after it fetched its rows from memory again, and the frame took twice
+    // as long.
+    canvas.block(canvas.top, canvas.bottom, canvas.left, canvas.right);
+}
 
-// The shapes' own arithmetic, whatever writes their pixels.
-template <typename Sink>
-void polygon_into(Sink& canvas, std::span<const ScreenPos> points) {
+void fill_polygon(Surface& surface, Color color, std::span<const ScreenPos> points) {
+    if (points.empty() || !all_finite(points)) return;
+    Canvas canvas(surface, color);
+    if (!canvas.usable()) return;
     if (points.size() == 4 && convex_quad(points)) {
         fill_convex_quad(canvas, points);
     } else {
@@ -775,8 +844,21 @@ void polygon_into(Sink& canvas, std::span<const ScreenPos> points) {
     }
 }
 
-template <typename Sink>
-void outline_into(Sink& canvas, std::span<const ScreenPos> points, int width) {
+bool fill_polygon_covers(std::span<const ScreenPos> points, int x, int y) {
+    if (points.empty() || !all_finite(points)) return false;
+    PixelProbe probe(x, y);
+    if (points.size() == 4 && convex_quad(points)) {
+        fill_convex_quad(probe, points);
+    } else {
+        fill_any_polygon(probe, points);
+    }
+    return probe.hit;
+}
+
+void draw_polygon(Surface& surface, Color color, std::span<const ScreenPos> points, int width) {
+    if (points.empty() || width < 1 || !all_finite(points)) return;
+    Canvas canvas(surface, color);
+    if (!canvas.usable()) return;
     if (width > 1) {
         thick_outline(canvas, points, width);
         return;
@@ -789,53 +871,25 @@ void outline_into(Sink& canvas, std::span<const ScreenPos> points, int width) {
     }
 }
 
-Color solid(Rgba c) { return {c.r, c.g, c.b}; }
-
-}  // namespace
-
-void fill(Surface& surface, Color color) {
-    SolidCanvas canvas(surface, color);
-    if (!canvas.usable()) return;
-    // Row by row with plain stores rather than SDL_FillRect: SDL's fill streams past the cache,
-    // so every tile drawn after it fetched its rows from memory again, and the frame took twice
-    // as long.
-    canvas.block(canvas.top, canvas.bottom, canvas.left, canvas.right);
-}
-
-void fill_polygon(Surface& surface, Color color, std::span<const ScreenPos> points) {
-    if (points.empty() || !all_finite(points)) return;
-    SolidCanvas canvas(surface, color);
-    if (!canvas.usable()) return;
-    polygon_into(canvas, points);
-}
-
-bool fill_polygon_covers(std::span<const ScreenPos> points, int x, int y) {
-    if (points.empty() || !all_finite(points)) return false;
-    PixelProbe probe(x, y);
-    polygon_into(probe, points);
-    return probe.hit;
-}
-
-void draw_polygon(Surface& surface, Color color, std::span<const ScreenPos> points, int width) {
-    if (points.empty() || width < 1 || !all_finite(points)) return;
-    SolidCanvas canvas(surface, color);
-    if (!canvas.usable()) return;
-    outline_into(canvas, points, width);
-}
-
 void fill_rect(Surface& surface, Color color, int left, int top, int width, int height) {
     if (width <= 0 || height <= 0) return;
-    SolidCanvas canvas(surface, color);
+    Canvas canvas(surface, color);
     if (!canvas.usable()) return;
     canvas.block(top, std::int64_t(top) + height - 1, left, std::int64_t(left) + width - 1);
 }
 
 void fill_circle(Surface& surface, Color color, int cx, int cy, int radius) {
     if (radius < 0) return;
-    SolidCanvas canvas(surface, color);
+    Canvas canvas(surface, color);
     if (!canvas.usable()) return;
     disc(canvas, cx, cy, radius);
 }
+
+namespace {
+
+Color solid(Rgba c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
 
 // With their opacity: 255 is the solid drawing itself, pixel for pixel; 0 draws nothing and
 // leaves the surface's version alone. Shapes that paint a pixel once (a convex polygon, a
@@ -870,7 +924,16 @@ void draw_polygon_blended(Surface& surface, Rgba color, std::span<const ScreenPo
     BlendCanvas canvas(surface, color);
     if (!canvas.usable()) return;
     Coverage coverage(canvas);
-    outline_into(coverage, points, width);
+    if (width > 1) {
+        thick_outline(coverage, points, width);
+    } else {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            ScreenPos a = points[i];
+            ScreenPos b = points[(i + 1) % points.size()];
+            if (!bring_in(a, b)) continue;
+            line(coverage, round_coordinate(a.x), round_coordinate(a.y), round_coordinate(b.x), round_coordinate(b.y));
+        }
+    }
     coverage.paint(canvas);
 }
 
