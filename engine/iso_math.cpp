@@ -101,8 +101,11 @@ PixelRect map_rect(const IsoCamera& iso, int grid_width, int grid_height) {
     // edges are exactly where the tiles' are.
     const double far_left = static_cast<double>(rx0 - ry1) * half_w - half_w;
     const double far_right = static_cast<double>(rx1 - ry0) * half_w + half_w;
-    const double far_top = static_cast<double>(rx0 + ry0) * half_h;
-    const double far_bottom = static_cast<double>(rx1 + ry1) * half_h + iso.drawn_tile_height();
+    // What is raised reaches above the tiles' top, what is sunk below their bottom; a range of
+    // levels that leaves out 0 still holds the flat outline.
+    const double far_top = static_cast<double>(rx0 + ry0) * half_h - std::max(iso.highest, 0.0) * iso.drawn_level_height();
+    const double far_bottom = static_cast<double>(rx1 + ry1) * half_h + iso.drawn_tile_height() -
+                              std::min(iso.lowest, 0.0) * iso.drawn_level_height();
     return {std::min(far_left, far_right), std::min(far_top, far_bottom), std::max(far_left, far_right),
             std::max(far_top, far_bottom)};
 }

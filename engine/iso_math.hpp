@@ -60,6 +60,13 @@ struct IsoCamera {
     /// pixels: half a tile's height (rounded down) unless set, so that a level is as high as a
     /// tile's side is deep.
     int level_height = tile_height / 2;
+    /// The highest level anything on the map reaches, raised ground and the tops of the boxes on
+    /// it (see WorldBox), for map_rect(), the camera's bounds and culling: 0 (the default) for a
+    /// map that nothing rises above.
+    double highest = 0;
+    /// The lowest level anything on the map stands at: 0 (the default), or below for ground
+    /// sunk beneath the flat outline (a harbour's basin).
+    double lowest = 0;
 
     /// Turns the view by `direction` quarter turns; rotation stays in 0..3 (-1 from 0 gives 3).
     void rotate(int direction = 1);
@@ -107,16 +114,18 @@ struct IsoCamera {
 };
 
 /// The smallest rectangle holding every tile of the `grid_width` × `grid_height` cells from
-/// (0, 0), in the current orientation and zoom, before scrolling. A grid of no cells gives the
-/// empty rectangle at (0, 0). It changes with the orientation unless the grid is the map itself
-/// and square.
+/// (0, 0), in the current orientation and zoom, before scrolling, and what stands above or below
+/// them: its top is `highest` levels above the tiles' (and its bottom `lowest` levels below
+/// theirs, when `lowest` is below 0). A grid of no cells gives the empty rectangle at (0, 0). It
+/// changes with the orientation unless the grid is the map itself and square.
 PixelRect map_rect(const IsoCamera& iso, int grid_width, int grid_height);
 
 /// The rectangle of the map itself: map_rect(iso, iso.map_width(), iso.map_height()).
 PixelRect map_rect(const IsoCamera& iso);
 
 /// The outline of a grid's tiles on the screen before scrolling: its four corners, which the
-/// edges of the outer tiles join. For a map this is the diamond its ground covers.
+/// edges of the outer tiles join. For a map this is the diamond its flat ground covers, whatever
+/// rises above it.
 struct MapDiamond {
     ScreenPos top;     ///< the corner highest on the screen
     ScreenPos right;   ///< the corner furthest right

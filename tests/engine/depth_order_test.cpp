@@ -21,6 +21,7 @@
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/surface.hpp"
 #include "tests/support/hook_lists.hpp"
+#include "tests/engine/ray_cast.hpp"
 #include "tests/support/surface_pixels.hpp"
 
 namespace {
@@ -42,25 +43,10 @@ Color colour_of(std::size_t n) {
     return {std::uint8_t(v >> 24 | 1), std::uint8_t(v >> 16), std::uint8_t(v >> 8)};
 }
 
-// A box in the world, whole: [x0, x1] × [y0, y1] × [z0, z1] in cells and levels.
-struct Solid {
-    double x0, x1, y0, y1, z0, z1;
-};
+using engine_test::RayCast;
+using engine_test::Solid;
 
-Solid solid_of(const DrawItem& item) {
-    const WorldBox b = item.box ? *item.box : WorldBox{};
-    const double x0 = item.gx + b.x;
-    const double y0 = item.gy + b.y;
-    return {x0, x0 + b.w, y0, y0 + b.h, b.elevation, b.elevation + b.height};
-}
-
-// The box turned as the view shows it after `rotation` quarter turns of a MAP × MAP map: a
-// quarter turn takes the map's point (x, y) to (y, MAP - x).
-Solid turned(const Solid& s, int rotation) {
-    Solid t = s;
-    for (int k = 0; k < rotation; ++k) t = {t.y0, t.y1, MAP - t.x1, MAP - t.x0, t.z0, t.z1};
-    return t;
-}
+Solid solid_of(const DrawItem& item) { return engine_test::solid_of(item.gx, item.gy, item.box ? *item.box : WorldBox{}); }
 
 struct Scene {
     std::vector<DrawItem> items;
@@ -102,70 +88,6 @@ bool draw_box(gfx::Surface& surface, std::string_view kind, ScreenPos a, const s
     return true;
 }
 
-// Where the line of sight through window point (px, py) meets each box: along the line a point
-// moves (1, 1, k) in turned cells and levels toward the viewer, k = 2 · half a tile's height / a
-// level's height, and stays on the same pixel. The box met nearest the viewer is seen there.
-class RayCast {
-public:
-    RayCast(const std::vector<Solid>& solids, const IsoCamera& iso, ScreenPos scroll)
-        : _solids(solids),
-          _hw(iso.drawn_tile_width() / 2),
-          _hh(iso.drawn_tile_height() / 2),
-          _k(2 * _hh / iso.drawn_level_height()),
-          _lv(iso.drawn_level_height()),
-          _scroll(scroll),
-          _near((W + CELL - 1) / CELL * ((H + CELL - 1) / CELL)) {
-        // Each box listed in the squares of the window its outline's rectangle meets.
-        for (std::size_t n = 0; n < solids.size(); ++n) {
-            const Solid& s = solids[n];
-            const double left = (s.x0 - s.y1) * _hw + scroll.x - 1, right = (s.x1 - s.y0) * _hw + scroll.x + 1;
-            const double top = (s.x0 + s.y0) * _hh - s.z1 * _lv + scroll.y - 1;
-            const double bottom = (s.x1 + s.y1) * _hh - s.z0 * _lv + scroll.y + 1;
-            for (int cy = std::max(0, int(top) / CELL); cy <= std::min(H - 1, int(bottom)) / CELL; ++cy)
-                for (int cx = std::max(0, int(left) / CELL); cx <= std::min(W - 1, int(right)) / CELL; ++cx)
-                    if (bottom >= 0 && right >= 0) _near[std::size_t(cy) * COLUMNS + cx].push_back(n);
-        }
-    }
-
-    std::optional<std::size_t> seen_at(double px, double py) const {
-        const double u = (px - _scroll.x) / _hw;  // rx - ry
-        const double v = (py - _scroll.y) / _hh;  // rx + ry at level 0
-        const double bx = (u + v) / 2;
-        const double by = (v - u) / 2;
-        std::optional<std::size_t> best;
-        double nearest = -INFINITY;
-        const int cx = std::clamp(int(px) / CELL, 0, COLUMNS - 1);
-        const int cy = std::clamp(int(py) / CELL, 0, (H - 1) / CELL);
-        for (const std::size_t n : _near[std::size_t(cy) * COLUMNS + cx]) {
-            const Solid& s = _solids[n];
-            const double lo = std::max({s.x0 - bx, s.y0 - by, s.z0 / _k});
-            const double hi = std::min({s.x1 - bx, s.y1 - by, s.z1 / _k});
-            if (lo > hi || hi <= nearest) continue;
-            nearest = hi;
-            best = n;
-        }
-        return best;
-    }
-
-    /// What pixel (x, y) must show, when it shows one box plainly: the same box is seen at
-    /// points around its centre too, so no edge passes near it. -1 for the background, -2 when
-    /// the pixel is on an edge.
-    long expected(int x, int y) const {
-        const std::optional<std::size_t> seen = seen_at(x, y);
-        for (const auto& [dx, dy] : {std::pair{0.45, 0.0}, {-0.45, 0.0}, {0.0, 0.45}, {0.0, -0.45}})
-            if (seen_at(x + dx, y + dy) != seen) return -2;
-        return seen ? long(*seen) : -1;
-    }
-
-private:
-    static constexpr int CELL = 16;
-    static constexpr int COLUMNS = (W + CELL - 1) / CELL;
-    const std::vector<Solid>& _solids;
-    double _hw, _hh, _k, _lv;
-    ScreenPos _scroll;
-    std::vector<std::vector<std::size_t>> _near;
-};
-
 class DepthOrder : public testing::Test {
 protected:
     void SetUp() override { engine::on_draw(draw_box); }
@@ -185,12 +107,14 @@ protected:
             engine::Camera camera(W, H);
             camera.scroll = {W / 2.0, 140};
             std::vector<Solid> solids;
-            for (const DrawItem& item : scene.items) solids.push_back(turned(solid_of(item), rotation));
-            const RayCast rays(solids, iso, camera.scroll);
+            for (const DrawItem& item : scene.items) solids.push_back(engine_test::turned(solid_of(item), rotation, MAP, MAP));
+            const RayCast rays(solids, iso, camera.scroll, W, H);
+            // Each pixel's box: -1 for the background, -2 for a pixel on an edge.
             std::vector<long> expected(std::size_t(W) * H);
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x) {
-                    const long e = rays.expected(x, y);
+                    const auto seen = rays.plainly(x, y);
+                    const long e = !seen ? -2 : *seen ? long((*seen)->box) : -1;
                     expected[std::size_t(y) * W + x] = e;
                     above_ground += e >= 0 && solids[std::size_t(e)].z1 > 0;
                 }
