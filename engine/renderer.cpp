@@ -13,6 +13,7 @@
 #include "internal/depth_order.hpp"
 #include "internal/draw_hooks.hpp"
 #include "internal/item_drawing.hpp"
+#include "internal/item_order.hpp"
 #include "internal/item_place.hpp"
 #include "internal/projector.hpp"
 
@@ -33,18 +34,25 @@ namespace {
 constexpr gfx::Color MARKER_COLOR{200, 200, 200};
 constexpr int MARKER_RADIUS = 5;
 
-// The projection a render draws with, for the hooks it asks (drawing_projection()).
+// The projection a render draws with, and the item it asks the hooks to draw, for the hooks
+// (drawing_projection(), drawing_item()).
 const IsoCamera* _drawing = nullptr;
+const DrawItem* _drawing_item = nullptr;
 
 class Drawing {
 public:
-    explicit Drawing(const IsoCamera& iso) : _before(std::exchange(_drawing, &iso)) {}
-    ~Drawing() { _drawing = _before; }
+    explicit Drawing(const IsoCamera& iso)
+        : _before(std::exchange(_drawing, &iso)), _item_before(std::exchange(_drawing_item, nullptr)) {}
+    ~Drawing() {
+        _drawing = _before;
+        _drawing_item = _item_before;
+    }
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
 
 private:
     const IsoCamera* _before;  // a render from inside a hook gives the outer one back
+    const DrawItem* _item_before;
 };
 
 void draw_marker(gfx::Surface& surface, ScreenPos pos) {
@@ -80,15 +88,14 @@ void order_by_boxes(const IsoCamera& iso, const Camera& camera, const Reach& rea
     for (std::size_t k = 0; k < n; ++k) order[k] = {double(k), subset ? (*subset)[_sorted[k]] : _sorted[k]};
 }
 
-// Fills `order` with the (depth, index) pairs of the items listed in `subset` (ascending
-// indices), or of every item when there is no subset: smallest depth first and list order
-// among equals. A cell's depth is a whole number and a map's items span only a few of them, so
-// a counting sort does it in linear time, stable by construction, with its counts on the
-// stack; items scattered far off the map fall back to sorting the pairs. Ties on depth then
-// fall to the index, which makes std::sort stable here; std::stable_sort would allocate every
-// frame. When an item has a box other than the flat cell, the boxes order them all.
-void order_by_depth(const IsoCamera& iso, const Camera& camera, const Reach& reach, std::span<const DrawItem> items,
-                    const std::vector<std::size_t>* subset, std::vector<std::pair<double, std::size_t>>& order) {
+}  // namespace
+
+// A cell's depth is a whole number and a map's items span only a few of them, so a counting sort
+// does it in linear time, stable by construction, with its counts on the stack; items scattered
+// far off the map fall back to sorting the pairs. Ties on depth then fall to the index, which
+// makes std::sort stable here; std::stable_sort would allocate every frame.
+void internal::order_items(const IsoCamera& iso, const Camera& camera, const Reach& reach, std::span<const DrawItem> items,
+                           const std::vector<std::size_t>* subset, std::vector<std::pair<double, std::size_t>>& order) {
     using Entry = std::pair<double, std::size_t>;
     const std::size_t n = subset ? subset->size() : items.size();
     order.clear();
@@ -124,6 +131,10 @@ void order_by_depth(const IsoCamera& iso, const Camera& camera, const Reach& rea
     }
 }
 
+namespace {
+
+using internal::order_items;
+
 // Draws the items of `order` in turn.
 void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera& iso, std::span<const DrawItem> items,
                    const std::vector<std::pair<double, std::size_t>>& order) {
@@ -141,6 +152,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
         }
         const DrawItem& item = items[order[k].second];
         const ScreenPos pos = internal::item_anchor(projection, item, camera.scroll);
+        _drawing_item = &item;
         if (!hooks.ask(surface, item.kind, pos, item.data)) draw_marker(surface, pos);
     }
 }
@@ -171,10 +183,26 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
 
 const IsoCamera* drawing_projection() { return _drawing; }
 
+const DrawItem* drawing_item() { return _drawing_item; }
+
+void internal::draw_item(gfx::Surface& surface, const IsoCamera& iso, const DrawItem& item, ScreenPos pos) {
+    const Drawing drawing(iso);
+    _drawing_item = &item;
+    if (!internal::draw_hook_registry().ask(surface, item.kind, pos, item.data)) draw_marker(surface, pos);
+}
+
+Reach internal::zoomed(const Reach& margin, double zoom) {
+    if (!(zoom > 1)) return margin;
+    // Far past any surface already at the greatest zoom; held so for any zoom a game sets.
+    zoom = std::min(zoom, 1e6);
+    const auto grown = [zoom](int side) { return int(std::min(std::ceil(side * zoom), 1e9)); };
+    return {grown(margin.left), grown(margin.top), grown(margin.right), grown(margin.bottom)};
+}
+
 void IsoRenderer::render(gfx::Surface& surface, std::span<const DrawItem> items) {
     // The items are ordered through (depth, index) pairs, never moved: the caller's list stays
     // as it was and the buffer's capacity is kept, so a warm frame allocates nothing.
-    order_by_depth(*iso, *camera, _zoomed_margin(), items, nullptr, _order);
+    order_items(*iso, *camera, _zoomed_margin(), items, nullptr, _order);
     draw_in_order(surface, *camera, *iso, items, _order);
 }
 
@@ -235,18 +263,12 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
     return Box{std::int64_t(x0), std::int64_t(y0), std::int64_t(x1) + 1, std::int64_t(y1) + 1};
 }
 
-Reach IsoRenderer::_zoomed_margin() const {
-    if (!(iso->zoom > 1)) return margin;
-    // Far past any surface already at the greatest zoom; held so for any zoom a game sets.
-    const double zoom = std::min(iso->zoom, 1e6);
-    const auto grown = [zoom](int side) { return int(std::min(std::ceil(side * zoom), 1e9)); };
-    return {grown(margin.left), grown(margin.top), grown(margin.right), grown(margin.bottom)};
-}
+Reach IsoRenderer::_zoomed_margin() const { return internal::zoomed(margin, iso->zoom); }
 
 std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface, std::span<const DrawItem> items,
                                                            gfx::Rect clip, const std::vector<std::size_t>* among) {
     const std::optional<Box> reach = _select(items, among, clip, _visible);
-    order_by_depth(*iso, *camera, _zoomed_margin(), items, &_visible, _order);
+    order_items(*iso, *camera, _zoomed_margin(), items, &_visible, _order);
     draw_in_order(surface, *camera, *iso, items, _order);
     return reach;
 }
@@ -418,11 +440,29 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     const gfx::Rect rows = step_y > 0   ? gfx::Rect{0, 0, whole.w, step_y}
                            : step_y < 0 ? gfx::Rect{0, whole.h + step_y, whole.w, -step_y}
                                         : gfx::Rect{};
+    // Boxes order a part of a scene as the whole only where their outlines overlap, so the
+    // strips of a scene with boxes take the whole picture's order, cut to what reaches them.
+    // Kept here, not in a buffer of the renderer's: a hook asked for a strip may draw a frame of
+    // its own.
+    const bool boxed = _on_surface.size() > flat;
+    std::vector<std::pair<double, std::size_t>> whole_order;
+    std::vector<char> reaching;
+    if (boxed) order_items(*iso, *camera, reach, items, &_on_surface, whole_order);
     for (const gfx::Rect strip : {columns, rows}) {
         if (strip.empty()) continue;
         surface.set_clip(strip);
         gfx::fill(surface, background);
-        _draw_visible(surface, items, strip, &_on_surface);
+        if (!boxed) {
+            _draw_visible(surface, items, strip, &_on_surface);
+            continue;
+        }
+        _select(items, &_on_surface, strip, _visible);
+        reaching.assign(items.size(), 0);
+        for (const std::size_t i : _visible) reaching[i] = 1;
+        _order.clear();
+        for (const auto& entry : whole_order)
+            if (reaching[entry.second]) _order.push_back(entry);
+        draw_in_order(surface, *camera, *iso, items, _order);
     }
     surface.clear_clip();
 

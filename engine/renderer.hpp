@@ -47,6 +47,12 @@ struct DrawItem {
 /// `tile_diamond(pos, *drawing_projection())`, and scales its images by its `zoom`.
 const IsoCamera* drawing_projection();
 
+/// The item being drawn, for a hook that needs more of it than its kind and data: while the
+/// renderer asks a hook (or picks by drawing), the DrawItem it is asked to draw, its cell (gx,
+/// gy) and box among the rest; null outside. A hook that lays a building's picture out by the
+/// cell it stands on, or shades a tile by its neighbours, reads it here.
+const DrawItem* drawing_item();
+
 /// How far the hooks' drawing of an item may reach from its anchor point, in whole pixels on
 /// each side (the anchor's own pixel not counted), at zoom 1. The default holds a 64 × 32 tile
 /// hanging from its anchor, with room for a sprite up to 64 pixels above it. At a zoom above 1

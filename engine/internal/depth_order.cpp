@@ -27,6 +27,8 @@ auto tie_key(const Sortable& s, std::size_t position) {
 
 }  // namespace
 
+bool outlines_touch(const TurnedBox& a, const TurnedBox& b) { return wholly_behind(a, b) && wholly_behind(b, a); }
+
 Precedence precedence(const Sortable& a, std::size_t ia, const Sortable& b, std::size_t ib) {
     const bool a_behind = wholly_behind(a.box, b.box);
     const bool b_behind = wholly_behind(b.box, a.box);

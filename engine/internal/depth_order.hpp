@@ -26,6 +26,10 @@ enum class Precedence {
 /// base, then the lower top, then the earlier in the list (`ia` and `ib` are their places).
 Precedence precedence(const Sortable& a, std::size_t ia, const Sortable& b, std::size_t ib);
 
+/// Whether precedence() leaves two boxes in either order: each lies behind the other along some
+/// axis, so their outlines on the screen touch at most.
+bool outlines_touch(const TurnedBox& a, const TurnedBox& b);
+
 /// Orders items for drawing back to front.
 ///
 /// Columns are ordered among themselves by their cell's depth, then their base, their top and
