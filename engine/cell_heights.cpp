@@ -45,20 +45,19 @@ void CellHeights::set(int x, int y, double levels) {
         _levels = std::move(widened);
         _bounds = wanted;
     }
-    _levels[index(_bounds, x, y)] = levels;
+    double& cell = _levels[index(_bounds, x, y)];
+    const double before = cell;
+    cell = levels;
+    // Lowering the highest cell, or raising the lowest, is a look at every cell; the rest is not.
+    if (levels > _highest) _highest = levels;
+    if (levels < _lowest) _lowest = levels;
+    if (before == _highest && before > 0 && levels < before) _highest = std::max(0.0, *std::max_element(_levels.begin(), _levels.end()));
+    if (before == _lowest && before < 0 && levels > before) _lowest = std::min(0.0, *std::min_element(_levels.begin(), _levels.end()));
 }
 
-double CellHeights::highest() const {
-    double most = 0;
-    for (const double v : _levels) most = std::max(most, v);
-    return most;
-}
+double CellHeights::highest() const { return _highest; }
 
-double CellHeights::lowest() const {
-    double least = 0;
-    for (const double v : _levels) least = std::min(least, v);
-    return least;
-}
+double CellHeights::lowest() const { return _lowest; }
 
 bool operator==(const CellHeights& a, const CellHeights& b) {
     // Cells either holds and the other does not count as 0 in the other.

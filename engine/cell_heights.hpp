@@ -37,6 +37,8 @@ public:
 private:
     CellRect _bounds;
     std::vector<double> _levels;  // row by row over _bounds
+    double _highest = 0;          // kept as cells are set, so that asking is free: a frame asks
+    double _lowest = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "tarvelune/engine/ground_sides.hpp"
 
+#include "tarvelune/engine/raised_ground.hpp"
+
 #include <algorithm>
 
 #include "tarvelune/graphics/draw.hpp"
@@ -34,6 +36,12 @@ void draw_ground_sides(gfx::Surface& surface, gfx::ScreenPos anchor, const IsoCa
     const GroundSides sides = ground_sides(anchor, iso, drops);
     if (drops.left > 0) gfx::fill_polygon(surface, left, sides.left);
     if (drops.right > 0) gfx::fill_polygon(surface, right, sides.right);
+}
+
+void draw_earth_sides(gfx::Surface& surface, ScreenPos top, const IsoCamera& iso, const RaisedCell& cell) {
+    constexpr gfx::Color LEFT{120, 92, 62};
+    constexpr gfx::Color RIGHT{92, 70, 48};
+    draw_ground_sides(surface, top, iso, cell.drops, LEFT, RIGHT);
 }
 
 }  // namespace engine

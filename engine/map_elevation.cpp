@@ -7,11 +7,7 @@
 namespace engine {
 namespace {
 
-double number(const Properties& properties) {
-    if (const auto* whole = properties.get<std::int64_t>(ELEVATION_PROPERTY)) return double(*whole);
-    if (const auto* real = properties.get<double>(ELEVATION_PROPERTY)) return *real;
-    return 0.0;
-}
+double number(const Properties& properties) { return elevation_of(properties); }
 
 // The elevation of `target` and of the groups it is in, when it is in `layers`.
 std::optional<double> layer_elevation(const std::vector<Layer>& layers, const Layer& target) {
@@ -53,6 +49,12 @@ void range_of(const TileMap& map, const std::vector<Layer>& layers, double above
 }
 
 }  // namespace
+
+double elevation_of(const Properties& properties) {
+    if (const auto* whole = properties.get<std::int64_t>(ELEVATION_PROPERTY)) return double(*whole);
+    if (const auto* real = properties.get<double>(ELEVATION_PROPERTY)) return *real;
+    return 0.0;
+}
 
 double cell_elevation(const TileMap& map, const Layer& layer, int x, int y) {
     double level = map.heights.at(x, y) + layer_elevation(map.layers, layer).value_or(number(layer.properties));

@@ -10,6 +10,9 @@ namespace engine {
 /// or group (all its cells stand that much higher).
 inline constexpr const char* ELEVATION_PROPERTY = "elevation";
 
+/// The elevation a list of properties gives: its ELEVATION_PROPERTY when an int or a float, else 0.
+double elevation_of(const Properties& properties);
+
 /// The level cell (x, y) of tile layer `layer` of `map` stands at: the map's own height there
 /// (TileMap::heights, which a game sets), plus the elevation property of the tile in that cell,
 /// plus that of the layer and of each group it is in. 0 for a flat map; a property of another

@@ -13,6 +13,7 @@
 #include "tarvelune/engine/camera.hpp"
 #include "tarvelune/engine/draw_hooks.hpp"
 #include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/engine/raised_ground.hpp"
 #include "tarvelune/engine/world_box.hpp"
 #include "tarvelune/graphics/color.hpp"
 #include "tarvelune/graphics/image.hpp"
@@ -144,6 +145,11 @@ public:
 
     /// How images drawn at another size than their own (a map's tiles at a zoom) are resized.
     gfx::Scaling scaling = gfx::Scaling::nearest;
+
+    /// How the sides of a map's raised cells are drawn, under their lifted tiles: by default in
+    /// two shades of earth (draw_earth_sides()). A change is the screen's to tell, with
+    /// mark_changed().
+    GroundSidesHook ground_sides = draw_earth_sides;
 
     /// Says that the items of the next render_frame() show something else than the last ones
     /// did (an item added, removed, moved or drawn differently), so that frame is drawn whole.

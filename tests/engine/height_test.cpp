@@ -382,6 +382,13 @@ TEST(CellHeights, HoldsWhatIsSetAnywhereAndZeroElsewhere) {
     EXPECT_EQ(heights, same);
     same.set(500, 500, 0.5);
     EXPECT_NE(heights, same);
+    // The highest and the lowest follow cells lowered and raised again.
+    heights.set(1000, -3, 1);
+    EXPECT_EQ(heights.highest(), 2.5);
+    heights.set(-40, 17, 0);
+    EXPECT_EQ(heights.lowest(), 0);
+    heights.set(1000, -3, 7);
+    heights.set(-40, 17, -1);
     // Too wide a rectangle is refused whole.
     EXPECT_THROW(heights.set(1 << 30, 1 << 30, 1), std::length_error);
     EXPECT_EQ(heights.at(3, 4), 2.5);
