@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "tarvelune/engine/picking.hpp"
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/surface.hpp"
 #include "internal/depth_order.hpp"
@@ -50,8 +52,14 @@ Reaches reach_of(const internal::Projector& projection, const DrawItem& item, Sc
 // What the order of a scene depends on, folded into one number: the view, and each item's cell
 // and box (its kind and data only change how it is drawn).
 std::uint64_t fingerprint(std::span<const DrawItem> items, const IsoCamera& iso, const Camera& camera, const Reach& reach) {
-    std::uint64_t h = 1469598103934665603u;
-    const auto word = [&h](std::uint64_t w) { h = (h ^ w) * 1099511628211u ^ (h >> 29); };
+    // Four lanes mixed apart and folded at the end: one chain of multiplications through
+    // 10,000 items was most of a pick's time.
+    std::uint64_t lane[4] = {1469598103934665603u, 7809847782465536322u, 1609587929392839161u, 9650029242287828579u};
+    std::size_t next = 0;
+    const auto word = [&](std::uint64_t w) {
+        std::uint64_t& h = lane[next++ & 3];
+        h = (h ^ w) * 1099511628211u ^ (h >> 29);
+    };
     const auto real = [&word](double v) { word(std::bit_cast<std::uint64_t>(v)); };
     word(std::uint64_t(iso.rotation)), word(std::uint64_t(iso.tile_width)), word(std::uint64_t(iso.tile_height));
     word(std::uint64_t(iso.map_width())), word(std::uint64_t(iso.map_height())), real(iso.zoom);
@@ -65,6 +73,8 @@ std::uint64_t fingerprint(std::span<const DrawItem> items, const IsoCamera& iso,
         word(~std::uint64_t{0});
         real(b.w), real(b.h), real(b.x), real(b.y), real(b.elevation), real(b.height);
     }
+    std::uint64_t h = 0;
+    for (const std::uint64_t l : lane) h = (h ^ l) * 1099511628211u ^ (h >> 31);
     return h;
 }
 
@@ -89,6 +99,21 @@ const std::vector<std::size_t>& whole_view_ranks(std::span<const DrawItem> items
     return rank;
 }
 
+// Whether an item of a box other than the flat cell may reach pixel (x, y): a bound from its
+// cell's anchor and the box's sizes, generous, that needs none of the outline's roundings.
+bool maybe_near(const internal::Projector& projection, const DrawItem& item, ScreenPos scroll, const Reach& reach, int x,
+                int y) {
+    const ScreenPos c = projection.on_screen(item.gx, item.gy, scroll);
+    const WorldBox& b = *item.box;
+    const double s = std::abs(b.x) + std::abs(b.y) + std::abs(b.w) + std::abs(b.h) + 1;
+    const double across = 2 * s * projection.half_w() + reach.left + reach.right + 2;
+    const double up = 2 * s * projection.half_h() + std::max(b.elevation + std::max(b.height, 0.0), 0.0) * projection.level() +
+                      reach.top + 2;
+    const double down = 2 * s * projection.half_h() + std::max(-b.elevation, 0.0) * projection.level() + reach.bottom + 2;
+    // Written so that a NaN anywhere keeps the item, for the exact test to settle.
+    return !(x < c.x - across || x > c.x + across || y < c.y - up || y > c.y + down);
+}
+
 }  // namespace
 
 std::optional<Picked> pick_item(const IsoRenderer& renderer, std::span<const DrawItem> items, int x, int y,
@@ -99,15 +124,28 @@ std::optional<Picked> pick_item(const IsoRenderer& renderer, std::span<const Dra
     const Reach reach = internal::zoomed(renderer.margin, iso.zoom);
     const internal::Projector projection(iso);
 
-    // The items that can draw on the pixel, and whether the boxes order any of them.
+    // The items that can draw on the pixel, and whether the boxes order any of them. An item of
+    // the flat box reaches the pixel only from an anchor within its margin of it, and so from a
+    // cell of the few whose tiles meet that rectangle: the others are passed over on their cells.
     static std::vector<std::size_t> candidates;
     candidates.clear();
     bool boxed = false;
+    const gfx::Rect near{x - reach.right - 1, y - reach.bottom - 1, reach.left + reach.right + 3, reach.top + reach.bottom + 3};
+    const std::optional<CellBox> cells = cells_in_view(iso, camera, near);
+    const int map_w = iso.map_width(), map_h = iso.map_height();
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!reach_of(projection, items[i], camera.scroll, reach).holds(x, y)) continue;
-        if (accepted && !accepted(items[i])) continue;
+        const DrawItem& item = items[i];
+        if (internal::flat_cell(item)) {
+            if (item.gx >= 0 && item.gy >= 0 && item.gx < map_w && item.gy < map_h &&
+                (!cells || item.gx < cells->x0 || item.gx > cells->x1 || item.gy < cells->y0 || item.gy > cells->y1))
+                continue;
+        } else if (!maybe_near(projection, item, camera.scroll, reach, x, y)) {
+            continue;
+        }
+        if (!reach_of(projection, item, camera.scroll, reach).holds(x, y)) continue;
+        if (accepted && !accepted(item)) continue;
         candidates.push_back(i);
-        boxed = boxed || !internal::box_of(items[i]).on_its_cell();
+        boxed = boxed || !internal::box_of(item).on_its_cell();
     }
     if (candidates.empty()) return std::nullopt;
 

@@ -160,6 +160,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
 // The items of a pass that have a box other than the flat cell, for a second pass after the
 // first: one thread draws, and no pass runs inside another.
 std::vector<std::size_t> _boxed;
+bool _select_saw_boxes = false;  // whether the last _select() met an item of a box
 
 // A scroll that can be moved exactly: whole pixels, and small enough that every anchor near the
 // surface is a small whole number, for which the drawing code is exact integer arithmetic.
@@ -208,7 +209,7 @@ void IsoRenderer::render(gfx::Surface& surface, std::span<const DrawItem> items)
 
 std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> items,
                                                      const std::vector<std::size_t>* among, gfx::Rect clip,
-                                                     std::vector<std::size_t>& out) const {
+                                                     std::vector<std::size_t>& out, bool boxes) const {
     // One test an item, on its anchor and the margin: never a bound per drawing call.
     const Reach reach = _zoomed_margin();
     const double left = clip.x;
@@ -237,12 +238,13 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
     if (!clip.empty()) {
         // The flat ground's items in one tight pass; those of other boxes after it, so that no
         // call in the pass makes it keep its values on the stack.
-        _boxed.clear();
+        bool any_boxed = false;
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = among ? (*among)[k] : k;
             const DrawItem& item = items[i];
-            if (!internal::flat_cell(item)) {
-                _boxed.push_back(i);
+            // `boxes` false: the caller knows there are none, and no box is read.
+            if (boxes && item.box) [[unlikely]] {
+                any_boxed = true;
                 continue;
             }
             const ScreenPos pos = projection.on_screen(item.gx, item.gy, scroll);
@@ -250,6 +252,10 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
                  std::ceil(pos.y) + reach.bottom);
         }
         const std::size_t flat = out.size();
+        _boxed.clear();
+        if (any_boxed)
+            for (std::size_t k = 0; k < n; ++k)
+                if (const std::size_t i = among ? (*among)[k] : k; items[i].box) _boxed.push_back(i);
         for (const std::size_t i : _boxed) {
             ScreenPos pos;
             const internal::ItemReach r = internal::boxed_reach(projection, items[i], scroll, reach, pos);
@@ -257,6 +263,7 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
         }
         // Back in list order, which breaks the depth order's ties.
         if (out.size() > flat) std::inplace_merge(out.begin(), out.begin() + std::ptrdiff_t(flat), out.end());
+        _select_saw_boxes = any_boxed;
     }
     if (!(x0 <= x1 && y0 <= y1)) return std::nullopt;
     // Each bound lies within a margin of the clip, so it fits 64 bits.
@@ -266,8 +273,11 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
 Reach IsoRenderer::_zoomed_margin() const { return internal::zoomed(margin, iso->zoom); }
 
 std::optional<IsoRenderer::Box> IsoRenderer::_draw_visible(gfx::Surface& surface, std::span<const DrawItem> items,
-                                                           gfx::Rect clip, const std::vector<std::size_t>* among) {
-    const std::optional<Box> reach = _select(items, among, clip, _visible);
+                                                           gfx::Rect clip, const std::vector<std::size_t>* among,
+                                                           bool* boxes, bool may_have_boxes) {
+    const std::optional<Box> reach = _select(items, among, clip, _visible, may_have_boxes);
+    // Read before any hook is asked: a hook may draw a frame of its own.
+    if (boxes) *boxes = _select_saw_boxes;
     order_items(*iso, *camera, _zoomed_margin(), items, &_visible, _order);
     draw_in_order(surface, *camera, *iso, items, _order);
     return reach;
@@ -326,7 +336,8 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
                               const std::optional<Shown>& before, std::uint64_t since) {
     const gfx::Rect whole = surface.bounds();
     gfx::fill(surface, background);
-    const std::optional<Box> covered = _draw_visible(surface, items, whole);
+    bool boxes = true;
+    const std::optional<Box> covered = _draw_visible(surface, items, whole, nullptr, &boxes);
     // Outside what the items covered, before and now, the surface showed the background and
     // shows it still; but not where a screen's overlay stood, which the fill has just erased.
     surface.note_changes(before && !before->overlay
@@ -336,6 +347,7 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
     _shown = Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
                    iso->grid_size,    iso->map_width(), iso->map_height(), iso->zoom, margin,
                    whole.w,           whole.h,        background,    draw_hooks().size(), covered};
+    _shown->boxes = boxes;
     _changed = false;
 }
 
@@ -378,8 +390,7 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     const internal::Projector projection(*iso);
     const ScreenPos scroll = camera->scroll;
     // Marks the item's reach, where it was and where it goes, in the bands it crosses.
-    const auto mark = [&](std::size_t i, double from_x, double to_x, double from_y, double to_y)
-                          __attribute__((always_inline)) {
+    const auto mark = [&](std::size_t i, double from_x, double to_x, double from_y, double to_y) {
         const double lo_x = std::min(from_x, from_x - double(dx));
         const double hi_x = std::max(to_x, to_x - double(dx));
         const double lo_y = std::min(from_y, from_y - double(dy));
@@ -401,18 +412,51 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
             _bands[b][1] = std::max(_bands[b][1], x1);
         }
     };
-    // The flat ground's items in one tight pass, those of other boxes after it (see _select()).
-    _boxed.clear();
+    // The flat ground's items in one tight pass, those of other boxes after it (see _select()):
+    // the pass only notes that there are some, since a call of any kind in it costs every item.
+    bool any_boxed = false;
+    // Items are not changed without mark_changed(), so the last whole frame said whether any
+    // has a box: without, the pass reads no box at all, and the farm's frames keep their pace.
+    const bool boxes = _shown->boxes;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!internal::flat_cell(items[i])) {
-            _boxed.push_back(i);
+        if (boxes && items[i].box) [[unlikely]] {
+            any_boxed = true;
             continue;
         }
         // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
+        // The body is mark()'s, written out: through the lambda the pass kept its values on the
+        // stack and a frame of 10,000 plants took a tenth longer.
         const ScreenPos pos = projection.on_screen(items[i].gx, items[i].gy, scroll);
-        mark(i, pos.x - reach.left, pos.x + reach.right, pos.y - reach.top, pos.y + reach.bottom);
+        const double from_x = pos.x - reach.left;
+        const double to_x = pos.x + reach.right;
+        const double from_y = pos.y - reach.top;
+        const double to_y = pos.y + reach.bottom;
+        const double lo_x = std::min(from_x, from_x - double(dx));
+        const double hi_x = std::max(to_x, to_x - double(dx));
+        const double lo_y = std::min(from_y, from_y - double(dy));
+        const double hi_y = std::max(to_y, to_y - double(dy));
+        if (hi_x < 0 || lo_x > double(right) || hi_y < 0 || lo_y > double(bottom)) continue;
+        if (!(to_x < 0 || from_x > double(right) || to_y < 0 || from_y > double(bottom))) {
+            _on_surface.push_back(i);
+            const Box box{std::int64_t(from_x), std::int64_t(from_y), std::int64_t(to_x) + 1, std::int64_t(to_y) + 1};
+            covered = covered ? Box{std::min(covered->x0, box.x0), std::min(covered->y0, box.y0),
+                                    std::max(covered->x1, box.x1), std::max(covered->y1, box.y1)}
+                              : box;
+        }
+        const auto x0 = std::max<std::int64_t>(std::int64_t(lo_x), 0);
+        const auto x1 = std::min<std::int64_t>(std::int64_t(hi_x), right);
+        const auto first = std::size_t(std::max<std::int64_t>(std::int64_t(lo_y), 0) / BAND);
+        const auto last = std::size_t(std::min<std::int64_t>(std::int64_t(hi_y), bottom) / BAND);
+        for (std::size_t b = first; b <= last; ++b) {
+            _bands[b][0] = std::min(_bands[b][0], x0);
+            _bands[b][1] = std::max(_bands[b][1], x1);
+        }
     }
     const std::size_t flat = _on_surface.size();
+    _boxed.clear();
+    if (any_boxed)
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].box) _boxed.push_back(i);  // a box that is the flat cell's too: the same pixels either way
     for (const std::size_t i : _boxed) {
         ScreenPos pos;
         const internal::ItemReach r = internal::boxed_reach(projection, items[i], scroll, reach, pos);
@@ -453,7 +497,7 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
         surface.set_clip(strip);
         gfx::fill(surface, background);
         if (!boxed) {
-            _draw_visible(surface, items, strip, &_on_surface);
+            _draw_visible(surface, items, strip, &_on_surface, nullptr, false);
             continue;
         }
         _select(items, &_on_surface, strip, _visible);

@@ -195,18 +195,22 @@ private:
         std::size_t hooks = 0;
         std::optional<Box> covered;  ///< where the items can have drawn; none without items
         bool overlay = false;        ///< the screen drew over the items since (overlay_drawn)
+        /// Whether an item of the frame pointed to a box: a moved frame asks each item for its box
+        /// only then, since items are not changed without mark_changed().
+        bool boxes = true;
     };
 
     /// Lists in `out` those items (of `among`, when given) whose reach meets `clip`; returns where
     /// they can reach, when any can.
     std::optional<Box> _select(std::span<const DrawItem> items, const std::vector<std::size_t>* among, gfx::Rect clip,
-                               std::vector<std::size_t>& out) const;
+                               std::vector<std::size_t>& out, bool boxes = true) const;
     /// Draws the items whose reach meets `clip` (of `among`, when given), in depth order; returns
     /// where the items drawn can have reached, when any was.
     /// The margin at the projection's zoom.
     Reach _zoomed_margin() const;
     std::optional<Box> _draw_visible(gfx::Surface& surface, std::span<const DrawItem> items, gfx::Rect clip,
-                                     const std::vector<std::size_t>* among = nullptr);
+                                     const std::vector<std::size_t>* among = nullptr, bool* boxes = nullptr,
+                                     bool may_have_boxes = true);
     void _draw_whole(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
                      const std::optional<Shown>& before, std::uint64_t since);
     bool _move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items, std::uint64_t since);

@@ -1,6 +1,7 @@
 /** @file Where an item is drawn and how far its drawing may reach, from its cell and its box in the world. */
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "tarvelune/engine/renderer.hpp"
@@ -42,12 +43,12 @@ inline ItemReach item_reach(const Projector& projection, const DrawItem& item, S
     if (flat_cell(item)) return r;
     double left = 0, top = 0, right = 0, bottom = 0;
     projection.outline(projection.turned(item.gx, item.gy, *item.box), left, top, right, bottom);
-    r.from_x = std::fmin(r.from_x, std::floor(left + scroll.x));
-    r.to_x = std::fmax(r.to_x, std::ceil(right + scroll.x));
-    r.from_y = std::fmin(r.from_y, std::floor(top + scroll.y));
-    r.to_y = std::fmax(r.to_y, std::ceil(bottom + scroll.y));
-    // fmin and fmax pass a NaN anchor's bounds over: an item not on the screen reaches nothing.
-    if (std::isnan(pos.x) || std::isnan(pos.y)) r = {pos.x, pos.x, pos.y, pos.y};
+    // An anchor that is not a number reaches nothing.
+    if (std::isnan(pos.x) || std::isnan(pos.y)) return {pos.x, pos.x, pos.y, pos.y};
+    r.from_x = std::min(r.from_x, std::floor(left + scroll.x));
+    r.to_x = std::max(r.to_x, std::ceil(right + scroll.x));
+    r.from_y = std::min(r.from_y, std::floor(top + scroll.y));
+    r.to_y = std::max(r.to_y, std::ceil(bottom + scroll.y));
     return r;
 }
 

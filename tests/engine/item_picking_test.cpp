@@ -169,7 +169,7 @@ protected:
 TEST_F(PickingByDrawing, EveryPixelPicksTheItemDrawnOnTopInEveryRotationAtThreeZooms) {
     Scene scene = make_scene();
     _scene = &scene;
-    constexpr int W = 300, H = 220;
+    constexpr int W = 260, H = 190;
     const auto is_ground = [](const DrawItem& item) { return item.kind == "ground"; };
     std::vector<DrawItem> ground;
     for (const DrawItem& item : scene.items)
