@@ -224,9 +224,9 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
     const std::size_t n = among ? among->size() : items.size();
     const internal::Projector projection(*iso);
     const ScreenPos scroll = camera->scroll;
-    const auto take = [&](std::size_t i, ScreenPos pos, double from_x, double to_x, double from_y, double to_y)
-                          __attribute__((always_inline)) {
-        // A NaN anchor fails every test and is offered as render() would; it covers nothing.
+    // Takes item i when its reach meets the clip. A NaN anchor fails every test and is offered as
+    // render() would; it covers nothing.
+    const auto take = [&](std::size_t i, ScreenPos pos, double from_x, double to_x, double from_y, double to_y) {
         if (to_x < left || from_x > right || to_y < top || from_y > bottom) return;
         out.push_back(i);
         if (std::isnan(pos.x) || std::isnan(pos.y)) return;
@@ -236,8 +236,11 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
         y1 = std::max(y1, to_y);
     };
     if (!clip.empty()) {
-        // The flat ground's items in one tight pass; those of other boxes after it, so that no
-        // call in the pass makes it keep its values on the stack.
+        // The flat ground's items in one tight pass, take() written out and what it reads in
+        // locals of its own, which no store into `out` can change: through the lambda the
+        // pass kept its values on the stack. Those of other boxes after it.
+        const double rl = reach.left, rt = reach.top, rr = reach.right, rb = reach.bottom;
+        double lx = x0, ly = y0, hx = x1, hy = y1;
         bool any_boxed = false;
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = among ? (*among)[k] : k;
@@ -248,9 +251,19 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
                 continue;
             }
             const ScreenPos pos = projection.on_screen(item.gx, item.gy, scroll);
-            take(i, pos, std::floor(pos.x) - reach.left, std::ceil(pos.x) + reach.right, std::floor(pos.y) - reach.top,
-                 std::ceil(pos.y) + reach.bottom);
+            const double from_x = std::floor(pos.x) - rl;
+            const double to_x = std::ceil(pos.x) + rr;
+            const double from_y = std::floor(pos.y) - rt;
+            const double to_y = std::ceil(pos.y) + rb;
+            if (to_x < left || from_x > right || to_y < top || from_y > bottom) continue;
+            out.push_back(i);
+            if (std::isnan(pos.x) || std::isnan(pos.y)) continue;
+            lx = std::min(lx, from_x);
+            hx = std::max(hx, to_x);
+            ly = std::min(ly, from_y);
+            hy = std::max(hy, to_y);
         }
+        x0 = lx, y0 = ly, x1 = hx, y1 = hy;
         const std::size_t flat = out.size();
         _boxed.clear();
         if (any_boxed)
@@ -359,6 +372,64 @@ void IsoRenderer::overlay_drawn(const gfx::Surface& surface) {
     }
 }
 
+namespace {
+
+constexpr int BAND = 16;  // rows of the surface a moved frame's marks are kept for
+
+// A moved frame's pass over the flat ground's items: each one's reach, where it was and where it
+// goes, marks the bands of rows it crosses, and those on the surface are listed. Items of other
+// boxes are passed over when `boxes` says there may be some (true is returned when one is met).
+// A function of its own, so that nothing around it, calls included, keeps its values on the
+// stack: they had made a frame of 10,000 plants a tenth slower. A template, so the renderer's
+// private box type is deduced, not named.
+template <typename Box>
+[[gnu::noinline]] bool mark_flat_items(std::span<const DrawItem> items, const internal::Projector& projection,
+                                       ScreenPos scroll, const Reach& reach, std::int64_t dx, std::int64_t dy,
+                                       std::int64_t right, std::int64_t bottom, bool boxes,
+                                       std::vector<std::size_t>& on_surface, std::optional<Box>& covered,
+                                       std::vector<std::array<std::int64_t, 2>>& bands) {
+    // Copies of what the loop reads, which no store through the vectors can change: with them
+    // the values stay in registers.
+    const internal::Projector turn = projection;
+    const double left = reach.left, top = reach.top, r = reach.right, b = reach.bottom;
+    bool any_boxed = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (boxes && items[i].box) [[unlikely]] {
+            any_boxed = true;
+            continue;
+        }
+        // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
+        const ScreenPos pos = turn.on_screen(items[i].gx, items[i].gy, scroll);
+        const double from_x = pos.x - left;
+        const double to_x = pos.x + r;
+        const double from_y = pos.y - top;
+        const double to_y = pos.y + b;
+        const double lo_x = std::min(from_x, from_x - double(dx));
+        const double hi_x = std::max(to_x, to_x - double(dx));
+        const double lo_y = std::min(from_y, from_y - double(dy));
+        const double hi_y = std::max(to_y, to_y - double(dy));
+        if (hi_x < 0 || lo_x > double(right) || hi_y < 0 || lo_y > double(bottom)) continue;
+        if (!(to_x < 0 || from_x > double(right) || to_y < 0 || from_y > double(bottom))) {
+            on_surface.push_back(i);
+            const Box box{std::int64_t(from_x), std::int64_t(from_y), std::int64_t(to_x) + 1, std::int64_t(to_y) + 1};
+            covered = covered ? Box{std::min(covered->x0, box.x0), std::min(covered->y0, box.y0),
+                                    std::max(covered->x1, box.x1), std::max(covered->y1, box.y1)}
+                              : box;
+        }
+        const auto x0 = std::max<std::int64_t>(std::int64_t(lo_x), 0);
+        const auto x1 = std::min<std::int64_t>(std::int64_t(hi_x), right);
+        const auto first = std::size_t(std::max<std::int64_t>(std::int64_t(lo_y), 0) / BAND);
+        const auto last = std::size_t(std::min<std::int64_t>(std::int64_t(hi_y), bottom) / BAND);
+        for (std::size_t k = first; k <= last; ++k) {
+            bands[k][0] = std::min(bands[k][0], x0);
+            bands[k][1] = std::max(bands[k][1], x1);
+        }
+    }
+    return any_boxed;
+}
+
+}  // namespace
+
 bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
                         std::uint64_t since) {
     // Anchors on whole pixels before and after, so every hook's pixels move exactly with them:
@@ -380,7 +451,6 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     // of the surface's bands it crosses: outside the marks the surface showed the background and
     // shows it still, so only the marks are moved and presented. Bands follow the shape of the
     // picture (a diamond of tiles fills half its box), which the display server's copy pays for.
-    constexpr int BAND = 16;
     const std::size_t bands = std::size_t(whole.h + BAND - 1) / BAND;
     _bands.assign(bands, {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()});
     _on_surface.clear();
@@ -414,44 +484,10 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     };
     // The flat ground's items in one tight pass, those of other boxes after it (see _select()):
     // the pass only notes that there are some, since a call of any kind in it costs every item.
-    bool any_boxed = false;
     // Items are not changed without mark_changed(), so the last whole frame said whether any
     // has a box: without, the pass reads no box at all, and the farm's frames keep their pace.
-    const bool boxes = _shown->boxes;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (boxes && items[i].box) [[unlikely]] {
-            any_boxed = true;
-            continue;
-        }
-        // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
-        // The body is mark()'s, written out: through the lambda the pass kept its values on the
-        // stack and a frame of 10,000 plants took a tenth longer.
-        const ScreenPos pos = projection.on_screen(items[i].gx, items[i].gy, scroll);
-        const double from_x = pos.x - reach.left;
-        const double to_x = pos.x + reach.right;
-        const double from_y = pos.y - reach.top;
-        const double to_y = pos.y + reach.bottom;
-        const double lo_x = std::min(from_x, from_x - double(dx));
-        const double hi_x = std::max(to_x, to_x - double(dx));
-        const double lo_y = std::min(from_y, from_y - double(dy));
-        const double hi_y = std::max(to_y, to_y - double(dy));
-        if (hi_x < 0 || lo_x > double(right) || hi_y < 0 || lo_y > double(bottom)) continue;
-        if (!(to_x < 0 || from_x > double(right) || to_y < 0 || from_y > double(bottom))) {
-            _on_surface.push_back(i);
-            const Box box{std::int64_t(from_x), std::int64_t(from_y), std::int64_t(to_x) + 1, std::int64_t(to_y) + 1};
-            covered = covered ? Box{std::min(covered->x0, box.x0), std::min(covered->y0, box.y0),
-                                    std::max(covered->x1, box.x1), std::max(covered->y1, box.y1)}
-                              : box;
-        }
-        const auto x0 = std::max<std::int64_t>(std::int64_t(lo_x), 0);
-        const auto x1 = std::min<std::int64_t>(std::int64_t(hi_x), right);
-        const auto first = std::size_t(std::max<std::int64_t>(std::int64_t(lo_y), 0) / BAND);
-        const auto last = std::size_t(std::min<std::int64_t>(std::int64_t(hi_y), bottom) / BAND);
-        for (std::size_t b = first; b <= last; ++b) {
-            _bands[b][0] = std::min(_bands[b][0], x0);
-            _bands[b][1] = std::max(_bands[b][1], x1);
-        }
-    }
+    const bool any_boxed = mark_flat_items(items, projection, scroll, reach, dx, dy, right, bottom, _shown->boxes,
+                                           _on_surface, covered, _bands);
     const std::size_t flat = _on_surface.size();
     _boxed.clear();
     if (any_boxed)
