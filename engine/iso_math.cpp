@@ -45,6 +45,10 @@ ScreenPos IsoCamera::to_screen(int x, int y) const {
 
 double IsoCamera::depth(int x, int y) const { return internal::Projector(*this).depth(x, y); }
 
+ScreenPos IsoCamera::to_screen(int x, int y, const WorldBox& box) const {
+    return internal::Projector(*this).to_screen(x, y, box);
+}
+
 GridPos IsoCamera::get_unrotated_coords(int rx, int ry) const {
     const Rotated r = unrotated(rotation, map_width(), map_height(), rx, ry);
     return {static_cast<int>(r.x), static_cast<int>(r.y)};
@@ -97,8 +101,11 @@ PixelRect map_rect(const IsoCamera& iso, int grid_width, int grid_height) {
     // edges are exactly where the tiles' are.
     const double far_left = static_cast<double>(rx0 - ry1) * half_w - half_w;
     const double far_right = static_cast<double>(rx1 - ry0) * half_w + half_w;
-    const double far_top = static_cast<double>(rx0 + ry0) * half_h;
-    const double far_bottom = static_cast<double>(rx1 + ry1) * half_h + iso.drawn_tile_height();
+    // What is raised reaches above the tiles' top, what is sunk below their bottom; a range of
+    // levels that leaves out 0 still holds the flat outline.
+    const double far_top = static_cast<double>(rx0 + ry0) * half_h - std::max(iso.highest, 0.0) * iso.drawn_level_height();
+    const double far_bottom = static_cast<double>(rx1 + ry1) * half_h + iso.drawn_tile_height() -
+                              std::min(iso.lowest, 0.0) * iso.drawn_level_height();
     return {std::min(far_left, far_right), std::min(far_top, far_bottom), std::max(far_left, far_right),
             std::max(far_top, far_bottom)};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tarvelune/engine/grid_pos.hpp"
+#include "tarvelune/engine/world_box.hpp"
 #include "tarvelune/graphics/screen_pos.hpp"
 
 namespace engine {
@@ -55,6 +56,17 @@ struct IsoCamera {
     int width = 0;     ///< cells along x of a map that is not square; 0 (the default): grid_size
     int height = 0;    ///< cells along y of a map that is not square; 0 (the default): grid_size
     double zoom = 1.0;  ///< how many times its size a tile is drawn; made for MIN_ZOOM to MAX_ZOOM
+    /// How far up the screen one level of elevation lifts what stands on it, at zoom 1, in
+    /// pixels: half a tile's height (rounded down) unless set, so that a level is as high as a
+    /// tile's side is deep.
+    int level_height = tile_height / 2;
+    /// The highest level anything on the map reaches, raised ground and the tops of the boxes on
+    /// it (see WorldBox), for map_rect(), the camera's bounds and culling: 0 (the default) for a
+    /// map that nothing rises above.
+    double highest = 0;
+    /// The lowest level anything on the map stands at: 0 (the default), or below for ground
+    /// sunk beneath the flat outline (a harbour's basin).
+    double lowest = 0;
 
     /// Turns the view by `direction` quarter turns; rotation stays in 0..3 (-1 from 0 gives 3).
     void rotate(int direction = 1);
@@ -68,6 +80,8 @@ struct IsoCamera {
     double drawn_tile_width() const { return tile_width * zoom; }
     /// A tile's height on the screen at the current zoom: tile_height × zoom, a real number.
     double drawn_tile_height() const { return tile_height * zoom; }
+    /// How far one level lifts what stands on it at the current zoom: level_height × zoom.
+    double drawn_level_height() const { return level_height * zoom; }
 
     /// The cell as seen in the current orientation. On a map W cells along x and H along y, one
     /// quarter turn puts cell (x, y) at (y, W - 1 - x) of a map H wide and W high; two put it at
@@ -80,6 +94,11 @@ struct IsoCamera {
 
     /// rx + ry: larger is nearer the viewer, lower on the screen, and drawn later.
     double depth(int x, int y) const;
+
+    /// The anchor of an item of cell (x, y) filling `box`, before scrolling: the top vertex of
+    /// the box's base as the current orientation shows it, lifted by its elevation
+    /// (elevation × drawn_level_height() up the screen). For the default box it is to_screen(x, y).
+    ScreenPos to_screen(int x, int y, const WorldBox& box) const;
 
     /// The inverse of get_rotated_coords: the cell that the current orientation shows at rotated
     /// coordinates (rx, ry).
@@ -95,16 +114,18 @@ struct IsoCamera {
 };
 
 /// The smallest rectangle holding every tile of the `grid_width` × `grid_height` cells from
-/// (0, 0), in the current orientation and zoom, before scrolling. A grid of no cells gives the
-/// empty rectangle at (0, 0). It changes with the orientation unless the grid is the map itself
-/// and square.
+/// (0, 0), in the current orientation and zoom, before scrolling, and what stands above or below
+/// them: its top is `highest` levels above the tiles' (and its bottom `lowest` levels below
+/// theirs, when `lowest` is below 0). A grid of no cells gives the empty rectangle at (0, 0). It
+/// changes with the orientation unless the grid is the map itself and square.
 PixelRect map_rect(const IsoCamera& iso, int grid_width, int grid_height);
 
 /// The rectangle of the map itself: map_rect(iso, iso.map_width(), iso.map_height()).
 PixelRect map_rect(const IsoCamera& iso);
 
 /// The outline of a grid's tiles on the screen before scrolling: its four corners, which the
-/// edges of the outer tiles join. For a map this is the diamond its ground covers.
+/// edges of the outer tiles join. For a map this is the diamond its flat ground covers, whatever
+/// rises above it.
 struct MapDiamond {
     ScreenPos top;     ///< the corner highest on the screen
     ScreenPos right;   ///< the corner furthest right

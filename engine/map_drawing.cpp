@@ -55,7 +55,9 @@ gfx::Surface render_map_picture(const TileMap& map, const MapPicture& how) {
     Camera camera(static_cast<int>(width), static_cast<int>(height));
     camera.scroll = {-x0, -y0};
     // No parallax: the editor's picture shows every layer where the map puts it.
-    const internal::MapScene scene{&map, &iso, &camera, how.time_ms, how.scaling, {}, Reach{}, false, canvas.bounds()};
+    // Flat, as the editor has it: the levels of the cells are the game's.
+    const internal::MapScene scene{&map, &iso, &camera, how.time_ms, how.scaling, {}, Reach{}, false, canvas.bounds(),
+                                   nullptr, false};
     internal::paint_map(canvas, scene, canvas.bounds());
     return canvas.copy(canvas.drawn_bounds());
 }

@@ -43,7 +43,7 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, con
     if (surface.clip() != whole) {
         // Part of a picture: drawn, not remembered.
         fill_background(surface, background, map);
-        const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole};
+        const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole, &ground_sides};
         internal::paint_map(surface, scene, surface.clip());
         surface.note_changes(surface.clip(), since);
         _map_shown.reset();
@@ -75,7 +75,7 @@ void IsoRenderer::_draw_map_whole(gfx::Surface& surface, gfx::Color background, 
                                   std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since) {
     const gfx::Rect whole = surface.bounds();
     fill_background(surface, background, map);
-    const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole};
+    const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole, &ground_sides};
     internal::paint_map(surface, scene, whole);
     surface.note_changes(whole, since);
     _map_shown = MapShown{Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
@@ -94,6 +94,9 @@ bool IsoRenderer::_move_map(gfx::Surface& surface, gfx::Color background, const 
     if (half_w != std::floor(half_w) || half_h != std::floor(half_h)) return false;
     if (!whole_scroll(_map_shown->view.scroll) || !whole_scroll(camera->scroll) || internal::has_parallax(map))
         return false;
+    // Raised cells and items of boxes are put in one order by their boxes, which orders a strip's
+    // part of the scene as the whole only where their outlines overlap: such a map is drawn whole.
+    if (internal::ordered_by_boxes(map, items)) return false;
     const gfx::Rect whole = surface.bounds();
     const auto dx = static_cast<std::int64_t>(camera->scroll.x - _map_shown->view.scroll.x);
     const auto dy = static_cast<std::int64_t>(camera->scroll.y - _map_shown->view.scroll.y);
@@ -106,7 +109,7 @@ bool IsoRenderer::_move_map(gfx::Surface& surface, gfx::Color background, const 
     const gfx::Rect rows = step_y > 0   ? gfx::Rect{0, 0, whole.w, step_y}
                            : step_y < 0 ? gfx::Rect{0, whole.h + step_y, whole.w, -step_y}
                                         : gfx::Rect{};
-    const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole};
+    const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole, &ground_sides};
     for (const gfx::Rect strip : {columns, rows}) {
         if (strip.empty()) continue;
         surface.set_clip(strip);

@@ -93,11 +93,15 @@ std::optional<CellBox> cells_in_view(const IsoCamera& iso, const Camera& camera,
     const int map_w = iso.map_width();
     const int map_h = iso.map_height();
     if (view.empty() || map_w <= 0 || map_h <= 0 || !(half_w > 0) || !(half_h > 0) || !(margin >= 0)) return std::nullopt;
-    // The view's pixel centres, grown by the margin, before scrolling.
+    // The view's pixel centres, grown by the margin, before scrolling; and down by what a cell
+    // may be raised into it from below, up by what it may be sunk into it from above.
+    const double lift = iso.drawn_level_height();
+    const double raised = std::max(iso.highest, 0.0) * lift;
+    const double sunk = -std::min(iso.lowest, 0.0) * lift;
     const double left = view.x - margin - camera.scroll.x;
     const double right = (double(view.x) + view.w - 1) + margin - camera.scroll.x;
-    const double top = view.y - margin - camera.scroll.y;
-    const double bottom = (double(view.y) + view.h - 1) + margin - camera.scroll.y;
+    const double top = view.y - margin - sunk - camera.scroll.y;
+    const double bottom = (double(view.y) + view.h - 1) + margin + raised - camera.scroll.y;
     // In rotated cells (u, v), as pick_cell() has them, the rectangle's extremes are its corners;
     // the tile of rotated (rx, ry) covers u in [rx, rx + 1] and v in [ry, ry + 1].
     const auto u = [&](double x, double y) { return (x / half_w + y / half_h) / 2; };

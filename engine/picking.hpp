@@ -44,8 +44,9 @@ struct CellBox {
 
 /// The cells of the map (iso.map_width() × iso.map_height()) to draw for window rectangle
 /// `view`, under `iso`'s orientation and zoom and `camera`'s scroll: a box holding every cell
-/// whose tile, grown by `margin` pixels on every side (for what a hook draws beyond it), meets
-/// a pixel of the view; none when no cell can. The box is whole rows and columns of the map
+/// whose tile, grown by `margin` pixels on every side (for what a hook draws beyond it), and
+/// raised or sunk by any level from iso.lowest to iso.highest, meets a pixel of the view; none
+/// when no cell can. The box is whole rows and columns of the map
 /// turned as the view shows it, so it holds at most about twice the cells the view shows, and
 /// a big map's cells off the view need no look at all.
 std::optional<CellBox> cells_in_view(const IsoCamera& iso, const Camera& camera, gfx::Rect view, double margin = 0);

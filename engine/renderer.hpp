@@ -13,6 +13,8 @@
 #include "tarvelune/engine/camera.hpp"
 #include "tarvelune/engine/draw_hooks.hpp"
 #include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/engine/raised_ground.hpp"
+#include "tarvelune/engine/world_box.hpp"
 #include "tarvelune/graphics/color.hpp"
 #include "tarvelune/graphics/image.hpp"
 #include "tarvelune/graphics/rect.hpp"
@@ -30,6 +32,14 @@ struct DrawItem {
     int gx = 0;        ///< grid x of its cell
     int gy = 0;        ///< grid y of its cell
     std::any data;     ///< anything the hooks need to draw it
+    /// The box it fills in the world, from its cell, kept by the caller while the items are drawn
+    /// or picked; none (the default) for the flat box of its cell, as a tile. A footprint of
+    /// several cells, a place between cells or above the ground makes the renderer order the
+    /// item by how its box lies against the boxes of the items its drawing may overlap, and
+    /// moves its anchor (IsoCamera::to_screen(x, y, box)). Pointed to rather than held, so that
+    /// the many items of a map's ground stay as small as they were: a frame's passes read every
+    /// item, and a box in each made the farm's scroll a fifth slower.
+    const WorldBox* box = nullptr;
 };
 
 /// The projection of the items being drawn, for a hook that lays its drawing out by it: while
@@ -37,6 +47,12 @@ struct DrawItem {
 /// outside a render. A hook that draws a tile at any zoom fills
 /// `tile_diamond(pos, *drawing_projection())`, and scales its images by its `zoom`.
 const IsoCamera* drawing_projection();
+
+/// The item being drawn, for a hook that needs more of it than its kind and data: while the
+/// renderer asks a hook (or picks by drawing), the DrawItem it is asked to draw, its cell (gx,
+/// gy) and box among the rest; null outside. A hook that lays a building's picture out by the
+/// cell it stands on, or shades a tile by its neighbours, reads it here.
+const DrawItem* drawing_item();
 
 /// How far the hooks' drawing of an item may reach from its anchor point, in whole pixels on
 /// each side (the anchor's own pixel not counted), at zoom 1. The default holds a 64 × 32 tile
@@ -76,16 +92,21 @@ public:
     Camera* camera;  ///< the scroll applied to every anchor; not owned
     IsoCamera* iso;  ///< the projection and depth order; not owned
 
-    /// Orders the items by depth under the current rotation (stable: equal depths keep list
-    /// order), then offers each to the hooks at its scrolled anchor point. An item no hook
-    /// takes gets a grey marker. The caller's items are left as they were; off-surface items are
-    /// drawn and clipped.
+    /// Orders the items back to front under the current rotation, then offers each to the hooks
+    /// at its scrolled anchor point. Items of the default box are ordered by their cell's depth
+    /// (stable: equal depths keep list order); items of other boxes by their boxes, so that each
+    /// is drawn after everything it overlaps that lies behind or below it (see WorldBox). An
+    /// item no hook takes gets a grey marker. The caller's items are left as they were;
+    /// off-surface items are drawn and clipped.
     void render(gfx::Surface& surface, std::span<const DrawItem> items);
 
     /// How far the hooks draw from an anchor. render_frame() skips the items whose reach lies
     /// wholly off the surface (or off the strip being drawn) and presents only the area the
-    /// items can cover, so a hook that draws beyond it may be cut or left stale. Set it before
-    /// the frame; a change redraws the next frame whole.
+    /// items can cover, so a hook that draws beyond it may be cut or left stale. An item of a
+    /// box other than the default reaches its box's outline on the screen too (the base, the
+    /// sides and the top it stands to), where a hook draws a picture of its box. Items whose
+    /// reaches meet are those the depth order looks at together. Set it before the frame; a
+    /// change redraws the next frame whole.
     Reach margin;
 
     /// Draws the whole picture: the surface filled with `background`, then the items as
@@ -124,6 +145,11 @@ public:
 
     /// How images drawn at another size than their own (a map's tiles at a zoom) are resized.
     gfx::Scaling scaling = gfx::Scaling::nearest;
+
+    /// How the sides of a map's raised cells are drawn, under their lifted tiles: by default in
+    /// two shades of earth (draw_earth_sides()). A change is the screen's to tell, with
+    /// mark_changed().
+    GroundSidesHook ground_sides = draw_earth_sides;
 
     /// Says that the items of the next render_frame() show something else than the last ones
     /// did (an item added, removed, moved or drawn differently), so that frame is drawn whole.
@@ -169,18 +195,22 @@ private:
         std::size_t hooks = 0;
         std::optional<Box> covered;  ///< where the items can have drawn; none without items
         bool overlay = false;        ///< the screen drew over the items since (overlay_drawn)
+        /// Whether an item of the frame pointed to a box: a moved frame asks each item for its box
+        /// only then, since items are not changed without mark_changed().
+        bool boxes = true;
     };
 
     /// Lists in `out` those items (of `among`, when given) whose reach meets `clip`; returns where
     /// they can reach, when any can.
     std::optional<Box> _select(std::span<const DrawItem> items, const std::vector<std::size_t>* among, gfx::Rect clip,
-                               std::vector<std::size_t>& out) const;
+                               std::vector<std::size_t>& out, bool boxes = true) const;
     /// Draws the items whose reach meets `clip` (of `among`, when given), in depth order; returns
     /// where the items drawn can have reached, when any was.
     /// The margin at the projection's zoom.
     Reach _zoomed_margin() const;
     std::optional<Box> _draw_visible(gfx::Surface& surface, std::span<const DrawItem> items, gfx::Rect clip,
-                                     const std::vector<std::size_t>* among = nullptr);
+                                     const std::vector<std::size_t>* among = nullptr, bool* boxes = nullptr,
+                                     bool may_have_boxes = true);
     void _draw_whole(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
                      const std::optional<Shown>& before, std::uint64_t since);
     bool _move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items, std::uint64_t since);

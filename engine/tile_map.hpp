@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "tarvelune/engine/cell_heights.hpp"
 #include "tarvelune/engine/map_object.hpp"
 #include "tarvelune/engine/map_properties.hpp"
 #include "tarvelune/engine/tile_layer.hpp"
@@ -124,6 +125,10 @@ struct TileMap {
     Properties properties;                ///< its own
     std::vector<Tileset> tilesets;        ///< by increasing first_gid
     std::vector<Layer> layers;            ///< bottom first
+    /// The level of the ground in each cell, as a game raises or sinks it (0 in every cell by
+    /// default, and as a map is read): see cell_elevation(), which adds the elevation the map's
+    /// tiles and layers are given in the editor.
+    CellHeights heights;
 
     /// The tile of global id `gid`: of the tileset with the greatest first_gid not above it,
     /// when that tileset has it. Nothing for 0 and for an id in no tileset.

@@ -1,9 +1,10 @@
-/** @file The outline of one grid cell on the screen, as every isometric game draws its ground. */
+/** @file The outline of one grid cell on the screen, as every isometric game draws its ground, and of a box standing on the map. */
 #pragma once
 
 #include <array>
 
 #include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/engine/world_box.hpp"
 #include "tarvelune/graphics/screen_pos.hpp"
 
 namespace engine {
@@ -34,6 +35,27 @@ inline std::array<gfx::ScreenPos, 4> tile_diamond(gfx::ScreenPos anchor, int til
 inline std::array<gfx::ScreenPos, 4> tile_diamond(gfx::ScreenPos anchor, const IsoCamera& iso) {
     const double height = iso.drawn_tile_height();
     return internal::diamond(anchor, iso.drawn_tile_width() / 2.0, height / 2.0, height);
+}
+
+/// The outline on the screen of an item's box hanging from the item's anchor (see
+/// IsoCamera::to_screen(x, y, box)), in `iso`'s orientation and zoom: the six corners of its
+/// silhouette, clockwise from the back corner of its top: its top's back, right and (down its
+/// right side) its base's right corner, its base's front corner, its base's left corner and (up
+/// its left side) its top's left corner. A hook that fills it covers the pixels the renderer
+/// orders the item by. A flat box's outline is its footprint's diamond, two corners twice.
+inline std::array<gfx::ScreenPos, 6> box_outline(gfx::ScreenPos anchor, const WorldBox& box, const IsoCamera& iso) {
+    const double half_w = iso.drawn_tile_width() / 2.0;
+    const double half_h = iso.drawn_tile_height() / 2.0;
+    const double up = (box.height > 0 ? box.height : 0.0) * iso.drawn_level_height();
+    // A quarter turn shows the box's x along the screen's y and the other way round.
+    const bool across = iso.rotation % 2 != 0;
+    const double along_x = across ? box.h : box.w;
+    const double along_y = across ? box.w : box.h;
+    const auto at = [&](double dx, double dy, double dz) {
+        return gfx::ScreenPos{anchor.x + (dx - dy) * half_w, anchor.y + (dx + dy) * half_h - dz};
+    };
+    return {{at(0, 0, up), at(along_x, 0, up), at(along_x, 0, 0), at(along_x, along_y, 0), at(0, along_y, 0),
+             at(0, along_y, up)}};
 }
 
 }  // namespace engine

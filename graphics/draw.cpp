@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #define SDL_MAIN_HANDLED
@@ -154,6 +155,237 @@ private:
     int _bytes = 0;
     Uint32 _value = 0;
     std::array<Uint8, 3> _triple{};
+};
+
+// What a BlendCanvas blends in: a colour with its opacity over each pixel's own, channel by channel,
+// out = (colour × a + under × (255 - a) + 127) / 255, the colour under it read as SDL_GetRGB reads
+// it and the result stored as SDL_MapRGB stores it. On a surface with alpha of its own the
+// colour goes over the pixel by the usual "over" rule, so what lies on nothing keeps the
+// colour's own opacity.
+class BlendInk {
+public:
+    BlendInk(const SDL_PixelFormat* format, Rgba color) : _format(format), _color(color) {
+        // Without a palette or an alpha channel, each channel of the result depends on that
+        // channel of the pixel alone: three small tables of finished, shifted channel values
+        // make a pixel three look-ups.
+        _tabled = format->palette == nullptr && format->Amask == 0 && format->BytesPerPixel >= 2;
+        if (!_tabled) return;
+        const auto table = [&](Channel& c, Uint32 mask, Uint8 shift, Uint8 loss, Uint8 over, int which) {
+            c.mask = mask;
+            c.shift = shift;
+            const Uint32 count = (mask >> shift) + 1;
+            c.out.resize(count);
+            for (Uint32 raw = 0; raw < count; ++raw) {
+                // A channel of 8 bits reads back as it is; a narrower one as SDL widens it.
+                Uint8 rgb[3] = {Uint8(raw), Uint8(raw), Uint8(raw)};
+                if (loss != 0) SDL_GetRGB(raw << shift, format, &rgb[0], &rgb[1], &rgb[2]);
+                c.out[raw] = (Uint32(_mix(over, rgb[which], color.a)) >> loss) << shift;
+            }
+        };
+        table(_r, format->Rmask, format->Rshift, format->Rloss, color.r, 0);
+        table(_g, format->Gmask, format->Gshift, format->Gloss, color.g, 1);
+        table(_b, format->Bmask, format->Bshift, format->Bloss, color.b, 2);
+    }
+
+    void row(std::uint8_t* row, int x0, int x1, int bytes) const {
+        for (std::uint8_t* p = row + static_cast<std::ptrdiff_t>(x0) * bytes, *end = row + static_cast<std::ptrdiff_t>(x1 + 1) * bytes;
+             p != end; p += bytes)
+            pixel(p, bytes);
+    }
+
+    void rows(std::uint8_t* first, int pitch, std::int64_t count, int x0, int x1, int bytes) const {
+        for (std::int64_t k = 0; k < count; ++k, first += pitch) row(first, x0, x1, bytes);
+    }
+
+    void pixel(std::uint8_t* p, int bytes) const { _store(p, bytes, _blended(_load(p, bytes))); }
+
+private:
+    struct Channel {
+        Uint32 mask = 0;
+        Uint8 shift = 0;
+        std::vector<Uint32> out;  // by the channel's bits in the pixel: the result's, in place
+        Uint32 operator()(Uint32 pixel) const { return out[(pixel & mask) >> shift]; }
+    };
+
+    static Uint32 _load(const std::uint8_t* p, int bytes) {
+        switch (bytes) {
+        case 4: { Uint32 v; std::memcpy(&v, p, 4); return v; }
+        case 2: { Uint16 v; std::memcpy(&v, p, 2); return v; }
+        case 1: return *p;
+        default:
+            return SDL_BYTEORDER == SDL_LIL_ENDIAN ? Uint32(p[0]) | Uint32(p[1]) << 8 | Uint32(p[2]) << 16
+                                                   : Uint32(p[0]) << 16 | Uint32(p[1]) << 8 | Uint32(p[2]);
+        }
+    }
+
+    static void _store(std::uint8_t* p, int bytes, Uint32 v) {
+        switch (bytes) {
+        case 4: std::memcpy(p, &v, 4); break;
+        case 2: { const auto w = static_cast<Uint16>(v); std::memcpy(p, &w, 2); break; }
+        case 1: *p = static_cast<std::uint8_t>(v); break;
+        default:
+            if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+                p[0] = Uint8(v), p[1] = Uint8(v >> 8), p[2] = Uint8(v >> 16);
+            } else {
+                p[0] = Uint8(v >> 16), p[1] = Uint8(v >> 8), p[2] = Uint8(v);
+            }
+            break;
+        }
+    }
+
+    // Rounded to the nearest, so 255 gives the colour itself and 0 what lay under it.
+    static Uint8 _mix(unsigned over, unsigned under, unsigned a) {
+        return static_cast<Uint8>((over * a + under * (255 - a) + 127) / 255);
+    }
+
+    Uint32 _blended(Uint32 under) const {
+        if (_tabled) return _r(under) | _g(under) | _b(under);
+        Uint8 r = 0, g = 0, b = 0, a = 255;
+        const unsigned alpha = _color.a;
+        if (_format->Amask == 0) {
+            SDL_GetRGB(under, _format, &r, &g, &b);
+            return SDL_MapRGB(_format, _mix(_color.r, r, alpha), _mix(_color.g, g, alpha), _mix(_color.b, b, alpha));
+        }
+        SDL_GetRGBA(under, _format, &r, &g, &b, &a);
+        // Weights in 255ths of 255ths: the colour's a × 255 and the pixel's a_under × (255 - a).
+        const unsigned top = alpha * 255;
+        const unsigned low = unsigned(a) * (255 - alpha);
+        const unsigned total = top + low;
+        if (total == 0) return SDL_MapRGBA(_format, 0, 0, 0, 0);
+        const auto channel = [&](unsigned over, unsigned below) {
+            return static_cast<Uint8>((over * top + below * low + total / 2) / total);
+        };
+        return SDL_MapRGBA(_format, channel(_color.r, r), channel(_color.g, g), channel(_color.b, b),
+                           static_cast<Uint8>((total + 127) / 255));
+    }
+
+    const SDL_PixelFormat* _format;
+    Rgba _color;
+    bool _tabled = false;
+    Channel _r, _g, _b;
+};
+
+// A Canvas for a colour with its opacity: the same clipping, each pixel blended by a BlendInk.
+class BlendCanvas {
+public:
+    BlendCanvas(Surface& surface, Rgba color) : _surface(internal::sdl_surface(surface)) {
+        if (_surface == nullptr || _surface->format == nullptr) return;
+        _bytes = _surface->format->BytesPerPixel;
+        if (_surface->format->BitsPerPixel < 8 || _bytes < 1 || _bytes > 4) return;
+        const SDL_Rect& clip = _surface->clip_rect;
+        if (clip.w <= 0 || clip.h <= 0) return;
+        if (SDL_MUSTLOCK(_surface)) {
+            if (SDL_LockSurface(_surface) != 0) return;
+            _locked = true;
+        }
+        if (_surface->pixels == nullptr) return;
+        surface.mark_drawn();
+        _pixels = static_cast<std::uint8_t*>(_surface->pixels);
+        _pitch = _surface->pitch;
+        _ink.emplace(_surface->format, color);
+        left = clip.x;
+        top = clip.y;
+        right = clip.x + clip.w - 1;
+        bottom = clip.y + clip.h - 1;
+    }
+
+    ~BlendCanvas() {
+        if (_locked) SDL_UnlockSurface(_surface);
+    }
+
+    BlendCanvas(const BlendCanvas&) = delete;
+    BlendCanvas& operator=(const BlendCanvas&) = delete;
+
+    bool usable() const { return _pixels != nullptr; }
+
+    /// As Canvas::span().
+    void span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+        if (y < top || y > bottom) return;
+        x0 = std::max<std::int64_t>(x0, left);
+        x1 = std::min<std::int64_t>(x1, right);
+        if (x0 > x1) return;
+        _ink->row(_pixels + static_cast<std::ptrdiff_t>(y) * _pitch, static_cast<int>(x0), static_cast<int>(x1), _bytes);
+    }
+
+    /// As Canvas::span().
+    void span(std::int64_t y, double x0, double x1) {
+        if (!(x0 <= x1)) return;  // also refuses NaN
+        const double first = std::max(std::ceil(x0), double(left));
+        const double last = std::min(std::floor(x1), double(right));
+        if (first > last) return;
+        span(y, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last));
+    }
+
+    /// As Canvas::block().
+    void block(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1) {
+        y0 = std::max<std::int64_t>(y0, top);
+        y1 = std::min<std::int64_t>(y1, bottom);
+        x0 = std::max<std::int64_t>(x0, left);
+        x1 = std::min<std::int64_t>(x1, right);
+        if (y0 > y1 || x0 > x1) return;
+        _ink->rows(_pixels + static_cast<std::ptrdiff_t>(y0) * _pitch, _pitch, y1 - y0 + 1, static_cast<int>(x0),
+                   static_cast<int>(x1), _bytes);
+    }
+
+    /// As Canvas::dot().
+    void dot(std::int64_t x, std::int64_t y) {
+        if (x < left || x > right || y < top || y > bottom) return;
+        _ink->pixel(_pixels + static_cast<std::ptrdiff_t>(y) * _pitch + static_cast<std::ptrdiff_t>(x) * _bytes, _bytes);
+    }
+
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+
+private:
+    SDL_Surface* _surface = nullptr;
+    bool _locked = false;
+    std::uint8_t* _pixels = nullptr;
+    int _pitch = 0;
+    int _bytes = 0;
+    std::optional<BlendInk> _ink;
+};
+
+// The pixels a shape covers, gathered before any is painted, so that a blended shape whose
+// parts overlap (an outline's joins, a polygon's boundary added to its inside) blends each pixel
+// once. Clipped as the canvas it is made for.
+class Coverage {
+public:
+    template <typename Sink>
+    explicit Coverage(const Sink& canvas) : left(canvas.left), top(canvas.top), right(canvas.right), bottom(canvas.bottom) {}
+
+    void span(std::int64_t y, std::int64_t x0, std::int64_t x1) {
+        if (y < top || y > bottom) return;
+        x0 = std::max<std::int64_t>(x0, left);
+        x1 = std::min<std::int64_t>(x1, right);
+        if (x0 <= x1) _spans.push_back({y, x0, x1});
+    }
+    void span(std::int64_t y, double x0, double x1) {
+        if (!(x0 <= x1)) return;
+        const double first = std::max(std::ceil(x0), double(left));
+        const double last = std::min(std::floor(x1), double(right));
+        if (first <= last) span(y, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last));
+    }
+    void dot(std::int64_t x, std::int64_t y) { span(y, x, x); }
+
+    /// Paints what was gathered, each pixel once.
+    template <typename Sink>
+    void paint(Sink& canvas) {
+        std::sort(_spans.begin(), _spans.end());
+        for (std::size_t i = 0; i < _spans.size();) {
+            const std::int64_t y = _spans[i][0];
+            std::int64_t from = _spans[i][1];
+            std::int64_t to = _spans[i][2];
+            for (++i; i < _spans.size() && _spans[i][0] == y && _spans[i][1] <= to + 1; ++i) to = std::max(to, _spans[i][2]);
+            canvas.span(y, from, to);
+        }
+    }
+
+    int left, top, right, bottom;
+
+private:
+    std::vector<std::array<std::int64_t, 3>> _spans;  // row, first and last column
 };
 
 // A sink of one pixel: notes whether a filler would write the pixel (x, y), with the clip of a
@@ -485,7 +717,8 @@ LineStart line_start(std::int64_t k, std::int64_t a, std::int64_t b) {
 // A Bresenham line, both ends included. A tie between two pixels goes to the one nearer the
 // line's upper end, which makes the line the same drawn either way and a mirrored shape the
 // mirror image. Only the stretch inside the clip is walked, so far-off ends cost nothing.
-void line(Canvas& canvas, std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+template <typename Sink>
+void line(Sink& canvas, std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
     const std::int64_t adx = bx > ax ? bx - ax : ax - bx;
     const std::int64_t ady = by > ay ? by - ay : ay - by;
     if (adx >= ady) {
@@ -553,7 +786,8 @@ std::int64_t isqrt(std::int64_t v) {
     return s;
 }
 
-void disc(Canvas& canvas, std::int64_t cx, std::int64_t cy, std::int64_t radius) {
+template <typename Sink>
+void disc(Sink& canvas, std::int64_t cx, std::int64_t cy, std::int64_t radius) {
     if (radius < 0) return;
     const std::int64_t first = std::max<std::int64_t>(cy - radius, canvas.top);
     const std::int64_t last = std::min<std::int64_t>(cy + radius, canvas.bottom);
@@ -567,7 +801,8 @@ void disc(Canvas& canvas, std::int64_t cx, std::int64_t cy, std::int64_t radius)
 // A thick outline: each side a band around the line between the rounded vertices, and a disc at
 // every vertex to round the joins. Even widths come out one pixel wider, so the band stays
 // centred on the line.
-void thick_outline(Canvas& canvas, std::span<const ScreenPos> points, int width) {
+template <typename Sink>
+void thick_outline(Sink& canvas, std::span<const ScreenPos> points, int width) {
     const std::int64_t half = width / 2;
     for (std::size_t i = 0; i < points.size(); ++i) {
         ScreenPos a = points[i];
@@ -649,5 +884,75 @@ void fill_circle(Surface& surface, Color color, int cx, int cy, int radius) {
     if (!canvas.usable()) return;
     disc(canvas, cx, cy, radius);
 }
+
+namespace {
+
+Color solid(Rgba c) { return {c.r, c.g, c.b}; }
+
+}  // namespace
+
+// With their opacity: 255 is the solid drawing itself, pixel for pixel; 0 draws nothing and
+// leaves the surface's version alone. Shapes that paint a pixel once (a convex polygon, a
+// rectangle, a disc) blend as they go; the others gather their pixels first.
+namespace internal {
+
+void fill_blended(Surface& surface, Rgba color) {
+    if (color.a == 255) return fill(surface, solid(color));
+    if (color.a == 0) return;
+    BlendCanvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    canvas.block(canvas.top, canvas.bottom, canvas.left, canvas.right);
+}
+
+void fill_polygon_blended(Surface& surface, Rgba color, std::span<const ScreenPos> points) {
+    if (color.a == 255) return fill_polygon(surface, solid(color), points);
+    if (color.a == 0 || points.empty() || !all_finite(points)) return;
+    BlendCanvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    if (points.size() == 4 && convex_quad(points)) {
+        fill_convex_quad(canvas, points);
+        return;
+    }
+    Coverage coverage(canvas);
+    fill_any_polygon(coverage, points);
+    coverage.paint(canvas);
+}
+
+void draw_polygon_blended(Surface& surface, Rgba color, std::span<const ScreenPos> points, int width) {
+    if (color.a == 255) return draw_polygon(surface, solid(color), points, width);
+    if (color.a == 0 || points.empty() || width < 1 || !all_finite(points)) return;
+    BlendCanvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    Coverage coverage(canvas);
+    if (width > 1) {
+        thick_outline(coverage, points, width);
+    } else {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            ScreenPos a = points[i];
+            ScreenPos b = points[(i + 1) % points.size()];
+            if (!bring_in(a, b)) continue;
+            line(coverage, round_coordinate(a.x), round_coordinate(a.y), round_coordinate(b.x), round_coordinate(b.y));
+        }
+    }
+    coverage.paint(canvas);
+}
+
+void fill_rect_blended(Surface& surface, Rgba color, int left, int top, int width, int height) {
+    if (color.a == 255) return fill_rect(surface, solid(color), left, top, width, height);
+    if (color.a == 0 || width <= 0 || height <= 0) return;
+    BlendCanvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    canvas.block(top, std::int64_t(top) + height - 1, left, std::int64_t(left) + width - 1);
+}
+
+void fill_circle_blended(Surface& surface, Rgba color, int cx, int cy, int radius) {
+    if (color.a == 255) return fill_circle(surface, solid(color), cx, cy, radius);
+    if (color.a == 0 || radius < 0) return;
+    BlendCanvas canvas(surface, color);
+    if (!canvas.usable()) return;
+    disc(canvas, cx, cy, radius);
+}
+
+}  // namespace internal
 
 }  // namespace gfx

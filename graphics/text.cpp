@@ -127,8 +127,17 @@ TextSize Font::measure(std::string_view text, int size) const {
 }
 
 void draw_text(Surface& surface, const Font& font, std::string_view text, ScreenPos at, Color color, int size) {
+    draw_text(surface, font, text, at, color, size, TextAlign::left);
+}
+
+void draw_text(Surface& surface, const Font& font, std::string_view text, ScreenPos at, Color color, int size,
+               TextAlign align) {
     if (!font._face || size < 1 || text.empty()) return;
-    draw_image(surface, font._face->rendered(std::string(text), size, color), at);
+    const Image& line = font._face->rendered(std::string(text), size, color);
+    // The rendered line is as wide as Font::measure() says, so it is its own measure.
+    const double width = line.width();
+    const double left = align == TextAlign::centre ? at.x - width / 2.0 : align == TextAlign::right ? at.x - width : at.x;
+    draw_image(surface, line, {left, at.y});
 }
 
 }  // namespace gfx

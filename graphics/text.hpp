@@ -22,6 +22,13 @@ struct TextSize {
     friend constexpr bool operator==(TextSize, TextSize) = default;
 };
 
+/// Which point along a line's box stands on the position the line is drawn at.
+enum class TextAlign {
+    left,    ///< the box's left edge: the line runs to the right of it
+    centre,  ///< the box's middle: the line is centred on it
+    right,   ///< the box's right edge: the line ends at it
+};
+
 /// A font face, drawn at any size, given in pixels to the em (a line is a little taller: see
 /// measure()). Lines it has drawn are kept, rendered, per size, colour
 /// and text (the most recent few hundred), so a line redrawn every frame is only copied onto
@@ -59,6 +66,8 @@ public:
 private:
     friend void draw_text(Surface& surface, const Font& font, std::string_view text, ScreenPos at, Color color,
                           int size);
+    friend void draw_text(Surface& surface, const Font& font, std::string_view text, ScreenPos at, Color color,
+                          int size, TextAlign align);
 
     struct Face;
     explicit Font(std::unique_ptr<Face> face);
@@ -73,5 +82,15 @@ private:
 /// other drawing. Nothing for an empty text or a size below 1. Throws Error when SDL_ttf cannot
 /// render it.
 void draw_text(Surface& surface, const Font& font, std::string_view text, ScreenPos at, Color color, int size);
+
+/// Draws `text` as the draw_text() above does, with `at` the top of its box's left edge, middle
+/// or right edge, as `align` says: centred or right-aligned text, a score in a window's corner, a
+/// title over the middle of the screen, without measuring it first. The box's left edge goes to
+/// at.x, at.x - width / 2 or at.x - width, with the width the line is drawn with (the one
+/// Font::measure() gives), and is then rounded as the other draw_text() rounds it:
+///
+///     gfx::draw_text(surface, font, "Paused", {surface.width() / 2.0, 300}, white, 32, gfx::TextAlign::centre);
+void draw_text(Surface& surface, const Font& font, std::string_view text, ScreenPos at, Color color, int size,
+               TextAlign align);
 
 }  // namespace gfx

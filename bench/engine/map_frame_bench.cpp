@@ -59,8 +59,12 @@ bool draw_sprite_item(gfx::Surface& surface, std::string_view, gfx::ScreenPos po
 
 enum class Work { whole, moved, nothing, tinted };
 
+// How the harbour stands: flat, on ground raised in hills of up to three levels, or raised with
+// its 500 objects standing in boxes between cells.
+enum class Ground { flat, raised, raised_with_boxes };
+
 struct Harbour {
-    explicit Harbour(double zoom) {
+    explicit Harbour(double zoom, Ground ground_kind = Ground::flat) {
         map.width = MAP;
         map.height = MAP;
         map.tile_width = 64;
@@ -78,6 +82,14 @@ struct Harbour {
             for (int y = 0; y < MAP; ++y) cells.set_cell(x, y, {1 + std::uint32_t(random() % 4)});
         map.add_tile_layer("objects").properties.set(engine::ITEMS_PROPERTY, true);
         for (int k = 0; k < 500; ++k) items.push_back({"object", int(random() % MAP), int(random() % MAP), int(random() % 2)});
+        if (ground_kind != Ground::flat)
+            for (int x = 0; x < MAP; ++x)
+                for (int y = 0; y < MAP; ++y)
+                    map.heights.set(x, y, std::round(1.5 + 1.5 * std::sin(x * 0.3) * std::cos(y * 0.25)));
+        if (ground_kind == Ground::raised_with_boxes)
+            for (const engine::DrawItem& item : items)
+                boxes.push_back({.w = 0.5, .h = 0.5, .x = 0.25, .y = 0.25, .elevation = map.heights.at(item.gx, item.gy), .height = 2});
+        for (std::size_t k = 0; k < boxes.size(); ++k) items[k].box = &boxes[k];
         iso = engine::map_projection(map);
         iso.zoom = zoom;
         renderer.margin = {32, 64, 32, 32};
@@ -90,6 +102,7 @@ struct Harbour {
     engine::Camera camera{1280, 720};
     engine::IsoRenderer renderer{camera, iso};
     std::vector<engine::DrawItem> items;
+    std::vector<engine::WorldBox> boxes;  // as many as the items, when they stand in boxes
 };
 
 void BM_MapFrame(benchmark::State& state, Work work, double zoom) {
@@ -122,5 +135,28 @@ MAP_FRAMES(whole);
 MAP_FRAMES(moved);
 MAP_FRAMES(nothing);
 MAP_FRAMES(tinted);
+
+// The harbour drawn whole on raised ground, beside the flat one above: its cells put in one depth
+// order with the objects, lifted, and the sides of the raised ones drawn; and with the objects
+// standing in boxes.
+void BM_RaisedMapFrame(benchmark::State& state, Ground ground, double zoom) {
+    const support::EmptyHookLists own_hooks;
+    engine::on_draw(draw_sprite_item);
+    Harbour harbour(zoom, ground);
+    harbour.iso.highest = 5;
+    harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        harbour.camera.scroll.x += (n / 20) % 2 ? 10 : -10;
+        harbour.renderer.mark_changed();
+        harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
+        benchmark::ClobberMemory();
+        ++n;
+    }
+}
+BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_1, Ground::raised, 1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_0_5, Ground::raised, 0.5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_with_boxes_1, Ground::raised_with_boxes, 1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_with_boxes_0_5, Ground::raised_with_boxes, 0.5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -64,6 +64,16 @@ void BM_FillCircle_Player(benchmark::State& state) {
     run(state, [](gfx::Surface& s) { gfx::fill_circle(s, INK, 640, 180, 10); });
 }
 
+// A HUD's translucent panel behind a line of text: 400 × 60 pixels at 160 of 255.
+void BM_FillRect_TranslucentPanel(benchmark::State& state) {
+    run(state, [](gfx::Surface& s) { gfx::fill_rect(s, gfx::Rgba{0, 0, 0, 160}, 20, 20, 400, 60); });
+}
+
+// A highlight over one tile.
+void BM_FillPolygon_TranslucentTile(benchmark::State& state) {
+    run(state, [](gfx::Surface& s) { gfx::fill_polygon(s, gfx::Rgba{255, 255, 255, 96}, TILE); });
+}
+
 BENCHMARK(BM_Fill)->ArgName("bits")->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillPolygon_Tile)->ArgName("bits")->Arg(32)->Arg(16);
 BENCHMARK(BM_FillPolygon_TileFractional)->ArgName("bits")->Arg(32);
@@ -72,5 +82,7 @@ BENCHMARK(BM_DrawPolygon_Tile)->ArgName("bits")->Arg(32)->Arg(16);
 BENCHMARK(BM_DrawPolygon_TileFarOff)->ArgName("bits")->Arg(32);
 BENCHMARK(BM_FillRect_Stem)->ArgName("bits")->Arg(32)->Arg(16);
 BENCHMARK(BM_FillCircle_Player)->ArgName("bits")->Arg(32)->Arg(16);
+BENCHMARK(BM_FillRect_TranslucentPanel)->ArgName("bits")->Arg(32)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillPolygon_TranslucentTile)->ArgName("bits")->Arg(32)->Arg(16);
 
 }  // namespace

@@ -8,8 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "tarvelune/engine/map_elevation.hpp"
+#include "tarvelune/graphics/draw.hpp"
+#include "depth_order.hpp"
 #include "flips.hpp"
 #include "item_drawing.hpp"
+#include "item_order.hpp"
+#include "item_place.hpp"
 #include "projector.hpp"
 #include "turn.hpp"
 
@@ -22,6 +27,7 @@ struct Inherited {
     double opacity = 1.0;
     std::optional<gfx::Rgba> tint;
     ScreenPos parallax{1.0, 1.0};
+    double elevation = 0;  // the levels the layer and its groups raise its cells by
 };
 
 std::uint8_t times(std::uint8_t a, std::uint8_t b) { return std::uint8_t((a * b + 127) / 255); }
@@ -37,6 +43,7 @@ Inherited within(const Inherited& outer, const Layer& layer) {
                              : t;
     }
     in.parallax = {outer.parallax.x * layer.parallax.x, outer.parallax.y * layer.parallax.y};
+    in.elevation = outer.elevation + elevation_of(layer.properties);
     return in;
 }
 
@@ -98,9 +105,28 @@ public:
           _map(*scene.map),
           _iso(*scene.iso),
           _clip(clip),
+          // A probe orders what the whole view shows, as the frame does, and draws what reaches its pixel.
+          _order_area(scene.probe ? scene.repeat_area : clip),
           _half_w(scene.iso->drawn_tile_width() / 2.0),
           _half_h(scene.iso->drawn_tile_height() / 2.0),
-          _reach(tile_reach(*scene.map) * scene.iso->zoom + 2.0) {
+          _reach(tile_reach(*scene.map) * scene.iso->zoom + 2.0),
+          _lift(scene.iso->drawn_level_height()) {
+        // The levels the map's tiles raise their cells by, and how far any cell can stand above
+        // or below the flat outline, the layers' own elevation left for each layer to add.
+        if (!scene.elevation) return;
+        for (const Tileset& tileset : _map.tilesets)
+            for (const TileData& tile : tileset.tiles)
+                if (const double level = elevation_of(tile.properties); level != 0) {
+                    _tile_levels.emplace_back(tileset.first_gid + tile.id, level);
+                    _tiles_high = std::max(_tiles_high, level);
+                    _tiles_low = std::min(_tiles_low, level);
+                }
+        std::sort(_tile_levels.begin(), _tile_levels.end());
+        if (!_map.heights.bounds().empty()) {
+            _tiles_high += _map.heights.highest();
+            _tiles_low += _map.heights.lowest();
+        }
+        _raised_map = !_tile_levels.empty() || _map.heights.highest() != 0 || _map.heights.lowest() != 0;
         // Each game's items with the layer they stand in: a layer the map does not have, or none
         // named where the map names none, puts them over every layer.
         const Layer* named = items_layer(_map);
@@ -120,6 +146,9 @@ private:
         std::vector<std::pair<double, std::size_t>> order;
         std::span<const DrawItem> items;
         std::size_t next = 0;
+        std::size_t list = 0;  // which of the scene's lists of items
+        const Layer* layer = nullptr;
+        bool boxed = false;    // one of them has a box other than the flat cell
     };
 
     void _layers(const std::vector<Layer>& layers, const Inherited& outer, bool visible) {
@@ -133,9 +162,10 @@ private:
             }
             std::vector<Pending> pending = _pending_items(&layer);
             if (shown) {
-                if (const TileLayer* tiles = layer.tiles()) _tile_layer(*tiles, in, pending);
-                if (const ObjectLayer* objects = layer.objects()) _object_layer(*objects, in, pending);
-                if (const ImageLayer* image = layer.image()) _image_layer(*image, in);
+                if (const TileLayer* tiles = layer.tiles()) _tile_layer(*tiles, layer, in, pending);
+                if (const ObjectLayer* objects = layer.objects(); objects && !_tiles_only())
+                    _object_layer(*objects, layer, in, pending);
+                if (const ImageLayer* image = layer.image(); image && !_tiles_only()) _image_layer(*image, layer, in);
             }
             for (Pending& p : pending) _draw_items_before(p, std::numeric_limits<double>::infinity());
         }
@@ -148,17 +178,22 @@ private:
         const Projector projection(_iso);
         const ScreenPos scroll = _scene.camera->scroll;
         const Reach reach = _scene.item_reach;
-        for (const auto& [where, items] : _item_layers) {
+        if (_tiles_only()) return out;
+        for (std::size_t list = 0; list < _item_layers.size(); ++list) {
+            const auto& [where, items] = _item_layers[list];
             if (where != layer) continue;
             Pending p;
             p.items = items->items;
+            p.list = list;
+            p.layer = layer;
             for (std::size_t i = 0; i < p.items.size(); ++i) {
-                const ScreenPos pos = projection.on_screen(p.items[i].gx, p.items[i].gy, scroll);
-                const double from_x = std::floor(pos.x) - reach.left, to_x = std::ceil(pos.x) + reach.right;
-                const double from_y = std::floor(pos.y) - reach.top, to_y = std::ceil(pos.y) + reach.bottom;
-                if (to_x < _clip.x || from_x > double(_clip.x) + _clip.w - 1 || to_y < _clip.y ||
-                    from_y > double(_clip.y) + _clip.h - 1)
+                const ScreenPos pos = item_anchor(projection, p.items[i], scroll);
+                const auto [from_x, to_x, from_y, to_y] = item_reach(projection, p.items[i], pos, scroll, reach);
+                const gfx::Rect& area = _order_area;
+                if (to_x < area.x || from_x > double(area.x) + area.w - 1 || to_y < area.y ||
+                    from_y > double(area.y) + area.h - 1)
                     continue;
+                p.boxed = p.boxed || !flat_cell(p.items[i]);
                 p.order.emplace_back(projection.depth(p.items[i].gx, p.items[i].gy), i);
             }
             std::stable_sort(p.order.begin(), p.order.end(),
@@ -177,7 +212,43 @@ private:
     void _draw_items_before(Pending& p, double depth) {
         _run.clear();
         while (p.next < p.order.size() && p.order[p.next].first < depth) _run.push_back(p.order[p.next++]);
-        if (!_run.empty()) draw_in_order(_surface, *_scene.camera, _iso, p.items, _run);
+        if (_run.empty()) return;
+        if (!_scene.probe) return draw_in_order(_surface, *_scene.camera, _iso, p.items, _run);
+        for (const auto& [depth_of, i] : _run) _item(p, i);
+    }
+
+    // One item, as draw_in_order() draws it, or probed.
+    void _item(const Pending& p, std::size_t i) {
+        const DrawItem& item = p.items[i];
+        const Projector projection(_iso);
+        const ScreenPos pos = item_anchor(projection, item, _scene.camera->scroll);
+        if (MapProbe* probe = _scene.probe) {
+            const auto r = item_reach(projection, item, pos, _scene.camera->scroll, _scene.item_reach);
+            if (!(r.from_x <= probe->x && probe->x <= r.to_x && r.from_y <= probe->y && probe->y <= r.to_y)) return;
+        }
+        _element({MapHit::Kind::item, p.layer, {item.gx, item.gy}, i, p.list},
+                 [&] { draw_item(_surface, _iso, item, pos); });
+    }
+
+    bool _tiles_only() const { return _scene.probe && _scene.probe->tiles_only; }
+
+    // Draws one element of the map; a probe draws it alone on its pixel, on two colours in turn,
+    // and takes it for the one on top when it changes the pixel on either.
+    template <typename Draw>
+    void _element(const MapHit& what, Draw&& draw) {
+        MapProbe* probe = _scene.probe;
+        if (!probe) {
+            draw();
+            return;
+        }
+        for (const gfx::Color before : {gfx::Color{1, 254, 3}, gfx::Color{254, 2, 252}}) {
+            gfx::fill(_surface, before);
+            draw();
+            if (_surface.pixel(probe->x, probe->y) != before) {
+                probe->hit = what;
+                return;
+            }
+        }
     }
 
     // The layer's own scroll: the camera's, its offset zoomed, and its parallax shift.
@@ -206,9 +277,14 @@ private:
         gfx::draw_image_look(_surface, *tile.image.image, *at, tile.image.source, look_of(cell, in), _scene.scaling);
     }
 
-    void _tile_layer(const TileLayer& tiles, const Inherited& in, std::vector<Pending>& pending) {
+    void _tile_layer(const TileLayer& tiles, const Layer& layer, const Inherited& in, std::vector<Pending>& pending) {
         const CellRect bounds = tiles.bounds();
-        if (bounds.empty() || !(_half_w > 0 && _half_h > 0)) return;
+        if (bounds.empty() || !(_half_w > 0 && _half_h > 0)) {
+            return;
+        }
+        const bool boxed = std::any_of(pending.begin(), pending.end(), [](const Pending& p) { return p.boxed; });
+        if (_raised_map || (in.elevation != 0 && _scene.elevation) || boxed)
+            return _raised_tile_layer(tiles, layer, in, pending);
         const int map_w = _iso.map_width(), map_h = _iso.map_height();
         const Rotated a = rotated(_iso.rotation, map_w, map_h, bounds.x, bounds.y);
         const Rotated b = rotated(_iso.rotation, map_w, map_h, std::int64_t{bounds.x} + bounds.width - 1,
@@ -242,8 +318,116 @@ private:
                 // corner's column and bottom corner's row.
                 const double anchor_x = double(rx - ry) * _half_w + scroll.x;
                 const double anchor_y = double(d) * _half_h + scroll.y;
-                _tile(*tile, cell, anchor_x - _half_w, anchor_y + 2 * _half_h, in);
+                _element({MapHit::Kind::cell, &layer, {int(cell_at.x), int(cell_at.y)}, 0, 0},
+                         [&] { _tile(*tile, cell, anchor_x - _half_w, anchor_y + 2 * _half_h, in); });
             }
+        }
+    }
+
+    // The level a cell of the layer stands at: the layer's and its groups', the map's height
+    // there and its tile's, as cell_elevation() adds them.
+    double _level(const TileLayer& tiles, const Inherited& in, int x, int y) const {
+        const Cell cell = tiles.cell(x, y);
+        if (cell.empty() || !_scene.elevation) return 0;
+        double level = in.elevation + _map.heights.at(x, y);
+        const auto it = std::lower_bound(_tile_levels.begin(), _tile_levels.end(), cell.gid,
+                                         [](const auto& entry, std::uint32_t gid) { return entry.first < gid; });
+        if (it != _tile_levels.end() && it->first == cell.gid) level += it->second;
+        return level;
+    }
+
+    // A layer whose cells stand at levels, or with items of boxes among them: its cells are
+    // columns from the flat ground to their levels, each drawn lifted with its sides, and put
+    // in one depth order with the layer's items by their boxes.
+    void _raised_tile_layer(const TileLayer& tiles, const Layer& layer, const Inherited& in, std::vector<Pending>& pending) {
+        const CellRect bounds = tiles.bounds();
+        const int map_w = _iso.map_width(), map_h = _iso.map_height();
+        const Rotated a = rotated(_iso.rotation, map_w, map_h, bounds.x, bounds.y);
+        const Rotated b = rotated(_iso.rotation, map_w, map_h, std::int64_t{bounds.x} + bounds.width - 1,
+                                  std::int64_t{bounds.y} + bounds.height - 1);
+        const std::int64_t rx0 = std::min(a.x, b.x), rx1 = std::max(a.x, b.x);
+        const std::int64_t ry0 = std::min(a.y, b.y), ry1 = std::max(a.y, b.y);
+        const ScreenPos scroll = _layer_scroll(in);
+        if (!(_half_w > 0 && _half_h > 0)) return;
+        // The area ordered before scrolling, widened by a tile's reach and by how far a cell may
+        // be raised into it from below or sunk into it from above.
+        const gfx::Rect& area = _order_area;
+        const double high = std::max(0.0, in.elevation + _tiles_high) * _lift;
+        const double low = std::max(0.0, -(in.elevation + _tiles_low)) * _lift;
+        const double left = area.x - scroll.x - _reach - _half_w;
+        const double right = double(area.x) + area.w - scroll.x + _reach + _half_w;
+        const double top = area.y - scroll.y - 2 * _half_h - _reach - low;
+        const double bottom = double(area.y) + area.h - scroll.y + _reach + high;
+        struct Column {
+            GridPos at;
+            Cell cell;
+            Shown tile;
+            double level;
+            ScreenPos anchor;  // scrolled, not lifted
+        };
+        std::vector<Column> columns;
+        std::vector<Sortable> sortables;
+        const double d_lo = std::max(std::ceil(top / _half_h), double(rx0 + ry0));
+        const double d_hi = std::min(std::floor(bottom / _half_h), double(rx1 + ry1));
+        for (double dd = d_lo; dd <= d_hi; ++dd) {
+            const auto d = std::int64_t(dd);
+            const double c_lo = std::max({std::ceil((left / _half_w + dd) / 2), double(rx0), double(d - ry1)});
+            const double c_hi = std::min({std::floor((right / _half_w + dd) / 2), double(rx1), double(d - ry0)});
+            for (double cc = c_lo; cc <= c_hi; ++cc) {
+                const auto rx = std::int64_t(cc);
+                const std::int64_t ry = d - rx;
+                const Rotated cell_at = unrotated(_iso.rotation, map_w, map_h, rx, ry);
+                const Cell cell = tiles.cell(int(cell_at.x), int(cell_at.y));
+                if (cell.empty()) continue;
+                const std::optional<Shown> tile = shown_tile(_map, cell.gid, _scene.time_ms);
+                if (!tile) continue;
+                const double level = _level(tiles, in, int(cell_at.x), int(cell_at.y));
+                const ScreenPos anchor{double(rx - ry) * _half_w + scroll.x, double(d) * _half_h + scroll.y};
+                columns.push_back({{int(cell_at.x), int(cell_at.y)}, cell, *tile, level, anchor});
+                // A raised cell is a column from the flat ground to its top; a sunk one its top alone.
+                const TurnedBox box{double(rx), double(rx + 1), double(ry), double(ry + 1), std::min(level, 0.0), level};
+                const double up = std::max(level, 0.0) * _lift, down = std::max(-level, 0.0) * _lift;
+                sortables.push_back({box, anchor.x - _half_w - _reach, anchor.y - up - _reach, anchor.x + _half_w + _reach,
+                                     anchor.y + 2 * _half_h + down + _reach, true});
+            }
+        }
+        // The layer's items, whatever their depth: they are ordered among the cells by their boxes.
+        const Projector projection(_iso);
+        const ScreenPos item_scroll = _scene.camera->scroll;
+        std::vector<std::pair<Pending*, std::size_t>> items;
+        for (Pending& p : pending) {
+            for (; p.next < p.order.size(); ++p.next) {
+                const DrawItem& item = p.items[p.order[p.next].second];
+                const ScreenPos pos = item_anchor(projection, item, item_scroll);
+                sortables.push_back(sortable(projection, item, item_reach(projection, item, pos, item_scroll, _scene.item_reach)));
+                items.emplace_back(&p, p.order[p.next].second);
+            }
+        }
+        std::vector<std::size_t> order;
+        static DepthOrder depth;  // its buffers, for every layer: one thread draws, and no order is made inside another
+        depth.sort(sortables, order);
+        const GroundSidesHook& sides = _scene.sides && *_scene.sides ? *_scene.sides : _earth_sides;
+        for (const std::size_t k : order) {
+            if (k >= columns.size()) {
+                const auto& [p, i] = items[k - columns.size()];
+                _item(*p, i);
+                continue;
+            }
+            const Column& c = columns[k];
+            if (const MapProbe* probe = _scene.probe) {
+                const Sortable& reach = sortables[k];
+                if (!(reach.left <= probe->x && probe->x <= reach.right && reach.top <= probe->y && probe->y <= reach.bottom))
+                    continue;
+            }
+            const ScreenPos lifted{c.anchor.x, c.anchor.y - c.level * _lift};
+            _element({MapHit::Kind::cell, &layer, c.at, 0, 0}, [&] {
+                if (c.level > 0) {
+                    const SideDrops drops =
+                        side_drops(_iso, c.at.x, c.at.y, [&](int x, int y) { return _level(tiles, in, x, y); });
+                    if (drops.left > 0 || drops.right > 0) sides(_surface, lifted, _iso, {c.at, &layer, c.cell, c.level, drops});
+                }
+                _tile(c.tile, c.cell, lifted.x - _half_w, lifted.y + 2 * _half_h, in);
+            });
         }
     }
 
@@ -306,7 +490,7 @@ private:
         gfx::draw_image_look(_surface, *tile->image.image, *rect, tile->image.source, look, _scene.scaling);
     }
 
-    void _object_layer(const ObjectLayer& layer, const Inherited& in, std::vector<Pending>& pending) {
+    void _object_layer(const ObjectLayer& layer, const Layer& owner, const Inherited& in, std::vector<Pending>& pending) {
         const ScreenPos scroll = _layer_scroll(in);
         // Top down: by their positions' y on the map's plane (turned with the view), as the
         // editor sorts them, the listed order among equals. Items stand at their cells' centres:
@@ -324,11 +508,12 @@ private:
         for (const Placed& placed : _objects) {
             if (layer.order == ObjectOrder::topdown)
                 for (Pending& p : pending) _draw_items_before(p, placed.depth);
-            _tile_object(layer.objects[placed.index], placed.at, in);
+            _element({MapHit::Kind::object, &owner, {}, placed.index, 0},
+                     [&] { _tile_object(layer.objects[placed.index], placed.at, in); });
         }
     }
 
-    void _image_layer(const ImageLayer& layer, const Inherited& in) {
+    void _image_layer(const ImageLayer& layer, const Layer& owner, const Inherited& in) {
         if (!layer.image) return;
         const ScreenPos scroll = _layer_scroll(in);
         const PixelRect rect = map_rect(_iso);
@@ -350,7 +535,8 @@ private:
         for (double y = y_from; y <= y_to; y += h) {
             for (double x = x_from; x <= x_to; x += w) {
                 if (const std::optional<gfx::Rect> at = on_pixels(x, y, w, h); at && meets(*at, _clip))
-                    gfx::draw_image_look(_surface, *layer.image, *at, std::nullopt, look, _scene.scaling);
+                    _element({MapHit::Kind::image, &owner, {}, 0, 0},
+                             [&] { gfx::draw_image_look(_surface, *layer.image, *at, std::nullopt, look, _scene.scaling); });
                 if (!layer.repeat_x || !(w > 0)) break;
             }
             if (!layer.repeat_y || !(h > 0)) break;
@@ -369,9 +555,16 @@ private:
     const TileMap& _map;
     const IsoCamera& _iso;
     gfx::Rect _clip;
+    gfx::Rect _order_area;  // what is put in depth order: the clip, or a probe's whole view
     double _half_w;
     double _half_h;
     double _reach;  // how far a tile reaches past its diamond, zoomed, with room for rounding
+    double _lift;   // a level, zoomed
+    std::vector<std::pair<std::uint32_t, double>> _tile_levels;  // by global id: the levels tiles raise cells by
+    double _tiles_high = 0;  // the most and the least a tile and the map's heights raise a cell by
+    double _tiles_low = 0;
+    bool _raised_map = false;  // whether any cell of the map stands above or below the flat outline
+    GroundSidesHook _earth_sides = draw_earth_sides;
     std::vector<std::pair<const Layer*, const LayerItems*>> _item_layers;
     std::vector<std::pair<double, std::size_t>> _run;
     std::vector<Placed> _objects;
@@ -429,5 +622,28 @@ PixelRect picture_rect(const TileMap& map, const IsoCamera& iso) {
 }
 
 bool has_parallax(const TileMap& map) { return any_parallax(map.layers, {1.0, 1.0}); }
+
+namespace {
+
+bool any_elevation(const std::vector<Layer>& layers) {
+    for (const Layer& layer : layers) {
+        if (elevation_of(layer.properties) != 0) return true;
+        if (const GroupLayer* group = layer.group(); group && any_elevation(group->layers)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ordered_by_boxes(const TileMap& map, std::span<const LayerItems> items) {
+    if (map.heights.highest() != 0 || map.heights.lowest() != 0 || any_elevation(map.layers)) return true;
+    for (const Tileset& tileset : map.tilesets)
+        for (const TileData& tile : tileset.tiles)
+            if (elevation_of(tile.properties) != 0) return true;
+    for (const LayerItems& list : items)
+        for (const DrawItem& item : list.items)
+            if (!flat_cell(item)) return true;
+    return false;
+}
 
 }  // namespace engine::internal

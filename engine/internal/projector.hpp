@@ -2,10 +2,21 @@
  * the renderer's passes over every item. */
 #pragma once
 
+#include <algorithm>
+
 #include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/engine/world_box.hpp"
 #include "turn.hpp"
 
 namespace engine::internal {
+
+/// An item's box as the current orientation turns it: x and y on the turned grid (x running
+/// down-right on the screen, y down-left), z in levels upward.
+struct TurnedBox {
+    double x0 = 0, x1 = 0;
+    double y0 = 0, y1 = 0;
+    double z0 = 0, z1 = 0;
+};
 
 /// to_screen() and depth() of one IsoCamera as it is now, inline: IsoCamera's own are these, so
 /// the two cannot give different pixels.
@@ -16,7 +27,8 @@ public:
           _width(iso.map_width()),
           _height(iso.map_height()),
           _half_w(iso.drawn_tile_width() / 2.0),
-          _half_h(iso.drawn_tile_height() / 2.0) {}
+          _half_h(iso.drawn_tile_height() / 2.0),
+          _level(iso.drawn_level_height()) {}
 
     /// IsoCamera::to_screen().
     ScreenPos to_screen(int x, int y) const {
@@ -36,12 +48,57 @@ public:
         return static_cast<double>(r.x + r.y);
     }
 
+    /// The box of an item of cell (x, y), turned. A point of the map turns as a cell's corner
+    /// does: a quarter turn puts (px, py) at (py, width - px), so cell (x, y) fills the turned
+    /// cell get_rotated_coords() names.
+    TurnedBox turned(int x, int y, const WorldBox& box) const {
+        const double x0 = double(x) + box.x;
+        const double y0 = double(y) + box.y;
+        const double x1 = x0 + box.w;
+        const double y1 = y0 + box.h;
+        const double w = _width;
+        const double h = _height;
+        const double z0 = box.elevation;
+        const double z1 = box.elevation + std::max(box.height, 0.0);
+        switch (_rotation) {
+            case 1: return {y0, y1, w - x1, w - x0, z0, z1};
+            case 2: return {w - x1, w - x0, h - y1, h - y0, z0, z1};
+            case 3: return {h - y1, h - y0, x0, x1, z0, z1};
+            default: return {x0, x1, y0, y1, z0, z1};
+        }
+    }
+
+    /// IsoCamera::to_screen(x, y, box): from the cell's own anchor when the box stands on its
+    /// cell, so a box of the default footprint keeps that anchor's exact arithmetic.
+    ScreenPos to_screen(int x, int y, const WorldBox& box) const {
+        if (box.on_its_cell()) {
+            const ScreenPos p = to_screen(x, y);
+            return box.elevation == 0 ? p : ScreenPos{p.x, p.y - box.elevation * _level};
+        }
+        const TurnedBox t = turned(x, y, box);
+        return {(t.x0 - t.y0) * _half_w, (t.x0 + t.y0) * _half_h - t.z0 * _level};
+    }
+
+    /// Where the box's outline lies on the screen before scrolling: the corners of its base and
+    /// of its top, left, top, right and bottom.
+    void outline(const TurnedBox& t, double& left, double& top, double& right, double& bottom) const {
+        left = (t.x0 - t.y1) * _half_w;
+        right = (t.x1 - t.y0) * _half_w;
+        top = (t.x0 + t.y0) * _half_h - t.z1 * _level;
+        bottom = (t.x1 + t.y1) * _half_h - t.z0 * _level;
+    }
+
+    double half_w() const { return _half_w; }  ///< half a drawn tile's width
+    double half_h() const { return _half_h; }  ///< half a drawn tile's height
+    double level() const { return _level; }    ///< a drawn level's height
+
 private:
     int _rotation;
     int _width;
     int _height;
     double _half_w;
     double _half_h;
+    double _level;
 };
 
 }  // namespace engine::internal

@@ -67,9 +67,8 @@ void check_cells(const std::vector<engine::GridPos>& cells, const std::filesyste
 // One line of text centred on `centre_x`, its top at `top`, with a shadow to read it on stone.
 void centred_line(gfx::Surface& surface, const gfx::Font& font, const std::string& text, double centre_x,
                   double top, gfx::Color colour, int size) {
-    const double left = centre_x - font.measure(text, size).width / 2.0;
-    gfx::draw_text(surface, font, text, {left + 1, top + 1}, TEXT_SHADOW, size);
-    gfx::draw_text(surface, font, text, {left, top}, colour, size);
+    gfx::draw_text(surface, font, text, {centre_x + 1, top + 1}, TEXT_SHADOW, size, gfx::TextAlign::centre);
+    gfx::draw_text(surface, font, text, {centre_x, top}, colour, size, gfx::TextAlign::centre);
 }
 
 }  // namespace

@@ -19,8 +19,7 @@ constexpr int PROMPT_SIZE = 20;
 
 void centred(gfx::Surface& surface, const gfx::Font& font, std::string_view text, double top, gfx::Color colour,
              int size) {
-    const double left = surface.width() / 2.0 - font.measure(text, size).width / 2.0;
-    gfx::draw_text(surface, font, text, {left, top}, colour, size);
+    gfx::draw_text(surface, font, text, {surface.width() / 2.0, top}, colour, size, gfx::TextAlign::centre);
 }
 
 }  // namespace

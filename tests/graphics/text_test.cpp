@@ -8,14 +8,18 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvelune/graphics/draw.hpp"
 #include "graphics/internal/sdl_access.hpp"
+#include "tests/support/surface_pixels.hpp"
 
 namespace {
 
@@ -245,6 +249,62 @@ TEST_P(TextDrawing, NothingForAnEmptyLineOrASizeBelowOne) {
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) ASSERT_EQ(surface.pixel(x, y), BACKGROUND) << x << ", " << y;
     }
+}
+
+// A line centred or right-aligned is the line drawn from the left edge that its measured width
+// puts there, rounded as any line is: odd and even widths, whole and fractional points.
+TEST_P(TextDrawing, CentredAndRightAlignedLinesStandWhereTheirWidthPutsThem) {
+    struct Case {
+        const char* text;
+        double x;
+        gfx::TextAlign align;
+    };
+    const Case cases[] = {
+        {LINE, 100, gfx::TextAlign::centre},   {LINE, 100.5, gfx::TextAlign::centre},
+        {"I", 100, gfx::TextAlign::centre},    {"Il", 100, gfx::TextAlign::centre},
+        {"M", 37.25, gfx::TextAlign::centre},  {LINE, 190, gfx::TextAlign::right},
+        {"Il", 190.5, gfx::TextAlign::right},  {"M", 199.75, gfx::TextAlign::right},
+        {LINE, 3.5, gfx::TextAlign::left},     {"M", -5, gfx::TextAlign::right},
+    };
+    bool odd = false;
+    bool even = false;
+    for (const Case& c : cases) {
+        const double width = font().measure(c.text, SIZE).width;
+        (int(width) % 2 ? odd : even) = true;
+        const double left = c.align == gfx::TextAlign::centre ? c.x - width / 2
+                            : c.align == gfx::TextAlign::right ? c.x - width
+                                                                : c.x;
+        const gfx::Surface expected = draw({left, 7}, INK, c.text);
+        gfx::Surface aligned = gfx::Surface::create(W, H, GetParam());
+        gfx::draw_text(aligned, font(), c.text, {c.x, 7}, INK, SIZE, c.align);
+        EXPECT_EQ(support::first_differing_row(aligned, expected), -1) << c.text << " at " << c.x;
+    }
+    EXPECT_TRUE(odd && even) << "widths of both parities are tried";
+}
+
+// The ink of a right-aligned line ends just short of its point, and a centred symmetric line's
+// ink is about its point, whatever the line.
+TEST_P(TextDrawing, AlignedInkEndsAtItsPointOrIsCentredOnIt) {
+    const auto ink_columns = [](const gfx::Surface& s) {
+        int first = W;
+        int last = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (s.pixel(x, y) != BACKGROUND) first = std::min(first, x), last = std::max(last, x);
+        return std::pair{first, last};
+    };
+    for (const char* text : {"HOH", "MMMM", "Tarvelune"}) {
+        gfx::Surface right = gfx::Surface::create(W, H, GetParam());
+        gfx::draw_text(right, font(), text, {150, 5}, INK, SIZE, gfx::TextAlign::right);
+        const auto [r0, r1] = ink_columns(right);
+        EXPECT_LT(r1, 150) << text;
+        EXPECT_GE(r1, 150 - 4) << text << ": the ink ends near the point, short only by the last glyph's bearing";
+        EXPECT_GT(r0, 150 - font().measure(text, SIZE).width - 1) << text;
+    }
+    gfx::Surface centred = gfx::Surface::create(W, H, GetParam());
+    gfx::draw_text(centred, font(), "HOH", {100, 5}, INK, SIZE, gfx::TextAlign::centre);
+    const auto [c0, c1] = ink_columns(centred);
+    EXPECT_LE(std::abs((c0 + c1) - 200), 2) << c0 << ".." << c1;
 }
 
 }  // namespace

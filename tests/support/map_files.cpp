@@ -230,6 +230,10 @@ std::string describe(const engine::TileMap& map, const fs::path& root) {
         }
     }
     layers(out, map.layers, "", root);
+    const engine::CellRect h = map.heights.bounds();
+    for (int y = h.y; y < h.y + h.height; ++y)
+        for (int x = h.x; x < h.x + h.width; ++x)
+            if (map.heights.at(x, y) != 0) out << "height " << x << "," << y << " " << map.heights.at(x, y) << "\n";
     return out.str();
 }
 
