@@ -361,7 +361,7 @@ private:
         struct Column {
             GridPos at;
             Cell cell;
-            Shown tile;
+            ShownTile tile;
             double level;
             ScreenPos anchor;  // scrolled, not lifted
         };
@@ -379,7 +379,7 @@ private:
                 const Rotated cell_at = unrotated(_iso.rotation, map_w, map_h, rx, ry);
                 const Cell cell = tiles.cell(int(cell_at.x), int(cell_at.y));
                 if (cell.empty()) continue;
-                const std::optional<Shown> tile = shown_tile(_map, cell.gid, _scene.time_ms);
+                const std::optional<ShownTile> tile = shown_tile(_map, cell.gid, _scene.time_ms);
                 if (!tile) continue;
                 const double level = _level(tiles, in, int(cell_at.x), int(cell_at.y));
                 const ScreenPos anchor{double(rx - ry) * _half_w + scroll.x, double(d) * _half_h + scroll.y};
