@@ -1,9 +1,9 @@
 #include "tarvelune/engine/item_picking.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -60,7 +60,12 @@ std::uint64_t fingerprint(std::span<const DrawItem> items, const IsoCamera& iso,
         std::uint64_t& h = lane[next++ & 3];
         h = (h ^ w) * 1099511628211u ^ (h >> 29);
     };
-    const auto real = [&word](double v) { word(std::bit_cast<std::uint64_t>(v)); };
+    // Through memcpy rather than std::bit_cast, which the web build's standard library lacks.
+    const auto real = [&word](double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        word(bits);
+    };
     word(std::uint64_t(iso.rotation)), word(std::uint64_t(iso.tile_width)), word(std::uint64_t(iso.tile_height));
     word(std::uint64_t(iso.map_width())), word(std::uint64_t(iso.map_height())), real(iso.zoom);
     word(std::uint64_t(iso.level_height)), real(camera.scroll.x), real(camera.scroll.y), word(std::uint64_t(camera.width));
