@@ -94,6 +94,49 @@ gfx::ImageLook look_of(const Cell& cell, const Inherited& in) {
     return {cell.flip_horizontal, cell.flip_vertical, cell.flip_diagonal, in.tint, in.opacity};
 }
 
+// A tile object's picture about its position, on the screen, `zoom` times the map's pixels:
+// its rectangle, aligned as its tileset says, diagonally flipped and turned clockwise about the
+// position by its whole quarters, and those quarters. None for a turn of no whole quarters,
+// which the editor's rectangle on whole pixels cannot show.
+struct ObjectPicture {
+    double x0, y0, x1, y1;
+    int quarters;
+};
+
+std::optional<ObjectPicture> object_picture(const MapObject& object, const Tileset& tileset, double zoom) {
+    const double w = object.width * zoom, h = object.height * zoom;
+    // Which point of the picture stands on the position; the editor's default on an isometric
+    // map is the bottom centre.
+    double ax = 0.5, ay = 1.0;
+    switch (tileset.object_alignment) {
+        case ObjectAlignment::top_left: ax = 0; ay = 0; break;
+        case ObjectAlignment::top: ax = 0.5; ay = 0; break;
+        case ObjectAlignment::top_right: ax = 1; ay = 0; break;
+        case ObjectAlignment::left: ax = 0; ay = 0.5; break;
+        case ObjectAlignment::center: ax = 0.5; ay = 0.5; break;
+        case ObjectAlignment::right: ax = 1; ay = 0.5; break;
+        case ObjectAlignment::bottom_left: ax = 0; ay = 1; break;
+        case ObjectAlignment::bottom_right: ax = 1; ay = 1; break;
+        case ObjectAlignment::unspecified:
+        case ObjectAlignment::bottom: break;
+    }
+    const double turns = object.rotation / 90.0;
+    if (turns != std::floor(turns)) return std::nullopt;
+    const int quarters = int(((std::int64_t(turns) % 4) + 4) % 4);
+    // A diagonal flip swaps the picture's sides about its bottom-left corner, as in a cell.
+    double x0 = -ax * w, y0 = -ay * h, x1 = x0 + w, y1 = y0 + h;
+    if (object.tile.flip_diagonal) {
+        x1 = x0 + h;
+        y0 = y1 - w;
+    }
+    for (int q = 0; q < quarters; ++q) {
+        // (x, y) -> (-y, x): the rectangle's corners.
+        const double nx0 = -y1, nx1 = -y0, ny0 = x0, ny1 = x1;
+        x0 = nx0; x1 = nx1; y0 = ny0; y1 = ny1;
+    }
+    return ObjectPicture{x0, y0, x1, y1, quarters};
+}
+
 // One drawing of the map on a part of a surface: the layers walked bottom first with what their
 // groups give them, each kind of layer drawn as the editor draws it, the items of each layer
 // merged in by depth.
@@ -432,10 +475,29 @@ private:
     }
 
     // An object's position in cells of the map's plane, turned with the view: (u, v), a cell
-    // being tile_height pixels of the plane on each axis.
-    std::pair<double, double> _turned(MapPoint p) const {
-        const double th = _map.tile_height > 0 ? _map.tile_height : 1;
-        const double u = p.x / th, v = p.y / th;
+    // being tile_height pixels of the plane on each axis. A tile object's picture stands on the
+    // ground as a cell's tile does, on the diamond as wide as the picture whose bottom corner is
+    // the picture's bottom centre (for a tile of a cell's width, the cell whose bottom corner the
+    // position is). That diamond turns with the cells under it, and the picture, upright, stands
+    // on the turned diamond: turning the position itself as a point would put the picture on a
+    // side corner of its turned ground, half a tile off.
+    std::pair<double, double> _turned(const MapObject& object) const {
+        const double tw = _map.tile_width, th = _map.tile_height > 0 ? _map.tile_height : 1;
+        const double u = object.position.x / th, v = object.position.y / th;
+        const std::optional<TileRef> ref = _map.tile(object.tile.gid);
+        const std::optional<ObjectPicture> picture = ref ? object_picture(object, *ref->tileset, 1.0) : std::nullopt;
+        if (_iso.rotation == 0 || !picture || !(tw > 0)) return _turned_point(u, v);
+        // The picture's bottom centre from the position, on the plane, and its diamond's side.
+        const double bx = (picture->x0 + picture->x1) / 2 / (tw / 2), by = picture->y1 / (th / 2);
+        const double du = (bx + by) / 2, dv = (by - bx) / 2;
+        const double side = (picture->x1 - picture->x0) / tw;
+        const auto [cu, cv] = _turned_point(u + du - side / 2, v + dv - side / 2);
+        return {cu + side / 2 - du, cv + side / 2 - dv};
+    }
+
+    // A point of the map's plane, in cells, turned with the view as the cells are: cell (x, y)
+    // covers [x, x + 1) x [y, y + 1), so where it goes to (y, W - 1 - x) the point goes to (y, W - x).
+    std::pair<double, double> _turned_point(double u, double v) const {
         const double w = _iso.map_width(), h = _iso.map_height();
         switch (_iso.rotation) {
             case 1: return {v, w - u};
@@ -449,38 +511,9 @@ private:
         const std::optional<ShownTile> tile = shown_tile(_map, object.tile.gid, _scene.time_ms);
         if (!tile) return;
         const double zoom = _iso.zoom;
-        const double w = object.width * zoom, h = object.height * zoom;
-        // Which point of the picture stands on the position; the editor's default on an
-        // isometric map is the bottom centre.
-        double ax = 0.5, ay = 1.0;
-        switch (tile->tileset->object_alignment) {
-            case ObjectAlignment::top_left: ax = 0; ay = 0; break;
-            case ObjectAlignment::top: ax = 0.5; ay = 0; break;
-            case ObjectAlignment::top_right: ax = 1; ay = 0; break;
-            case ObjectAlignment::left: ax = 0; ay = 0.5; break;
-            case ObjectAlignment::center: ax = 0.5; ay = 0.5; break;
-            case ObjectAlignment::right: ax = 1; ay = 0.5; break;
-            case ObjectAlignment::bottom_left: ax = 0; ay = 1; break;
-            case ObjectAlignment::bottom_right: ax = 1; ay = 1; break;
-            case ObjectAlignment::unspecified:
-            case ObjectAlignment::bottom: break;
-        }
-        // Turned clockwise about its position by whole quarters only: the picture's rectangle is
-        // then turned onto whole pixels, as the editor turns it.
-        const double turns = object.rotation / 90.0;
-        if (turns != std::floor(turns)) return;
-        const int quarters = int(((std::int64_t(turns) % 4) + 4) % 4);
-        // A diagonal flip swaps the picture's sides about its bottom-left corner, as in a cell.
-        double x0 = -ax * w, y0 = -ay * h, x1 = x0 + w, y1 = y0 + h;
-        if (object.tile.flip_diagonal) {
-            x1 = x0 + h;
-            y0 = y1 - w;
-        }
-        for (int q = 0; q < quarters; ++q) {
-            // (x, y) -> (-y, x): the rectangle's corners.
-            const double nx0 = -y1, nx1 = -y0, ny0 = x0, ny1 = x1;
-            x0 = nx0; x1 = nx1; y0 = ny0; y1 = ny1;
-        }
+        const std::optional<ObjectPicture> picture = object_picture(object, *tile->tileset, zoom);
+        if (!picture) return;
+        const auto [x0, y0, x1, y1, quarters] = *picture;
         const std::optional<gfx::Rect> rect = on_pixels(at.x + x0 + tile->tileset->tile_offset.x * zoom,
                                                         at.y + y0 + tile->tileset->tile_offset.y * zoom, x1 - x0, y1 - y0);
         if (!rect || !meets(*rect, _clip)) return;
@@ -499,7 +532,7 @@ private:
         for (std::size_t i = 0; i < layer.objects.size(); ++i) {
             const MapObject& object = layer.objects[i];
             if (!object.visible || object.shape != ObjectShape::tile || object.tile.empty()) continue;
-            const auto [u, v] = _turned(object.position);
+            const auto [u, v] = _turned(object);
             const ScreenPos at{(u - v) * _half_w + scroll.x, (u + v) * _half_h + scroll.y};
             _objects.push_back({u + v - 1.0, v, i, at});
         }

@@ -306,6 +306,92 @@ INSTANTIATE_TEST_SUITE_P(Quarters, TurnedMap, testing::Combine(testing::Values(0
                                     std::to_string(int(std::get<1>(info.param)));
                          });
 
+// Turned, a tile object stands on the same ground as unturned: its picture stands on the
+// diamond as wide as the picture whose bottom corner is the picture's bottom centre (for a
+// picture a cell wide, the cell whose bottom corner the object is placed at), that diamond turns
+// with the cells, and the picture, upright, stands on the turned diamond. The engine's turned
+// picture of a map with an object layer is the editor's picture of the map with its cells turned
+// and each object moved onto its turned ground: pictures a cell wide, narrower, twice as wide,
+// flipped, turned a quarter about their position, aligned on their centre, overlapping, at
+// places off the grid, drawn top down (in the turned map's order) or as listed.
+struct Standing {
+    std::uint32_t gid;
+    double x, y, w, h;      // as placed, in the map's pixels
+    double foot_x, foot_y;  // from the position to the picture's bottom centre, on the map's plane
+    double wide;            // the picture's width on the screen
+    std::string more{};
+};
+
+class TurnedObjects : public testing::TestWithParam<std::tuple<int, double, std::string>> {};
+
+TEST_P(TurnedObjects, StandOnTheirGroundTurned) {
+    if (const auto why = without_tmxrasterizer()) GTEST_SKIP() << *why;
+    const auto& [quarters, scale, order] = GetParam();
+    MapDir dir;
+    write_pattern_atlas(dir, "ground.png", 4, 1, 64, 32);
+    write_pattern_atlas(dir, "things.png", 2, 1, 64, 64, 0, 0, false, 5);
+    write_pattern_atlas(dir, "narrow.png", 1, 1, 40, 48, 0, 0, false, 6);
+    const std::string sets = atlas_tileset(1, "ground", "ground.png", 64, 32, 4, 4) +
+                             atlas_tileset(5, "things", "things.png", 64, 64, 2, 2) +
+                             atlas_tileset(7, "centred", "things.png", 64, 64, 2, 2, 0, 0, "", "objectalignment=\"center\"") +
+                             atlas_tileset(9, "narrow", "narrow.png", 40, 48, 1, 1);
+    constexpr int W = 10, HEIGHT = 8, CELL = 32;  // a cell is 32 of the plane's pixels on each axis
+    // A quarter turn on the screen puts (0, h/2) below a centred picture's middle, which is
+    // (h/2, h/2) on the plane; a picture turned a quarter about its position has its bottom centre
+    // (h/2, w/2) from it on the screen, (w/2 + h/4, w/2 - h/4) on the plane, and is h wide.
+    const std::vector<Standing> things = {
+        {5, 160, 128, 64, 64, 0, 0, 64},
+        {9, 176, 128, 40, 48, 0, 0, 40},
+        {5 | H, 224, 128, 64, 64, 0, 0, 64},
+        {6, 192, 160, 128, 128, 0, 0, 128},
+        {9, 128, 160, 40, 48, 32, 8, 48, "rotation=\"90\""},
+        {7, 150, 90, 64, 64, 32, 32, 64},
+        {6 | V, 168, 136, 64, 64, 0, 0, 64},
+    };
+    const auto map_of = [&](int quarters_turned) {
+        const int q = ((quarters_turned % 4) + 4) % 4;
+        std::string objects;
+        int id = 1;
+        for (const Standing& s : things) {
+            // The ground under the picture: the cells [fx - side, fx) x [fy - side, fy). A quarter
+            // puts cell (x, y) of a map w wide at (y, w - 1 - x), so that square at
+            // [fy - side, fy) x [w - fx, w - fx + side), and the map is then the other way.
+            const double side = s.wide / 64;
+            double fx = (s.x + s.foot_x) / CELL, fy = (s.y + s.foot_y) / CELL;
+            for (int i = 0, w = W; i < q; ++i, w = w == W ? HEIGHT : W) {
+                const double nx = fy, ny = w - fx + side;
+                fx = nx;
+                fy = ny;
+            }
+            const double x = fx * CELL - s.foot_x, y = fy * CELL - s.foot_y;
+            objects += "<object id=\"" + std::to_string(id++) + "\" gid=\"" + std::to_string(s.gid) + "\" x=\"" +
+                       std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" + std::to_string(s.w) +
+                       "\" height=\"" + std::to_string(s.h) + "\" " + s.more + "/>\n";
+        }
+        const int w = q % 2 == 1 ? HEIGHT : W, h = q % 2 == 1 ? W : HEIGHT;
+        return tmx_map(w, h, sets + tile_layer(1, "ground", w, h, turned_cells(scattered(W, HEIGHT, 1, 4), W, HEIGHT, q)) +
+                                 "<objectgroup id=\"2\" name=\"things\" draworder=\"" + order + "\">\n" + objects +
+                                 "</objectgroup>\n");
+    };
+    dir.write("map.tmx", map_of(0));
+    dir.write("turned.tmx", map_of(quarters));
+    const engine::TileMap map = maps::load_tiled(dir.path() / "map.tmx");
+    const gfx::Surface drawn = engine::render_map_picture(map, {.scale = scale, .rotation = quarters});
+    const auto same = same_picture(picture_of(drawn), tiled_picture(dir, "turned.tmx", scale));
+    if (!same) keep_pictures(dir, drawn, "TurnedObjects" + std::to_string(quarters) + order);
+    EXPECT_TRUE(same);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, TurnedObjects,
+                         testing::Combine(testing::Values(0, 1, 2, 3, -1, 5), testing::Values(1.0, 2.0),
+                                          testing::Values("topdown", "index")),
+                         [](const auto& info) {
+                             const int q = std::get<0>(info.param);
+                             return (q < 0 ? "Minus" + std::to_string(-q) : std::to_string(q)) + "QuartersAtScale" +
+                                    std::to_string(int(std::get<1>(info.param))) +
+                                    (std::get<2>(info.param) == "topdown" ? "TopDown" : "InTheirOrder");
+                         });
+
 // With animations run on, each animated cell and tile object shows the frame the editor shows
 // after as long: at the start, on a frame's last millisecond and the next, after several
 // rounds, and on a frame of no duration, which is never left.
