@@ -38,6 +38,7 @@ constexpr int HEIGHT = 540;
 constexpr int MAP_W = 20;
 constexpr int MAP_H = 14;
 constexpr Rgb COAT{30, 70, 140};  // the keeper's coat, 8 pixels under the top vertex of its tile
+constexpr Rgb LAMP_LIGHT{255, 220, 120};  // a lamp's light, 11 pixels under the top of its tile
 
 struct Cell {
     int x = 0;
@@ -205,6 +206,9 @@ TEST_P(TurnedHarbour, TheKeeperWalksAroundWhatBlocksAndCratesGoDown) {
     // The X server hands the game the keys and then the clicks in the order they were sent.
     for (int i = 0; i < rotation; ++i) type_keys({"r"});
     const View view(rotation, START);
+    // The lamp of cell (11, 7) stands on its cell in every turn: behind the keeper, or at three
+    // quarters on the cell straight in front, its light over the keeper's coat.
+    ASSERT_TRUE(wait_for_pixel(view.coat_of(START), rotation == 3 ? LAMP_LIGHT : COAT));
 
     constexpr Cell CRATE{11, 9};  // on the sand, down the screen from the keeper at rotation 0
     click(view.centre_of({12, 11}));                     // water
