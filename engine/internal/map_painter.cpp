@@ -484,9 +484,10 @@ private:
     std::pair<double, double> _turned(const MapObject& object) const {
         const double tw = _map.tile_width, th = _map.tile_height > 0 ? _map.tile_height : 1;
         const double u = object.position.x / th, v = object.position.y / th;
+        if (_iso.rotation == 0 || !(tw > 0)) return {u, v};
         const std::optional<TileRef> ref = _map.tile(object.tile.gid);
         const std::optional<ObjectPicture> picture = ref ? object_picture(object, *ref->tileset, 1.0) : std::nullopt;
-        if (_iso.rotation == 0 || !picture || !(tw > 0)) return _turned_point(u, v);
+        if (!picture) return _turned_point(u, v);  // not drawn
         // The picture's bottom centre from the position, on the plane, and its diamond's side.
         const double bx = (picture->x0 + picture->x1) / 2 / (tw / 2), by = picture->y1 / (th / 2);
         const double du = (bx + by) / 2, dv = (by - bx) / 2;
