@@ -7,6 +7,7 @@
 // bench's, whose ground is 4,096 items a game rebuilds.
 #include <benchmark/benchmark.h>
 
+#include <any>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -36,18 +37,21 @@ std::shared_ptr<const gfx::Image> ground_atlas() {
     return std::make_shared<const gfx::Image>(gfx::Image::from_pixels(W, H, pixels));
 }
 
+// Two 64 x 64 sprites side by side.
+gfx::Image sprite_atlas() {
+    std::vector<gfx::Rgba> pixels(128 * 64);
+    for (int s = 0; s < 2; ++s)
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int dx = x - 32, dy = y - 32, d2 = dx * dx + dy * dy;
+                const std::uint8_t a = d2 < 24 * 24 ? 255 : d2 < 28 * 28 ? 128 : 0;
+                pixels[std::size_t(y) * 128 + std::size_t(s * 64 + x)] = {200, std::uint8_t(80 + 100 * s), 40, a};
+            }
+    return gfx::Image::from_pixels(128, 64, pixels);
+}
+
 const gfx::Image& sprites() {
-    static const gfx::Image image = [] {
-        std::vector<gfx::Rgba> pixels(128 * 64);
-        for (int s = 0; s < 2; ++s)
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x) {
-                    const int dx = x - 32, dy = y - 32, d2 = dx * dx + dy * dy;
-                    const std::uint8_t a = d2 < 24 * 24 ? 255 : d2 < 28 * 28 ? 128 : 0;
-                    pixels[std::size_t(y) * 128 + std::size_t(s * 64 + x)] = {200, std::uint8_t(80 + 100 * s), 40, a};
-                }
-        return gfx::Image::from_pixels(128, 64, pixels);
-    }();
+    static const gfx::Image image = sprite_atlas();
     return image;
 }
 
@@ -158,5 +162,43 @@ BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_1, Ground::raised, 1.0)->Unit(benchm
 BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_0_5, Ground::raised, 0.5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_with_boxes_1, Ground::raised_with_boxes, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_with_boxes_0_5, Ground::raised_with_boxes, 0.5)->Unit(benchmark::kMillisecond);
+
+// The harbour with its 500 standing sprites as the map's own tile objects rather than a game's
+// items, drawn whole, unturned and turned a quarter: a turned object is moved onto its turned
+// ground.
+void BM_TileObjectsFrame(benchmark::State& state, int rotation) {
+    Harbour harbour(1.0);
+    engine::Tileset things;
+    things.first_gid = 5;
+    things.tile_width = 64;
+    things.tile_height = 64;
+    things.columns = 2;
+    things.tile_count = 2;
+    things.image = std::make_shared<const gfx::Image>(sprite_atlas());
+    harbour.map.tilesets.push_back(things);
+    engine::ObjectLayer objects;
+    for (const engine::DrawItem& item : harbour.items) {
+        engine::MapObject object;
+        object.shape = engine::ObjectShape::tile;
+        object.position = {(item.gx + 1) * 32.0, (item.gy + 1) * 32.0};
+        object.width = object.height = 64;
+        object.tile = {5 + std::uint32_t(std::any_cast<int>(item.data))};
+        objects.objects.push_back(object);
+    }
+    harbour.map.layers[1].content = std::move(objects);
+    harbour.iso.rotation = rotation;
+    harbour.camera.centre_on(harbour.iso, MAP / 2, MAP / 2);
+    harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map);
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        harbour.camera.scroll.x += (n / 20) % 2 ? 10 : -10;
+        harbour.renderer.mark_changed();
+        harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map);
+        benchmark::ClobberMemory();
+        ++n;
+    }
+}
+BENCHMARK_CAPTURE(BM_TileObjectsFrame, unturned, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TileObjectsFrame, turned, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
