@@ -76,13 +76,18 @@ void FarmState::handle_event(const gfx::Event& event) {
                 std::fputs("tarvelune: not enough memory to plant: the farm is left as it was\n", stderr);
                 break;
             }
-            renderer.mark_changed();  // one more plant
+            // One more plant: only its cell's picture is drawn again.
+            renderer.mark_changed(engine::DrawItem{"plante", player.grid_pos.x, player.grid_pos.y, {}});
             _persist();
             break;
         case gfx::keys::escape: _save_and_quit(); break;
         default: break;
     }
-    if (player.grid_pos != was) renderer.mark_changed();
+    if (player.grid_pos != was) {
+        // The dot where it stood and where it stands.
+        renderer.mark_changed(engine::DrawItem{"player", was.x, was.y, {}});
+        renderer.mark_changed(engine::DrawItem{"player", player.grid_pos.x, player.grid_pos.y, {}});
+    }
 }
 
 void FarmState::update() {

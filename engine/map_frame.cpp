@@ -20,11 +20,7 @@ bool whole_scroll(ScreenPos scroll) {
     return whole(scroll.x) && whole(scroll.y);
 }
 
-// The window's colour, then the map's own where it has one.
-void fill_background(gfx::Surface& surface, gfx::Color background, const TileMap& map) {
-    gfx::fill(surface, background);
-    if (map.background && map.background->a > 0) gfx::fill(surface, {map.background->r, map.background->g, map.background->b});
-}
+using internal::fill_background;
 
 }  // namespace
 
@@ -47,6 +43,7 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, con
         internal::paint_map(surface, scene, surface.clip());
         surface.note_changes(surface.clip(), since);
         _map_shown.reset();
+        _marked.clear();
         _last_work = FrameWork::whole;
         return;
     }
@@ -59,13 +56,23 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, con
                            _map_shown->view.grid_size == iso->grid_size &&
                            _map_shown->view.map_width == iso->map_width() &&
                            _map_shown->view.map_height == iso->map_height() && _map_shown->view.zoom == iso->zoom &&
-                           _map_shown->view.margin == margin && _map_shown->view.hooks == draw_hooks().size() &&
-                           time_ms >= _map_shown->time_ms && (!_map_shown->until || time_ms < *_map_shown->until);
+                           _map_shown->view.margin == margin && _map_shown->view.hooks == draw_hooks().size();
     if (same_view) {
+        // Until an animation shows another frame, its cells show what they showed.
+        const bool same_time =
+            time_ms >= _map_shown->time_ms && (!_map_shown->until || time_ms < *_map_shown->until);
+        const bool same_scroll = _map_shown->view.scroll == camera->scroll;
+        const bool changes = !same_time || !_marked.empty();
         _last_work = FrameWork::nothing;
-        if (_map_shown->view.scroll == camera->scroll) return;
-        _last_work = FrameWork::moved;
-        if (!_map_shown->view.overlay && _move_map(surface, background, map, items, time_ms, since)) return;
+        if (same_scroll && !changes) return;
+        if (!_map_shown->view.overlay) {
+            _last_work = same_scroll ? FrameWork::changed : FrameWork::moved;
+            if (same_scroll && _redraw_map_changes(surface, background, map, items, time_ms, since)) return;
+            // The picture moved, then what changed in it drawn again.
+            if (!same_scroll && _move_map(surface, background, map, items, time_ms, since) &&
+                (!changes || _redraw_map_changes(surface, background, map, items, time_ms, surface.version())))
+                return;
+        }
     }
     _last_work = FrameWork::whole;
     _draw_map_whole(surface, background, map, items, time_ms, since);
@@ -83,6 +90,8 @@ void IsoRenderer::_draw_map_whole(gfx::Surface& surface, gfx::Color background, 
                                 whole.h, background, draw_hooks().size(), Box{0, 0, whole.w, whole.h}},
                           &map, time_ms, next_animation_change(map, time_ms), scaling};
     _changed = false;
+    _marked.clear();
+    _animated.reset();  // found again, for the map as it is now, once an animation runs on
 }
 
 bool IsoRenderer::_move_map(gfx::Surface& surface, gfx::Color background, const TileMap& map,

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tarvelune/graphics/draw.hpp"
+#include "internal/changed_areas.hpp"
 #include "internal/depth_order.hpp"
 #include "internal/draw_hooks.hpp"
 #include "internal/item_drawing.hpp"
@@ -321,6 +322,7 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std
         _draw_visible(surface, items, surface.clip());
         surface.note_changes(surface.clip(), since);
         _shown.reset();
+        _marked.clear();
         _last_work = FrameWork::whole;
         return;
     }
@@ -337,7 +339,17 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std
                            before->hooks == draw_hooks().size();
     if (same_view) {
         _last_work = FrameWork::nothing;
-        if (before->scroll == camera->scroll) return;  // the surface shows this very frame
+        if (before->scroll == camera->scroll && _marked.empty()) return;  // the surface shows this very frame
+        if (!_marked.empty() && !before->overlay) {
+            // An item that gains a box makes the frame's passes read boxes from now on.
+            _shown->boxes = _shown->boxes || std::any_of(_marked.begin(), _marked.end(),
+                                                         [](const MarkedItem& m) { return m.box.has_value(); });
+            if (before->scroll == camera->scroll) {
+                _last_work = FrameWork::changed;
+                _redraw_marked_items(surface, background, items, since);
+                return;
+            }
+        }
         _last_work = FrameWork::moved;
         if (!before->overlay && _move(surface, background, items, since)) return;
     }
@@ -362,6 +374,7 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
                    whole.w,           whole.h,        background,    draw_hooks().size(), covered};
     _shown->boxes = boxes;
     _changed = false;
+    _marked.clear();
 }
 
 void IsoRenderer::overlay_drawn(const gfx::Surface& surface) {
@@ -428,6 +441,23 @@ template <typename Box>
     return any_boxed;
 }
 
+// Marks the bands of rows that rectangle `a` crosses, where it was before a move by (dx, dy)
+// and where it is after.
+[[gnu::noinline]] void mark_area(const gfx::Rect& a, std::int64_t dx, std::int64_t dy, std::int64_t right,
+                                 std::int64_t bottom, std::vector<std::array<std::int64_t, 2>>& bands) {
+    const std::int64_t from_x = a.x, to_x = std::int64_t(a.x) + a.w - 1;
+    const std::int64_t from_y = a.y, to_y = std::int64_t(a.y) + a.h - 1;
+    const std::int64_t lo_x = std::max<std::int64_t>(std::min(from_x, from_x - dx), 0);
+    const std::int64_t hi_x = std::min(std::max(to_x, to_x - dx), right);
+    const std::int64_t lo_y = std::max<std::int64_t>(std::min(from_y, from_y - dy), 0);
+    const std::int64_t hi_y = std::min(std::max(to_y, to_y - dy), bottom);
+    if (lo_x > hi_x || lo_y > hi_y) return;
+    for (auto k = std::size_t(lo_y / BAND); k <= std::size_t(hi_y / BAND); ++k) {
+        bands[k][0] = std::min(bands[k][0], lo_x);
+        bands[k][1] = std::max(bands[k][1], hi_x);
+    }
+}
+
 }  // namespace
 
 bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
@@ -489,6 +519,14 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     const bool any_boxed = mark_flat_items(items, projection, scroll, reach, dx, dy, right, bottom, _shown->boxes,
                                            _on_surface, covered, _bands);
     const std::size_t flat = _on_surface.size();
+    // The items named as changed, where they were and where they go: moved with the rest,
+    // then drawn again.
+    _areas.clear();
+    if (!_marked.empty()) {
+        const auto sx = int(std::abs(dx)), sy = int(std::abs(dy));
+        _marked_areas({-sx, -sy, whole.w + 2 * sx, whole.h + 2 * sy}, _areas);
+        for (const gfx::Rect& a : _areas) mark_area(a, dx, dy, right, bottom, _bands);
+    }
     _boxed.clear();
     if (any_boxed)
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -545,6 +583,19 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
         draw_in_order(surface, *camera, *iso, items, _order);
     }
     surface.clear_clip();
+    if (!_areas.empty()) {
+        for (gfx::Rect& a : _areas) {
+            a = gfx::intersection(a, whole);
+            if (a.empty()) continue;
+            const Box box{a.x, a.y, std::int64_t(a.x) + a.w, std::int64_t(a.y) + a.h};
+            covered = covered ? Box{std::min(covered->x0, box.x0), std::min(covered->y0, box.y0),
+                                    std::max(covered->x1, box.x1), std::max(covered->y1, box.y1)}
+                              : box;
+        }
+        internal::gather_areas(_areas);
+        _redraw_items(surface, background, items, _areas);
+    }
+    _marked.clear();
 
     // The marked bands hold every pixel that changed, the strips' included.
     _notes.clear();

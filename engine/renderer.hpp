@@ -4,6 +4,7 @@
 #include <any>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,9 @@ namespace engine {
 
 struct TileMap;     // tile_map.hpp
 struct LayerItems;  // map_drawing.hpp
+namespace internal {
+struct AnimatedTiles;  // internal/animated_tiles.hpp
+}
 
 /// Something to draw at a grid cell. The renderer only orders and places items; what `kind`
 /// looks like, and what `data` means, is up to the draw hooks.
@@ -74,6 +78,7 @@ enum class FrameWork {
     nothing,  ///< the surface already showed the frame
     moved,    ///< the last frame was moved by the scroll's step and the uncovered strips drawn
     whole,    ///< the frame was drawn whole
+    changed,  ///< the last frame was kept, and only the rectangles of what changed in it drawn again
 };
 
 /// Draws draw items back to front through the hooks. Refers to a camera and a projection owned
@@ -82,8 +87,9 @@ enum class FrameWork {
 /// A screen draws its whole picture with render_frame(), which keeps the last picture it drew in
 /// mind: when the surface still holds it and only the camera's scroll moved, by whole pixels,
 /// the picture is moved and only the strips the move uncovers are drawn; when nothing moved,
-/// nothing is drawn at all. Whatever else changes what the items show is the screen's to say,
-/// through mark_changed().
+/// nothing is drawn at all. Whatever else changes what the items show is the screen's to say:
+/// mark_changed(item) for an item that moved, came, went or looks otherwise (only the rectangles
+/// it reaches are drawn again), mark_changed() for anything that changes the whole picture.
 class IsoRenderer {
 public:
     /// Draws through `camera`'s scroll and `iso`'s projection, both kept by the caller.
@@ -135,7 +141,11 @@ public:
     /// over every layer when it names none. `iso` must have the map's tile size (see
     /// map_projection()). As the other render_frame(), it draws nothing when nothing changed
     /// (the same map object, the same time, no mark_changed()), and moves the picture for a
-    /// scroll where it can. A game that changes the map's cells says so with mark_changed().
+    /// scroll where it can. When the time brings another frame of an animation, only the cells
+    /// and tile objects whose shown frame changed are drawn again (their pictures' rectangles,
+    /// with everything that reaches them, in the whole picture's order); the items a game names
+    /// with mark_changed(item) likewise. A game that changes the map's cells says so with
+    /// mark_changed().
     void render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
                       std::span<const DrawItem> items = {}, std::int64_t time_ms = 0);
 
@@ -154,6 +164,21 @@ public:
     /// Says that the items of the next render_frame() show something else than the last ones
     /// did (an item added, removed, moved or drawn differently), so that frame is drawn whole.
     void mark_changed() { _changed = true; }
+
+    /// Says that one item shows something else in the next render_frame() than it showed in the
+    /// last, so that only the rectangles it reaches (see margin) are drawn again, not the whole
+    /// picture. Called with the item as it was drawn and again as it will be drawn: a character
+    /// that walks at its old cell and box, then at its new; a plant added once, as it will be;
+    /// one taken away once, as it was; a highlight that moves where it was and where it is; an
+    /// item drawn differently in place once. Its cell and box are read at once (the box is
+    /// copied), so the item may change or go right after; everything else in the list must be as
+    /// it was drawn, in the same order but for what these calls name. The frame then draws each
+    /// such rectangle, clipped to it, with every item (and, in a map's frame, every cell and
+    /// object) that reaches it, in the whole picture's depth order, and presents only those
+    /// rectangles; a scroll in the same frame still moves the rest of the picture where it can.
+    /// The pixels are a whole redraw's. A frame that cannot keep its picture (a turn, a zoom,
+    /// another surface, mark_changed(), an overlay over it) is drawn whole as ever.
+    void mark_changed(const DrawItem& item);
 
     /// What the last render_frame() did; FrameWork::whole before the first.
     FrameWork last_frame() const { return _last_work; }
@@ -234,7 +259,29 @@ private:
     std::vector<std::size_t> _on_surface;                // reused from frame to frame
     std::vector<std::array<std::int64_t, 2>> _bands;     // reused from frame to frame
     std::vector<gfx::Rect> _notes;                       // reused from frame to frame
+    /// An item named by mark_changed(const DrawItem&): its cell and its box as they were then.
+    struct MarkedItem {
+        int gx = 0;
+        int gy = 0;
+        std::optional<WorldBox> box;
+    };
+    /// Where the marked items reach at the camera's scroll, on the surface `area`.
+    void _marked_areas(gfx::Rect area, std::vector<gfx::Rect>& out) const;
+    /// Draws again the areas of the items marked since, on the kept picture, and presents them.
+    void _redraw_marked_items(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
+                              std::uint64_t since);
+    /// Draws `areas` of the kept picture again, each clipped to it, with the items that reach it.
+    void _redraw_items(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
+                       std::span<const gfx::Rect> areas);
+    /// Draws again what changed in a kept map frame: the marked items' areas and the cells and tile
+    /// objects whose animation shows another frame at `time_ms`; false when it cannot.
+    bool _redraw_map_changes(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                             std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since);
+
     std::optional<Shown> _shown;
+    std::vector<MarkedItem> _marked;                       // since the last frame
+    std::vector<gfx::Rect> _areas;                         // reused from frame to frame
+    std::shared_ptr<const internal::AnimatedTiles> _animated;  // of the map last drawn whole, once asked for
     bool _changed = true;
     FrameWork _last_work = FrameWork::whole;
 };

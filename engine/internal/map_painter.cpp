@@ -149,7 +149,7 @@ public:
           _iso(*scene.iso),
           _clip(clip),
           // A probe orders what the whole view shows, as the frame does, and draws what reaches its pixel.
-          _order_area(scene.probe ? scene.repeat_area : clip),
+          _order_area(scene.probe || scene.order_whole ? scene.repeat_area : clip),
           _half_w(scene.iso->drawn_tile_width() / 2.0),
           _half_h(scene.iso->drawn_tile_height() / 2.0),
           _reach(tile_reach(*scene.map) * scene.iso->zoom + 2.0),
@@ -457,6 +457,12 @@ private:
                 continue;
             }
             const Column& c = columns[k];
+            if (_scene.order_whole && !_scene.probe) {
+                const Sortable& reach = sortables[k];
+                if (reach.right < _clip.x || reach.left > double(_clip.x) + _clip.w - 1 || reach.bottom < _clip.y ||
+                    reach.top > double(_clip.y) + _clip.h - 1)
+                    continue;
+            }
             if (const MapProbe* probe = _scene.probe) {
                 const Sortable& reach = sortables[k];
                 if (!(reach.left <= probe->x && probe->x <= reach.right && reach.top <= probe->y && probe->y <= reach.bottom))
@@ -628,6 +634,11 @@ bool any_parallax(const std::vector<Layer>& layers, ScreenPos outer) {
 }
 
 }  // namespace
+
+void fill_background(gfx::Surface& surface, gfx::Color background, const TileMap& map) {
+    gfx::fill(surface, background);
+    if (map.background && map.background->a > 0) gfx::fill(surface, {map.background->r, map.background->g, map.background->b});
+}
 
 void paint_map(gfx::Surface& surface, const MapScene& scene, gfx::Rect clip) {
     clip = gfx::intersection(clip, surface.clip());

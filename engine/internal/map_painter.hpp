@@ -54,7 +54,15 @@ struct MapScene {
     const GroundSidesHook* sides = nullptr;  ///< what draws raised cells' sides; none for draw_earth_sides()
     bool elevation = true;                   ///< whether cells stand at their levels; the editor's picture is flat
     MapProbe* probe = nullptr;               ///< a pick's probe, when the drawing is one
+    /// Whether what is put in order is the whole view (repeat_area), as a whole frame orders it,
+    /// only what reaches the clip being drawn: a part of a picture of raised cells or boxes,
+    /// whose order over the part alone may differ where outlines only touch.
+    bool order_whole = false;
 };
+
+/// Fills the surface (within its clip) with the window's colour, then with the map's own where
+/// it has one, as a frame of the map begins.
+void fill_background(gfx::Surface& surface, gfx::Color background, const TileMap& map);
 
 /// Draws every visible layer of the scene's map, bottom first, and the items among them, on
 /// the part `clip` of the surface (which it clips to): only the cells, objects and items that

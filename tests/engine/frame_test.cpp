@@ -12,8 +12,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvelune/engine/tile_shape.hpp"
@@ -234,6 +236,107 @@ TEST_P(Frames, AnOverlayStaysPutAndIsNeverMoved) {
     renderer.render_frame(surface, BACKGROUND, items);
     ASSERT_TRUE(surface.changes_known());
     EXPECT_THAT(surface.changed_areas(), testing::ElementsAre(surface.bounds()));
+}
+
+// A highlight: a diamond's outline over its cell's tile.
+bool draw_highlight(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any&) {
+    if (kind != "highlight") return false;
+    gfx::draw_polygon(surface, {250, 240, 60}, engine::tile_diamond(pos, 20, 10));
+    return true;
+}
+
+// Items named as changed (mark_changed(item), before and after): a walker within its cell and
+// between cells, in boxes that overlap the tall items around them; a highlight that appears,
+// moves and goes; an item drawn anew in place; with scrolls in the same frames or not. Each frame
+// is a whole redraw's pixels; one without a scroll draws only what changed (FrameWork::changed)
+// and says so in its notes, which cover every pixel that changed.
+TEST_P(Frames, ChangedItemsAreDrawnAgainAloneAndAsAWholeRedraw) {
+    engine::on_draw(draw_highlight);
+    struct Case {
+        const char* name;
+        bool boxes;  // the walker and a tall item stand in boxes
+    };
+    for (const Case c : {Case{"flat", false}, Case{"boxes", true}}) {
+        SCOPED_TRACE(c.name);
+        items.resize(114);  // the fixture's scene
+        // A footprint of a whole cell, half a cell off in both directions or in none, has its
+        // anchor on whole pixels in every rotation, where a scroll moves it.
+        engine::WorldBox walker_box{.x = 0.5, .y = 0.5, .height = 1.5};
+        const engine::WorldBox house{.w = 2, .h = 1, .height = 2};
+        if (c.boxes) items[103].box = &house;
+        items.push_back({"tall", 4, 4, 90, c.boxes ? &walker_box : nullptr});
+        const std::size_t walker = items.size() - 1;
+        bool highlight = false;  // the last item when there is one
+        iso.rotation = 0;
+        camera.scroll = {160, 50};
+        renderer.mark_changed();
+        renderer.render_frame(surface, BACKGROUND, items);
+        std::mt19937 random(5);
+        int changed = 0;
+        for (int frame = 0; frame < 300; ++frame) {
+            const gfx::Surface before = surface.copy(surface.bounds());
+            surface.changes_shown();
+            bool changes = true;
+            const int pick = int(random() % 100);
+            if (pick < 25) {  // a step within the cell, or onto the next one
+                renderer.mark_changed(items[walker]);
+                if (c.boxes && random() % 2) {
+                    const bool off = random() % 4 != 0;
+                    walker_box.x = off ? (random() % 2 ? 0.5 : -0.5) : 0.0;
+                    walker_box.y = off ? (random() % 2 ? 0.5 : -0.5) : 0.0;
+                } else {
+                    items[walker].gx = std::clamp(items[walker].gx + int(random() % 3) - 1, -5, 14);
+                    items[walker].gy = std::clamp(items[walker].gy + int(random() % 3) - 1, -5, 14);
+                }
+                renderer.mark_changed(items[walker]);
+            } else if (pick < 45) {  // the highlight follows a pointer, or goes
+                changes = highlight || random() % 3;
+                if (highlight) {
+                    renderer.mark_changed(items.back());
+                    items.pop_back();
+                }
+                highlight = changes && (!highlight || random() % 3);
+                if (highlight) {
+                    items.push_back({"highlight", int(random() % 10), int(random() % 10), {}});
+                    renderer.mark_changed(items.back());
+                }
+            } else if (pick < 55) {  // drawn anew where it stands
+                DrawItem& tall = items[std::size_t(100 + random() % 12)];
+                tall.data = int(random() % 250);
+                renderer.mark_changed(tall);
+            } else if (pick < 65) {
+                iso.rotate(1);
+            } else {
+                changes = false;
+            }
+            const bool scrolled = pick >= 90 || (pick < 55 && random() % 3 == 0);
+            if (scrolled) {
+                camera.scroll.x += int(random() % 41) - 20;
+                camera.scroll.y += int(random() % 41) - 20;
+            }
+            const std::uint64_t version = surface.version();
+            renderer.render_frame(surface, BACKGROUND, items);
+            if (!changes && !scrolled) {
+                EXPECT_EQ(renderer.last_frame(), FrameWork::nothing) << "frame " << frame;
+                EXPECT_EQ(surface.version(), version) << "frame " << frame;
+            }
+            if (changes && pick < 55 && !scrolled) {
+                EXPECT_EQ(renderer.last_frame(), FrameWork::changed) << "frame " << frame;
+                ASSERT_TRUE(surface.changes_known());
+                for (const gfx::Rect& r : surface.changed_areas())
+                    EXPECT_LT(std::int64_t(r.w) * r.h, std::int64_t(W) * H / 2) << "frame " << frame;
+                ++changed;
+            }
+            if (changes && pick < 55 && scrolled) {
+                EXPECT_EQ(renderer.last_frame(), FrameWork::moved) << "frame " << frame;
+            }
+            ASSERT_EQ(support::first_differing_row(surface, whole_redraw()), -1) << "frame " << frame;
+            const auto unnoted = support::unnoted_change(before, surface);
+            ASSERT_FALSE(unnoted) << "frame " << frame << ": pixel (" << unnoted->first << ", " << unnoted->second
+                                  << ") changed outside the notes";
+        }
+        EXPECT_GT(changed, 80);
+    }
 }
 
 // A tile drawn by the projection at its zoom, and a frame drawn right out to the margin as the

@@ -11,10 +11,12 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "tarvelune/engine/tile_shape.hpp"
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/image.hpp"
 #include "tests/support/hook_lists.hpp"
@@ -276,10 +278,12 @@ TEST_F(MapFrames, ADrawnFrameIsKeptUntilSomethingChanges) {
     EXPECT_EQ(frame(0), FrameWork::whole);
     EXPECT_EQ(frame(0), FrameWork::nothing);
     EXPECT_EQ(frame(100), FrameWork::nothing) << "still the first frame of the animation";
-    EXPECT_EQ(frame(101), FrameWork::whole) << "its second frame";
+    // Another frame of the animation draws its cells again, not the whole picture.
+    EXPECT_EQ(frame(101), FrameWork::changed) << "its second frame";
     EXPECT_TRUE(as_a_fresh_renderer_draws(101));
     EXPECT_EQ(frame(300), FrameWork::nothing);
-    EXPECT_EQ(frame(50), FrameWork::whole) << "time went back";
+    EXPECT_EQ(frame(50), FrameWork::changed) << "time went back";
+    EXPECT_TRUE(as_a_fresh_renderer_draws(50));
     camera.scroll.x += 12;
     camera.scroll.y -= 5;
     EXPECT_EQ(frame(50), FrameWork::moved);
@@ -348,5 +352,159 @@ TEST(MapAnimations, TheNextChangeIsTheEarliestTilesNext) {
     EXPECT_EQ(engine::next_animation_change(map, 130), 201);
     EXPECT_EQ(engine::next_animation_change(map, 250), 301);
 }
+
+}  // namespace
+
+namespace {
+
+// A cell's outline over its tile: a hover highlight.
+bool draw_highlight(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any&) {
+    if (kind != "highlight") return false;
+    gfx::draw_polygon(surface, {250, 240, 60}, engine::tile_diamond(pos, *engine::drawing_projection()));
+    return true;
+}
+
+// The town with its ground animated (the two shades in turn, at two paces), an animated tile
+// object beside it, and, raised, hills of up to four levels.
+engine::TileMap animated_town(bool raised) {
+    engine::TileMap map = town();
+    engine::Tileset& ground = map.tilesets[0];
+    engine::TileData first, second;
+    first.id = 0;
+    first.animation = {{0, 120}, {1, 80}};
+    second.id = 1;
+    second.animation = {{1, 50}, {0, 70}, {1, 30}};
+    ground.tiles = {first, second};
+    engine::Layer& boats = map.add_tile_layer("boats");
+    engine::ObjectLayer objects;
+    engine::MapObject boat;
+    boat.shape = engine::ObjectShape::tile;
+    boat.tile = {1};
+    boat.position = {-1.5 * 32, 2.5 * 32};  // off the map, over nothing else
+    boat.width = 64;
+    boat.height = 32;
+    objects.objects.push_back(boat);
+    boats.content = objects;
+    if (raised)
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < 5; ++y) map.heights.set(x, y, double((x * 3 + y * 2) % 5));
+    return map;
+}
+
+class MapChanges : public testing::TestWithParam<std::tuple<gfx::PixelLayout, bool>> {
+protected:
+    void SetUp() override {
+        engine::on_draw(draw_hero);
+        engine::on_draw(draw_highlight);
+        camera.scroll = {200, 90};
+    }
+
+    support::EmptyHookLists hooks;
+    engine::TileMap map = animated_town(std::get<1>(GetParam()));
+    engine::IsoCamera iso = engine::map_projection(map);
+    engine::Camera camera{640, 400};
+    engine::IsoRenderer renderer{camera, iso};
+    gfx::Surface surface = gfx::Surface::create(640, 400, std::get<0>(GetParam()));
+    gfx::Surface expected = gfx::Surface::create(640, 400, std::get<0>(GetParam()));
+};
+
+// Random runs of the animations' time, a hero walking between cells and within one (in a box),
+// a highlight coming, moving and going, scrolls with them or alone, turns: each frame the
+// pixels of a fresh renderer's whole frame, and its notes hold every pixel that changed. A frame
+// with the same scroll draws only what changed.
+TEST_P(MapChanges, ChangedCellsAndItemsAreDrawnAgainAsAWholeFrame) {
+    engine::WorldBox hero_box{.x = 0.5, .y = 0.5, .height = 1.5};
+    std::vector<DrawItem> items{{"hero", 2, 2, {}, &hero_box}};
+    bool highlight = false;  // the last item when there is one
+    std::int64_t time_ms = 0;
+    renderer.render_frame(surface, BACKGROUND, map, items, time_ms);
+    std::mt19937 random(3);
+    int changed = 0;
+    for (int frame = 0; frame < 250; ++frame) {
+        const gfx::Surface before = surface.copy(surface.bounds());
+        surface.changes_shown();
+        const int pick = int(random() % 100);
+        bool marked = false;
+        if (pick < 40) {
+            time_ms += random() % 60;
+        } else if (pick < 60) {
+            renderer.mark_changed(items[0]);
+            if (random() % 2) {
+                const bool off = random() % 4 != 0;
+                hero_box.x = off ? (random() % 2 ? 0.5 : -0.5) : 0.0;
+                hero_box.y = off ? (random() % 2 ? 0.5 : -0.5) : 0.0;
+            } else {
+                items[0].gx = std::clamp(items[0].gx + int(random() % 3) - 1, -2, 7);
+                items[0].gy = std::clamp(items[0].gy + int(random() % 3) - 1, -2, 6);
+            }
+            renderer.mark_changed(items[0]);
+            marked = true;
+        } else if (pick < 75) {
+            marked = highlight;
+            if (highlight) {
+                renderer.mark_changed(items.back());
+                items.pop_back();
+            }
+            highlight = random() % 3 != 0;
+            if (highlight) {
+                items.push_back({"highlight", int(random() % 6), int(random() % 5), {}});
+                renderer.mark_changed(items.back());
+            }
+            marked = marked || highlight;
+        } else if (pick < 80) {
+            iso.rotate(1);
+        }
+        const bool scrolled = pick >= 90 || (pick < 75 && random() % 4 == 0);
+        if (scrolled) {
+            camera.scroll.x += int(random() % 41) - 20;
+            camera.scroll.y += int(random() % 41) - 20;
+        }
+        renderer.render_frame(surface, BACKGROUND, map, items, time_ms);
+        if (marked && !scrolled) {
+            EXPECT_EQ(renderer.last_frame(), FrameWork::changed) << "frame " << frame;
+            ++changed;
+        }
+        engine::IsoRenderer fresh{camera, iso};
+        fresh.render_frame(expected, BACKGROUND, map, items, time_ms);
+        ASSERT_EQ(support::first_differing_row(surface, expected), -1) << "frame " << frame;
+        const auto unnoted = support::unnoted_change(before, surface);
+        ASSERT_FALSE(unnoted) << "frame " << frame << ": pixel (" << unnoted->first << ", " << unnoted->second
+                              << ") changed outside the notes";
+    }
+    EXPECT_GT(changed, 40);
+}
+
+// On flat ground, a step of the animations draws the cells whose frame changed, not the picture.
+TEST(MapAnimationSteps, DrawOnlyTheCellsWhoseFrameChanged) {
+    engine::TileMap map = animated_town(false);
+    // One animated cell, (0, 0), among cells that show none; and the boat.
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 5; ++y)
+            if (x + y > 0) map.layers[0].tiles()->set_cell(x, y, {3});
+    for (const gfx::PixelLayout layout : {gfx::PixelLayout::rgb888, gfx::PixelLayout::rgb565}) {
+        engine::IsoCamera iso = engine::map_projection(map);
+        engine::Camera camera{640, 400};
+        camera.scroll = {200, 90};
+        engine::IsoRenderer renderer{camera, iso};
+        gfx::Surface surface = gfx::Surface::create(640, 400, layout);
+        renderer.render_frame(surface, BACKGROUND, map, std::span<const DrawItem>{}, 0);
+        surface.changes_shown();
+        renderer.render_frame(surface, BACKGROUND, map, std::span<const DrawItem>{}, 121);  // its next frame
+        EXPECT_EQ(renderer.last_frame(), FrameWork::changed);
+        ASSERT_TRUE(surface.changes_known());
+        std::int64_t noted = 0;
+        for (const gfx::Rect& r : surface.changed_areas()) noted += std::int64_t(r.w) * r.h;
+        EXPECT_GT(noted, 0);
+        EXPECT_LT(noted, 640 * 400 / 10) << "a cell and the boat";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LayoutsAndGround, MapChanges,
+                         testing::Combine(testing::Values(gfx::PixelLayout::rgb888, gfx::PixelLayout::rgb565),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<gfx::PixelLayout, bool>>& info) {
+                             return std::string(std::get<0>(info.param) == gfx::PixelLayout::rgb888 ? "rgb888" : "rgb565") +
+                                    (std::get<1>(info.param) ? "_raised" : "_flat");
+                         });
 
 }  // namespace

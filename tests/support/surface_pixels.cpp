@@ -94,4 +94,17 @@ int first_differing_row(const gfx::Surface& a, const gfx::Surface& b) {
     return -1;
 }
 
+std::optional<Pixel> unnoted_change(const gfx::Surface& before, const gfx::Surface& after) {
+    if (!after.changes_known()) return std::nullopt;
+    const auto noted = [&](int x, int y) {
+        for (const gfx::Rect& r : after.changed_areas())
+            if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+        return false;
+    };
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y) && !noted(x, y)) return Pixel{x, y};
+    return std::nullopt;
+}
+
 }  // namespace support

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -41,5 +42,11 @@ bool polygon_covers(std::span<const IntPoint> polygon, std::int64_t x, std::int6
 /// The first row whose bytes differ between two surfaces of one size and layout, or -1 when
 /// they hold the same picture byte for byte.
 int first_differing_row(const gfx::Surface& a, const gfx::Surface& b);
+
+/// What a drawing changed beyond what it told the surface (gfx::Surface::note_changes): the
+/// first pixel that differs between `before` and `after` outside every area noted since the
+/// surface's last changes_shown(); none when the notes account for every change, or when the
+/// changes are unknown (the whole surface is then shown, which is never wrong).
+std::optional<Pixel> unnoted_change(const gfx::Surface& before, const gfx::Surface& after);
 
 }  // namespace support
