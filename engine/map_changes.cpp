@@ -24,18 +24,22 @@ bool IsoRenderer::_redraw_map_changes(gfx::Surface& surface, gfx::Color backgrou
     }
     internal::gather_areas(_areas);
     internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole, &ground_sides};
-    // Raised cells and boxes are ordered as the whole view orders them, and such a drawing costs
-    // that order each time: one drawing over all the areas' bounds.
-    scene.order_whole = internal::ordered_by_boxes(map, items);
-    if (scene.order_whole && _areas.size() > 1) {
-        gfx::Rect all;
-        for (const gfx::Rect& a : _areas) all = gfx::bounding_union(all, a);
-        _areas.assign(1, all);
-    }
     for (const gfx::Rect& area : _areas) {
         surface.set_clip(area);
         internal::fill_background(surface, background, map);
-        internal::paint_map(surface, scene, area);
+    }
+    surface.clear_clip();
+    // Raised cells and boxes are ordered as the whole view orders them, and such an order costs
+    // as much as a drawing: one pass in it draws every area. Flat ground orders a part as the
+    // whole, each area by itself.
+    scene.order_whole = internal::ordered_by_boxes(map, items);
+    if (scene.order_whole) {
+        gfx::Rect all;
+        for (const gfx::Rect& a : _areas) all = gfx::bounding_union(all, a);
+        scene.areas = _areas;
+        internal::paint_map(surface, scene, all);
+    } else {
+        for (const gfx::Rect& area : _areas) internal::paint_map(surface, scene, area);
     }
     surface.clear_clip();
     surface.note_changes(_areas, since);

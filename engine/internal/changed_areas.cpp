@@ -10,6 +10,7 @@ namespace {
 constexpr int BAND = 32;        // rows a band of many rectangles is gathered in
 constexpr int NEAR = 32;        // columns between two pieces of a band that are joined still
 constexpr std::size_t MANY = 12;  // more than this, and they are gathered in bands first
+constexpr std::int64_t SPARE = 32 * 32;  // pixels a join may cover beyond what the two covered
 
 std::int64_t area_of(const gfx::Rect& r) { return std::int64_t(r.w) * r.h; }
 
@@ -45,14 +46,18 @@ void gather_areas(std::vector<gfx::Rect>& areas) {
     std::erase_if(areas, [](const gfx::Rect& r) { return r.empty(); });
     if (areas.empty()) return;
     if (areas.size() > MANY) by_bands(areas);
-    // Joined two by two while a join covers no more than the two did, with a band's worth of
-    // rows to spare: a walking character's two places, a tall column of bands.
+    // Joined two by two while a join covers no more than the two did, with a little to spare (a
+    // walking character's two places, bands of one width), but never a diagonal of bands into
+    // its bounding box; and always where two overlap: the areas are drawn one after another, and a pixel drawn over twice would
+    // blend a translucent drawing twice.
     for (bool joined = true; joined;) {
         joined = false;
         for (std::size_t i = 0; i < areas.size() && !joined; ++i)
             for (std::size_t j = i + 1; j < areas.size() && !joined; ++j) {
                 const gfx::Rect both = gfx::bounding_union(areas[i], areas[j]);
-                if (area_of(both) > area_of(areas[i]) + area_of(areas[j]) + std::int64_t(BAND) * both.w) continue;
+                const bool overlap = !gfx::intersection(areas[i], areas[j]).empty();
+                if (!overlap && area_of(both) > area_of(areas[i]) + area_of(areas[j]) + SPARE)
+                    continue;
                 areas[i] = both;
                 areas.erase(areas.begin() + std::ptrdiff_t(j));
                 joined = true;

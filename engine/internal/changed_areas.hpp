@@ -8,9 +8,10 @@
 
 namespace engine::internal {
 
-/// Replaces `areas` by fewer rectangles that cover every pixel they covered: those that meet or
-/// nearly touch are joined where the join covers little more than they did, and many are first
-/// gathered row band by row band. The empty ones are dropped.
+/// Replaces `areas` by fewer rectangles, none of which overlap, that cover every pixel they
+/// covered: those that overlap are joined, those that nearly touch where the join covers little
+/// more than they did, and many are first gathered row band by row band. The empty ones are
+/// dropped.
 void gather_areas(std::vector<gfx::Rect>& areas);
 
 }  // namespace engine::internal

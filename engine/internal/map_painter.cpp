@@ -256,7 +256,7 @@ private:
         _run.clear();
         while (p.next < p.order.size() && p.order[p.next].first < depth) _run.push_back(p.order[p.next++]);
         if (_run.empty()) return;
-        if (!_scene.probe) return draw_in_order(_surface, *_scene.camera, _iso, p.items, _run);
+        if (!_scene.probe && _scene.areas.empty()) return draw_in_order(_surface, *_scene.camera, _iso, p.items, _run);
         for (const auto& [depth_of, i] : _run) _item(p, i);
     }
 
@@ -265,12 +265,39 @@ private:
         const DrawItem& item = p.items[i];
         const Projector projection(_iso);
         const ScreenPos pos = item_anchor(projection, item, _scene.camera->scroll);
+        const auto r = item_reach(projection, item, pos, _scene.camera->scroll, _scene.item_reach);
         if (MapProbe* probe = _scene.probe) {
-            const auto r = item_reach(projection, item, pos, _scene.camera->scroll, _scene.item_reach);
             if (!(r.from_x <= probe->x && probe->x <= r.to_x && r.from_y <= probe->y && probe->y <= r.to_y)) return;
         }
         _element({MapHit::Kind::item, p.layer, {item.gx, item.gy}, i, p.list},
-                 [&] { draw_item(_surface, _iso, item, pos); });
+                 [&] { draw_item(_surface, _iso, item, pos); }, {r.from_x, r.from_y, r.to_x, r.to_y});
+    }
+
+    // Where an element's drawing may reach, edges included; everywhere by default.
+    struct Bounds {
+        double left = -std::numeric_limits<double>::infinity();
+        double top = -std::numeric_limits<double>::infinity();
+        double right = std::numeric_limits<double>::infinity();
+        double bottom = std::numeric_limits<double>::infinity();
+    };
+
+    // Draws an element: at once, or, where the scene names areas, in each one its bounds meet,
+    // clipped to it (a drawing's own test against the clip then cuts it to that area).
+    template <typename Draw>
+    void _in_areas(const Bounds& b, Draw&& draw) {
+        if (_scene.areas.empty()) return draw();
+        const gfx::Rect whole = _clip;
+        for (const gfx::Rect& area : _scene.areas) {
+            if (b.right < area.x || b.left > double(area.x) + area.w - 1 || b.bottom < area.y ||
+                b.top > double(area.y) + area.h - 1)
+                continue;
+            _clip = gfx::intersection(area, whole);
+            if (_clip.empty()) continue;
+            _surface.set_clip(_clip);
+            draw();
+        }
+        _clip = whole;
+        _surface.set_clip(whole);
     }
 
     bool _tiles_only() const { return _scene.probe && _scene.probe->tiles_only; }
@@ -278,10 +305,10 @@ private:
     // Draws one element of the map; a probe draws it alone on its pixel, on two colours in turn,
     // and takes it for the one on top when it changes the pixel on either.
     template <typename Draw>
-    void _element(const MapHit& what, Draw&& draw) {
+    void _element(const MapHit& what, Draw&& draw, const Bounds& bounds = {}) {
         MapProbe* probe = _scene.probe;
         if (!probe) {
-            draw();
+            _in_areas(bounds, draw);
             return;
         }
         for (const gfx::Color before : {gfx::Color{1, 254, 3}, gfx::Color{254, 2, 252}}) {
@@ -469,6 +496,7 @@ private:
                     continue;
             }
             const ScreenPos lifted{c.anchor.x, c.anchor.y - c.level * _lift};
+            const Sortable& reach = sortables[k];
             _element({MapHit::Kind::cell, &layer, c.at, 0, 0}, [&] {
                 if (c.level > 0) {
                     const SideDrops drops =
@@ -476,7 +504,7 @@ private:
                     if (drops.left > 0 || drops.right > 0) sides(_surface, lifted, _iso, {c.at, &layer, c.cell, c.level, drops});
                 }
                 _tile(c.tile, c.cell, lifted.x - _half_w, lifted.y + 2 * _half_h, in);
-            });
+            }, {reach.left, reach.top, reach.right, reach.bottom});
         }
     }
 

@@ -58,6 +58,10 @@ struct MapScene {
     /// only what reaches the clip being drawn: a part of a picture of raised cells or boxes,
     /// whose order over the part alone may differ where outlines only touch.
     bool order_whole = false;
+    /// When given, the parts of the clip to draw, none overlapping another: each cell, object, image and item is drawn in
+    /// each of them that its drawing may reach, clipped to it, in one pass in the drawing's order
+    /// (with order_whole, the whole view's order is made once for them all).
+    std::span<const gfx::Rect> areas = {};
 };
 
 /// Fills the surface (within its clip) with the window's colour, then with the map's own where

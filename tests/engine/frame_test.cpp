@@ -238,10 +238,21 @@ TEST_P(Frames, AnOverlayStaysPutAndIsNeverMoved) {
     EXPECT_THAT(surface.changed_areas(), testing::ElementsAre(surface.bounds()));
 }
 
-// A highlight: a diamond's outline over its cell's tile.
+// A highlight: a translucent diamond over its cell's tile, which a pixel drawn twice shows.
 bool draw_highlight(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any&) {
     if (kind != "highlight") return false;
-    gfx::draw_polygon(surface, {250, 240, 60}, engine::tile_diamond(pos, 20, 10));
+    gfx::fill_polygon(surface, gfx::Rgba{250, 240, 60, 120}, engine::tile_diamond(pos, 20, 10));
+    return true;
+}
+
+// A pane of glass over an item's whole reach: translucent, so that a pixel drawn twice shows.
+bool draw_glass(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any&) {
+    if (kind != "glass") return false;
+    const auto x = gfx::whole_pixel(pos.x);
+    const auto y = gfx::whole_pixel(pos.y);
+    if (x && y)
+        gfx::fill_rect(surface, gfx::Rgba{120, 200, 255, 90}, *x - REACH.left, *y - REACH.top,
+                       REACH.left + REACH.right + 1, REACH.top + REACH.bottom + 1);
     return true;
 }
 
@@ -249,9 +260,11 @@ bool draw_highlight(gfx::Surface& surface, std::string_view kind, ScreenPos pos,
 // between cells, in boxes that overlap the tall items around them; a highlight that appears,
 // moves and goes; an item drawn anew in place; with scrolls in the same frames or not. Each frame
 // is a whole redraw's pixels; one without a scroll draws only what changed (FrameWork::changed)
-// and says so in its notes, which cover every pixel that changed.
+// and says so in its notes, which cover every pixel that changed. Panes of glass come and go
+// several at a time, their areas overlapping in every way.
 TEST_P(Frames, ChangedItemsAreDrawnAgainAloneAndAsAWholeRedraw) {
     engine::on_draw(draw_highlight);
+    engine::on_draw(draw_glass);
     struct Case {
         const char* name;
         bool boxes;  // the walker and a tall item stand in boxes
@@ -265,7 +278,6 @@ TEST_P(Frames, ChangedItemsAreDrawnAgainAloneAndAsAWholeRedraw) {
         const engine::WorldBox house{.w = 2, .h = 1, .height = 2};
         if (c.boxes) items[103].box = &house;
         items.push_back({"tall", 4, 4, 90, c.boxes ? &walker_box : nullptr});
-        const std::size_t walker = items.size() - 1;
         bool highlight = false;  // the last item when there is one
         iso.rotation = 0;
         camera.scroll = {160, 50};
@@ -278,6 +290,8 @@ TEST_P(Frames, ChangedItemsAreDrawnAgainAloneAndAsAWholeRedraw) {
             surface.changes_shown();
             bool changes = true;
             const int pick = int(random() % 100);
+            // The walker is last but for the highlight; panes of glass go among the tall items.
+            const std::size_t walker = items.size() - (highlight ? 2 : 1);
             if (pick < 25) {  // a step within the cell, or onto the next one
                 renderer.mark_changed(items[walker]);
                 if (c.boxes && random() % 2) {
@@ -300,10 +314,22 @@ TEST_P(Frames, ChangedItemsAreDrawnAgainAloneAndAsAWholeRedraw) {
                     items.push_back({"highlight", int(random() % 10), int(random() % 10), {}});
                     renderer.mark_changed(items.back());
                 }
-            } else if (pick < 55) {  // drawn anew where it stands
+            } else if (pick < 50) {  // drawn anew where it stands
                 DrawItem& tall = items[std::size_t(100 + random() % 12)];
                 tall.data = int(random() % 250);
                 renderer.mark_changed(tall);
+            } else if (pick < 55) {  // panes of glass put up and taken down, under the highlight
+                for (int k = int(random() % 4); k >= 0; --k) {
+                    const auto glass = std::find_if(items.begin(), items.end(), [](const DrawItem& i) { return i.kind == "glass"; });
+                    if (glass != items.end() && random() % 2) {
+                        renderer.mark_changed(*glass);
+                        items.erase(glass);
+                    } else {
+                        const DrawItem pane{"glass", int(random() % 12) - 1, int(random() % 12) - 1, {}};
+                        items.insert(items.begin() + 100, pane);
+                        renderer.mark_changed(pane);
+                    }
+                }
             } else if (pick < 65) {
                 iso.rotate(1);
             } else {

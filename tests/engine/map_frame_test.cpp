@@ -357,10 +357,10 @@ TEST(MapAnimations, TheNextChangeIsTheEarliestTilesNext) {
 
 namespace {
 
-// A cell's outline over its tile: a hover highlight.
+// A translucent diamond over its cell's tile: a hover highlight, which a pixel drawn twice shows.
 bool draw_highlight(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any&) {
     if (kind != "highlight") return false;
-    gfx::draw_polygon(surface, {250, 240, 60}, engine::tile_diamond(pos, *engine::drawing_projection()));
+    gfx::fill_polygon(surface, gfx::Rgba{250, 240, 60, 120}, engine::tile_diamond(pos, *engine::drawing_projection()));
     return true;
 }
 
@@ -385,10 +385,21 @@ engine::TileMap animated_town(bool raised) {
     boat.height = 32;
     objects.objects.push_back(boat);
     boats.content = objects;
+    map.layers[2].opacity = 0.6;  // the roofs, blended over what is under them
     if (raised)
         for (int x = 0; x < 6; ++x)
             for (int y = 0; y < 5; ++y) map.heights.set(x, y, double((x * 3 + y * 2) % 5));
     return map;
+}
+
+// A pane of glass over the reach an item has in a map's frame (the renderer's default margin):
+// translucent, so that a pixel drawn twice shows.
+bool draw_glass(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any&) {
+    if (kind != "glass") return false;
+    const engine::Reach reach;
+    gfx::fill_rect(surface, gfx::Rgba{120, 200, 255, 90}, int(std::floor(pos.x)) - reach.left,
+                   int(std::floor(pos.y)) - reach.top, reach.left + reach.right + 1, reach.top + reach.bottom + 1);
+    return true;
 }
 
 class MapChanges : public testing::TestWithParam<std::tuple<gfx::PixelLayout, bool>> {
@@ -396,6 +407,7 @@ protected:
     void SetUp() override {
         engine::on_draw(draw_hero);
         engine::on_draw(draw_highlight);
+        engine::on_draw(draw_glass);
         camera.scroll = {200, 90};
     }
 
@@ -453,6 +465,19 @@ TEST_P(MapChanges, ChangedCellsAndItemsAreDrawnAgainAsAWholeFrame) {
             marked = marked || highlight;
         } else if (pick < 80) {
             iso.rotate(1);
+        } else if (pick < 88) {  // panes of glass put up and taken down, several at a time
+            for (int k = int(random() % 4); k >= 0; --k) {
+                const auto glass = std::find_if(items.begin(), items.end(), [](const DrawItem& i) { return i.kind == "glass"; });
+                if (glass != items.end() && random() % 2) {
+                    renderer.mark_changed(*glass);
+                    items.erase(glass);
+                } else {
+                    const DrawItem pane{"glass", int(random() % 8) - 1, int(random() % 7) - 1, {}};
+                    items.insert(items.begin() + 1, pane);
+                    renderer.mark_changed(pane);
+                }
+            }
+            marked = true;
         }
         const bool scrolled = pick >= 90 || (pick < 75 && random() % 4 == 0);
         if (scrolled) {
