@@ -103,6 +103,7 @@ TEST_P(FarmFrames, EveryFrameIsWhatAWholeRedrawOfItsStateDraws) {
     const auto chance = [&](int percent) { return int(random() % 100) < percent; };
 
     int moved = 0;
+    int changed = 0;  // frames that drew only a walk's or a planting's cells
     constexpr int FRAMES = 1500;
     for (int frame = 0; frame < FRAMES; ++frame) {
         // Mostly scrolling, as a player holds the arrows; now and then anything else.
@@ -134,6 +135,7 @@ TEST_P(FarmFrames, EveryFrameIsWhatAWholeRedrawOfItsStateDraws) {
         whole.stack.draw(redrawn);
         ASSERT_EQ(whole.screen().renderer.last_frame(), engine::FrameWork::whole);
         moved += played.screen().renderer.last_frame() == engine::FrameWork::moved;
+        changed += played.screen().renderer.last_frame() == engine::FrameWork::changed;
 
         present(shown, screen);
         const auto where = [&] {
@@ -146,6 +148,8 @@ TEST_P(FarmFrames, EveryFrameIsWhatAWholeRedrawOfItsStateDraws) {
     }
     // The sequence is mostly scrolls: most frames must have been moved, not redrawn.
     EXPECT_GT(moved, FRAMES / 2);
+    // Walks and plantings while the view stands still draw only their cells.
+    EXPECT_GT(changed, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FarmFrames, testing::Values(gfx::PixelLayout::rgb888, gfx::PixelLayout::rgb565),
