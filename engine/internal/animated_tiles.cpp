@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
-#include <utility>
+#include <optional>
 
 #include "tarvelune/engine/map_elevation.hpp"
+#include "map_painter.hpp"
 #include "turn.hpp"
 
 namespace engine::internal {
@@ -60,10 +60,7 @@ void find_in(const TileMap& map, const std::vector<Layer>& layers, ScreenPos out
                 if (object.shape != ObjectShape::tile || object.tile.empty()) continue;
                 AnimatedTiles::Tile tile;
                 if (!animated(object.tile.gid, tile)) continue;
-                tile.x = object.position.x;
-                tile.y = object.position.y;
-                tile.size = std::max({tile.size, object.width, object.height});
-                tile.object = true;
+                tile.object = &object;
                 out.tiles.push_back(tile);
             }
     }
@@ -83,7 +80,6 @@ void changed_tile_areas(const AnimatedTiles& animated, const TileMap& map, const
     const double half_w = iso.drawn_tile_width() / 2.0, half_h = iso.drawn_tile_height() / 2.0;
     const double lift = iso.drawn_level_height();
     const int map_w = iso.map_width(), map_h = iso.map_height();
-    const double plane = map.tile_height > 0 ? map.tile_height : 1;
     const double area_x1 = double(area.x) + area.w, area_y1 = double(area.y) + area.h;
     for (const AnimatedTiles::Tile& tile : animated.tiles) {
         if (tile.data->tile_at(from_ms) == tile.data->tile_at(to_ms)) continue;
@@ -91,7 +87,7 @@ void changed_tile_areas(const AnimatedTiles& animated, const TileMap& map, const
         const double scroll_y = camera.scroll.y + tile.offset.y * zoom;
         const double size = tile.size * zoom;
         double x0, y0, x1, y1;
-        if (!tile.object) {
+        if (tile.object == nullptr) {
             // The cell's picture stands on its diamond's left and bottom corners, lifted by its level.
             const Rotated r = rotated(iso.rotation, map_w, map_h, std::int64_t(tile.x), std::int64_t(tile.y));
             const double left = double(r.x - r.y) * half_w + scroll_x - half_w + tile.tile_offset.x * zoom;
@@ -99,19 +95,10 @@ void changed_tile_areas(const AnimatedTiles& animated, const TileMap& map, const
                                   tile.tile_offset.y * zoom;
             x0 = left, x1 = left + size, y0 = bottom - size, y1 = bottom;
         } else {
-            // An object's picture lies within its largest side of its position, however it is
-            // aligned and turned.
-            double u = tile.x / plane, v = tile.y / plane;
-            const double w = map_w, h = map_h;
-            switch (iso.rotation) {
-                case 1: std::tie(u, v) = std::pair(v, w - u); break;
-                case 2: std::tie(u, v) = std::pair(w - u, h - v); break;
-                case 3: std::tie(u, v) = std::pair(h - v, u); break;
-                default: break;
-            }
-            const double at_x = (u - v) * half_w + scroll_x + tile.tile_offset.x * zoom;
-            const double at_y = (u + v) * half_h + scroll_y + tile.tile_offset.y * zoom;
-            x0 = at_x - size, x1 = at_x + size, y0 = at_y - size, y1 = at_y + size;
+            // An object's picture is as the drawing places it, of one size whatever its frame.
+            const std::optional<PixelRect> at = tile_object_rect(map, iso, *tile.object);
+            if (!at) continue;
+            x0 = at->left + scroll_x, x1 = at->right + scroll_x, y0 = at->top + scroll_y, y1 = at->bottom + scroll_y;
         }
         // A pixel more on each side for the rounding of the picture's edges.
         x0 = std::max(std::floor(x0) - 1, double(area.x));

@@ -19,11 +19,11 @@ struct AnimatedTiles {
     struct Tile {
         const TileData* data = nullptr;  ///< its animation
         ScreenPos offset;                ///< its layer's offset with its groups', in the map's pixels
-        double x = 0, y = 0;             ///< a cell's place, or an object's position on the map's plane
+        const MapObject* object = nullptr;  ///< a tile object; null for a cell
+        double x = 0, y = 0;             ///< a cell's place
         double level = 0;                ///< the level a cell stands at (cell_elevation()); 0 for an object
-        double size = 0;                 ///< the largest side of any of its frames' pictures, in the map's pixels
-        ScreenPos tile_offset;           ///< its tileset's offset for its pictures
-        bool object = false;             ///< a tile object rather than a cell
+        double size = 0;                 ///< a cell's: the largest side of any of its frames' pictures, in the map's pixels
+        ScreenPos tile_offset;           ///< a cell's: its tileset's offset for its pictures
     };
     std::vector<Tile> tiles;
 };

@@ -137,6 +137,40 @@ std::optional<ObjectPicture> object_picture(const MapObject& object, const Tiles
     return ObjectPicture{x0, y0, x1, y1, quarters};
 }
 
+// A point of the map's plane, in cells, turned with the view as the cells are: cell (x, y)
+// covers [x, x + 1) x [y, y + 1), so where it goes to (y, W - 1 - x) the point goes to (y, W - x).
+std::pair<double, double> turned_point(const IsoCamera& iso, double u, double v) {
+    const double w = iso.map_width(), h = iso.map_height();
+    switch (iso.rotation) {
+        case 1: return {v, w - u};
+        case 2: return {w - u, h - v};
+        case 3: return {h - v, u};
+        default: return {u, v};
+    }
+}
+
+// An object's position in cells of the map's plane, turned with the view: (u, v), a cell
+// being tile_height pixels of the plane on each axis. A tile object's picture stands on the
+// ground as a cell's tile does, on the diamond as wide as the picture whose bottom corner is
+// the picture's bottom centre (for a tile of a cell's width, the cell whose bottom corner the
+// position is). That diamond turns with the cells under it, and the picture, upright, stands
+// on the turned diamond: turning the position itself as a point would put the picture on a
+// side corner of its turned ground, half a tile off.
+std::pair<double, double> object_place(const TileMap& map, const IsoCamera& iso, const MapObject& object) {
+    const double tw = map.tile_width, th = map.tile_height > 0 ? map.tile_height : 1;
+    const double u = object.position.x / th, v = object.position.y / th;
+    if (iso.rotation == 0 || !(tw > 0)) return {u, v};
+    const std::optional<TileRef> ref = map.tile(object.tile.gid);
+    const std::optional<ObjectPicture> picture = ref ? object_picture(object, *ref->tileset, 1.0) : std::nullopt;
+    if (!picture) return turned_point(iso, u, v);  // not drawn
+    // The picture's bottom centre from the position, on the plane, and its diamond's side.
+    const double bx = (picture->x0 + picture->x1) / 2 / (tw / 2), by = picture->y1 / (th / 2);
+    const double du = (bx + by) / 2, dv = (by - bx) / 2;
+    const double side = (picture->x1 - picture->x0) / tw;
+    const auto [cu, cv] = turned_point(iso, u + du - side / 2, v + dv - side / 2);
+    return {cu + side / 2 - du, cv + side / 2 - dv};
+}
+
 // One drawing of the map on a part of a surface: the layers walked bottom first with what their
 // groups give them, each kind of layer drawn as the editor draws it, the items of each layer
 // merged in by depth.
@@ -508,39 +542,8 @@ private:
         }
     }
 
-    // An object's position in cells of the map's plane, turned with the view: (u, v), a cell
-    // being tile_height pixels of the plane on each axis. A tile object's picture stands on the
-    // ground as a cell's tile does, on the diamond as wide as the picture whose bottom corner is
-    // the picture's bottom centre (for a tile of a cell's width, the cell whose bottom corner the
-    // position is). That diamond turns with the cells under it, and the picture, upright, stands
-    // on the turned diamond: turning the position itself as a point would put the picture on a
-    // side corner of its turned ground, half a tile off.
-    std::pair<double, double> _turned(const MapObject& object) const {
-        const double tw = _map.tile_width, th = _map.tile_height > 0 ? _map.tile_height : 1;
-        const double u = object.position.x / th, v = object.position.y / th;
-        if (_iso.rotation == 0 || !(tw > 0)) return {u, v};
-        const std::optional<TileRef> ref = _map.tile(object.tile.gid);
-        const std::optional<ObjectPicture> picture = ref ? object_picture(object, *ref->tileset, 1.0) : std::nullopt;
-        if (!picture) return _turned_point(u, v);  // not drawn
-        // The picture's bottom centre from the position, on the plane, and its diamond's side.
-        const double bx = (picture->x0 + picture->x1) / 2 / (tw / 2), by = picture->y1 / (th / 2);
-        const double du = (bx + by) / 2, dv = (by - bx) / 2;
-        const double side = (picture->x1 - picture->x0) / tw;
-        const auto [cu, cv] = _turned_point(u + du - side / 2, v + dv - side / 2);
-        return {cu + side / 2 - du, cv + side / 2 - dv};
-    }
-
-    // A point of the map's plane, in cells, turned with the view as the cells are: cell (x, y)
-    // covers [x, x + 1) x [y, y + 1), so where it goes to (y, W - 1 - x) the point goes to (y, W - x).
-    std::pair<double, double> _turned_point(double u, double v) const {
-        const double w = _iso.map_width(), h = _iso.map_height();
-        switch (_iso.rotation) {
-            case 1: return {v, w - u};
-            case 2: return {w - u, h - v};
-            case 3: return {h - v, u};
-            default: return {u, v};
-        }
-    }
+    // An object's position in cells of the map's plane, turned with the view (object_place()).
+    std::pair<double, double> _turned(const MapObject& object) const { return object_place(_map, _iso, object); }
 
     void _tile_object(const MapObject& object, ScreenPos at, const Inherited& in) {
         const std::optional<ShownTile> tile = shown_tile(_map, object.tile.gid, _scene.time_ms);
@@ -695,6 +698,17 @@ PixelRect picture_rect(const TileMap& map, const IsoCamera& iso) {
 }
 
 bool has_parallax(const TileMap& map) { return any_parallax(map.layers, {1.0, 1.0}); }
+
+std::optional<PixelRect> tile_object_rect(const TileMap& map, const IsoCamera& iso, const MapObject& object) {
+    const std::optional<TileRef> ref = map.tile(object.tile.gid);
+    if (!ref) return std::nullopt;
+    const std::optional<ObjectPicture> picture = object_picture(object, *ref->tileset, iso.zoom);
+    if (!picture) return std::nullopt;
+    const auto [u, v] = object_place(map, iso, object);
+    const double x = (u - v) * iso.drawn_tile_width() / 2.0 + ref->tileset->tile_offset.x * iso.zoom;
+    const double y = (u + v) * iso.drawn_tile_height() / 2.0 + ref->tileset->tile_offset.y * iso.zoom;
+    return PixelRect{x + picture->x0, y + picture->y0, x + picture->x1, y + picture->y1};
+}
 
 namespace {
 

@@ -83,6 +83,10 @@ PixelRect picture_rect(const TileMap& map, const IsoCamera& iso);
 /// an item has a box other than the flat cell: the painter then orders them by their boxes.
 bool ordered_by_boxes(const TileMap& map, std::span<const LayerItems> items);
 
+/// Where a tile object's picture lies on the screen under `iso`, before scrolling and before its
+/// layers' offsets, as the drawing places it (in every turn of the view); none when it is not drawn.
+std::optional<PixelRect> tile_object_rect(const TileMap& map, const IsoCamera& iso, const MapObject& object);
+
 /// Whether any visible layer moves by a parallax factor other than 1, so that a scroll moves
 /// it by another step than the rest.
 bool has_parallax(const TileMap& map);
