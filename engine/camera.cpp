@@ -78,6 +78,52 @@ void clamp_to_diamond(ScreenPos& scroll, const MapDiamond& d, int width, int hei
     }
 }
 
+// Whether the view's corner pixel centres, at `scroll`, lie inside the diamond as
+// clamp_to_diamond() keeps them (true where the view cannot fit along an edge: it is centred).
+bool inside_diamond(ScreenPos scroll, const MapDiamond& d, int width, int height) {
+    // By a hundredth of a pixel, more than the tiles' corners are moved by to meet (tile_diamond()).
+    constexpr double INSIDE = 0.01;
+    const ScreenPos centre{(d.left.x + d.right.x) / 2, (d.top.y + d.bottom.y) / 2};
+    const double across = std::max(d.right.x - d.left.x, d.bottom.y - d.top.y);
+    if (!(across > 4 * INSIDE)) return false;
+    const double keep = 1 - 2 * INSIDE / across * 2;
+    const auto in = [&](ScreenPos p) { return ScreenPos{centre.x + (p.x - centre.x) * keep, centre.y + (p.y - centre.y) * keep}; };
+    const MapDiamond shrunk{in(d.top), in(d.right), in(d.bottom), in(d.left)};
+    ScreenPos kept = scroll;
+    clamp_to_diamond(kept, shrunk, width, height, scroll);
+    return kept == scroll;
+}
+
+// The picture is drawn at the scroll rounded (drawn_scroll()), which may lie up to half a pixel
+// off the scroll the bounds kept: where that shows a pixel beyond them, the scroll goes to the
+// nearest whole one that keeps them, when there is one.
+double whole_in_axis(double s, double low, double high, int view) {
+    const double least = (view - 1.0) - high;
+    const double most = -low;
+    const double drawn = std::floor(s + 0.5);
+    if (drawn < least && std::ceil(least) <= most) return std::ceil(least);
+    if (drawn > most && std::floor(most) >= least) return std::floor(most);
+    return s;
+}
+
+void whole_in_diamond(ScreenPos& scroll, const MapDiamond& d, int width, int height) {
+    const ScreenPos drawn{std::floor(scroll.x + 0.5), std::floor(scroll.y + 0.5)};
+    if (!(std::isfinite(drawn.x) && std::isfinite(drawn.y)) || inside_diamond(drawn, d, width, height)) return;
+    // The whole scrolls about it, nearest first.
+    ScreenPos best = scroll;
+    double best_distance = std::numeric_limits<double>::infinity();
+    for (int dx = -3; dx <= 3; ++dx)
+        for (int dy = -3; dy <= 3; ++dy) {
+            const ScreenPos at{drawn.x + dx, drawn.y + dy};
+            const double distance = std::hypot(at.x - scroll.x, at.y - scroll.y);
+            if (distance < best_distance && inside_diamond(at, d, width, height)) {
+                best = at;
+                best_distance = distance;
+            }
+        }
+    scroll = best;
+}
+
 // The least move that brings `at` into [centre - half, centre + half].
 double into_zone(double at, double centre, double half) {
     if (at < centre - half) return (centre - half) - at;
@@ -164,10 +210,15 @@ void Camera::set_bounds(const IsoCamera& iso, BoundsShape shape) {
 
 void Camera::keep_in_bounds() {
     const ScreenPos centre = view_centre();
-    if (diamond_bounds) clamp_to_diamond(scroll, *diamond_bounds, width, height, centre);
+    if (diamond_bounds) {
+        clamp_to_diamond(scroll, *diamond_bounds, width, height, centre);
+        whole_in_diamond(scroll, *diamond_bounds, width, height);
+    }
     if (!bounds) return;
     scroll.x = clamp_axis(scroll.x, bounds->left, bounds->right, width, centre.x);
     scroll.y = clamp_axis(scroll.y, bounds->top, bounds->bottom, height, centre.y);
+    scroll.x = whole_in_axis(scroll.x, bounds->left, bounds->right, width);
+    scroll.y = whole_in_axis(scroll.y, bounds->top, bounds->bottom, height);
 }
 
 void Camera::zoom_about(IsoCamera& iso, double zoom, ScreenPos keep) {

@@ -2,6 +2,7 @@
  * optionally kept over the map and on a followed cell. */
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +51,12 @@ struct Camera {
 
     /// pos + scroll.
     ScreenPos apply(ScreenPos pos) const;
+
+    /// The scroll the picture is drawn at: `scroll` rounded to whole pixels (halves up), as the
+    /// renderer applies it to every anchor and picking takes it, so that what is picked is what
+    /// is drawn. A scroll by the clock keeps its fractions in `scroll`, and the picture steps by
+    /// whole pixels, which the renderer can move rather than draw anew.
+    ScreenPos drawn_scroll() const { return {std::floor(scroll.x + 0.5), std::floor(scroll.y + 0.5)}; }
 
     /// Pixels moved per second by update(double); unset (the default), `speed` × 60: the
     /// per-frame speed at sixty frames a second.

@@ -25,7 +25,7 @@ void IsoRenderer::mark_changed(const DrawItem& item) {
 void IsoRenderer::_marked_areas(gfx::Rect area, std::vector<gfx::Rect>& out) const {
     const internal::Projector projection(*iso);
     const Reach reach = _zoomed_margin();
-    const ScreenPos scroll = camera->scroll;
+    const ScreenPos scroll = camera->drawn_scroll();
     const double x1 = double(area.x) + area.w, y1 = double(area.y) + area.h;
     for (const MarkedItem& marked : _marked) {
         DrawItem item{{}, marked.gx, marked.gy, {}, marked.box ? &*marked.box : nullptr};

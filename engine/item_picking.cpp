@@ -68,7 +68,7 @@ std::uint64_t fingerprint(std::span<const DrawItem> items, const IsoCamera& iso,
     };
     word(std::uint64_t(iso.rotation)), word(std::uint64_t(iso.tile_width)), word(std::uint64_t(iso.tile_height));
     word(std::uint64_t(iso.map_width())), word(std::uint64_t(iso.map_height())), real(iso.zoom);
-    word(std::uint64_t(iso.level_height)), real(camera.scroll.x), real(camera.scroll.y), word(std::uint64_t(camera.width));
+    word(std::uint64_t(iso.level_height)), real(camera.drawn_scroll().x), real(camera.drawn_scroll().y), word(std::uint64_t(camera.width));
     word(std::uint64_t(camera.height)), word(std::uint64_t(reach.left)), word(std::uint64_t(reach.top));
     word(std::uint64_t(reach.right)), word(std::uint64_t(reach.bottom)), word(items.size());
     for (const DrawItem& item : items) {
@@ -95,7 +95,7 @@ const std::vector<std::size_t>& whole_view_ranks(std::span<const DrawItem> items
     std::vector<std::size_t> shown;
     const double right = camera.width - 1, bottom = camera.height - 1;
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (reach_of(projection, items[i], camera.scroll, reach).meets(0, 0, right, bottom)) shown.push_back(i);
+        if (reach_of(projection, items[i], camera.drawn_scroll(), reach).meets(0, 0, right, bottom)) shown.push_back(i);
     std::vector<std::pair<double, std::size_t>> whole;
     internal::order_items(iso, camera, reach, items, &shown, whole);
     rank.assign(items.size(), items.size());  // what the view leaves out is never a candidate
@@ -144,10 +144,10 @@ std::optional<Picked> pick_item(const IsoRenderer& renderer, std::span<const Dra
             if (item.gx >= 0 && item.gy >= 0 && item.gx < map_w && item.gy < map_h &&
                 (!cells || item.gx < cells->x0 || item.gx > cells->x1 || item.gy < cells->y0 || item.gy > cells->y1))
                 continue;
-        } else if (!maybe_near(projection, item, camera.scroll, reach, x, y)) {
+        } else if (!maybe_near(projection, item, camera.drawn_scroll(), reach, x, y)) {
             continue;
         }
-        if (!reach_of(projection, item, camera.scroll, reach).holds(x, y)) continue;
+        if (!reach_of(projection, item, camera.drawn_scroll(), reach).holds(x, y)) continue;
         if (accepted && !accepted(item)) continue;
         candidates.push_back(i);
         boxed = boxed || !internal::box_of(item).on_its_cell();
@@ -185,7 +185,7 @@ std::optional<Picked> pick_item(const IsoRenderer& renderer, std::span<const Dra
     std::optional<Picked> picked;
     for (auto k = order.size(); k-- > 0 && !picked;) {
         const DrawItem& item = items[order[k].second];
-        const ScreenPos pos = internal::item_anchor(projection, item, camera.scroll);
+        const ScreenPos pos = internal::item_anchor(projection, item, camera.drawn_scroll());
         for (const gfx::Color before : {FIRST, SECOND}) {
             gfx::fill(surface, before);
             internal::draw_item(surface, iso, item, pos);

@@ -61,7 +61,7 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, con
         // Until an animation shows another frame, its cells show what they showed.
         const bool same_time =
             time_ms >= _map_shown->time_ms && (!_map_shown->until || time_ms < *_map_shown->until);
-        const bool same_scroll = _map_shown->view.scroll == camera->scroll;
+        const bool same_scroll = _map_shown->view.scroll == camera->drawn_scroll();
         const bool changes = !same_time || !_marked.empty();
         _last_work = FrameWork::nothing;
         if (same_scroll && !changes) return;
@@ -85,7 +85,7 @@ void IsoRenderer::_draw_map_whole(gfx::Surface& surface, gfx::Color background, 
     const internal::MapScene scene{&map, iso, camera, time_ms, scaling, items, _zoomed_margin(), true, whole, &ground_sides};
     internal::paint_map(surface, scene, whole);
     surface.note_changes(whole, since);
-    _map_shown = MapShown{Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
+    _map_shown = MapShown{Shown{surface.version(), camera->drawn_scroll(), iso->rotation, iso->tile_width, iso->tile_height,
                                 iso->grid_size, iso->map_width(), iso->map_height(), iso->zoom, margin, whole.w,
                                 whole.h, background, draw_hooks().size(), Box{0, 0, whole.w, whole.h}},
                           &map, time_ms, next_animation_change(map, time_ms), scaling};
@@ -96,19 +96,17 @@ void IsoRenderer::_draw_map_whole(gfx::Surface& surface, gfx::Color background, 
 
 bool IsoRenderer::_move_map(gfx::Surface& surface, gfx::Color background, const TileMap& map,
                             std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since) {
-    // As for items: anchors on whole pixels before and after, so that every picture moves
-    // exactly with them; layers that move by a parallax factor move by another step.
-    const double half_w = iso->drawn_tile_width() / 2.0;
-    const double half_h = iso->drawn_tile_height() / 2.0;
-    if (half_w != std::floor(half_w) || half_h != std::floor(half_h)) return false;
-    if (!whole_scroll(_map_shown->view.scroll) || !whole_scroll(camera->scroll) || internal::has_parallax(map))
+    // As for items: a whole drawn scroll before and after moves every anchor by the step, at any
+    // zoom, and the images' edges, rounded from them, with it; layers that move by a parallax
+    // factor move by another step.
+    if (!whole_scroll(_map_shown->view.scroll) || !whole_scroll(camera->drawn_scroll()) || internal::has_parallax(map))
         return false;
     // Raised cells and items of boxes are put in one order by their boxes, which orders a strip's
     // part of the scene as the whole only where their outlines overlap: such a map is drawn whole.
     if (internal::ordered_by_boxes(map, items)) return false;
     const gfx::Rect whole = surface.bounds();
-    const auto dx = static_cast<std::int64_t>(camera->scroll.x - _map_shown->view.scroll.x);
-    const auto dy = static_cast<std::int64_t>(camera->scroll.y - _map_shown->view.scroll.y);
+    const auto dx = static_cast<std::int64_t>(camera->drawn_scroll().x - _map_shown->view.scroll.x);
+    const auto dy = static_cast<std::int64_t>(camera->drawn_scroll().y - _map_shown->view.scroll.y);
     if (std::abs(dx) >= whole.w || std::abs(dy) >= whole.h) return false;
     const int step_x = int(dx), step_y = int(dy);
     surface.move_pixels(whole, step_x, step_y);
@@ -128,7 +126,7 @@ bool IsoRenderer::_move_map(gfx::Surface& surface, gfx::Color background, const 
     surface.clear_clip();
     surface.note_changes(whole, since);
     _map_shown->view.version = surface.version();
-    _map_shown->view.scroll = camera->scroll;
+    _map_shown->view.scroll = camera->drawn_scroll();
     return true;
 }
 

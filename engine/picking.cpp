@@ -8,6 +8,7 @@
 
 #include "tarvelune/engine/tile_shape.hpp"
 #include "tarvelune/graphics/draw.hpp"
+#include "internal/projector.hpp"
 #include "internal/turn.hpp"
 
 namespace engine {
@@ -39,8 +40,9 @@ std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int
 
     // The point in rotated cells: the anchor of rotated (rx, ry) is at u = rx, v = ry, and its
     // tile covers u in [rx, rx + 1] and v in [ry, ry + 1].
-    const double across = (x - camera.scroll.x) / (tile_w / 2.0);
-    const double down = (y - camera.scroll.y) / (tile_h / 2.0);
+    const ScreenPos scroll = camera.drawn_scroll();
+    const double across = (x - scroll.x) / (tile_w / 2.0);
+    const double down = (y - scroll.y) / (tile_h / 2.0);
     const double u = (down + across) / 2;
     const double v = (down - across) / 2;
 
@@ -74,7 +76,7 @@ std::optional<GridPos> pick_cell(const IsoCamera& iso, const Camera& camera, int
             const Cell64 c = unrotated(iso.rotation, map_w, map_h, rx, ry);
             const GridPos cell{static_cast<int>(c.x), static_cast<int>(c.y)};
             // The corners as the renderer places them and the tile hook lays them out.
-            const Diamond diamond = tile_diamond(camera.apply(iso.to_screen(cell.x, cell.y)), iso);
+            const Diamond diamond = tile_diamond(internal::Projector(iso).on_screen(cell.x, cell.y, scroll), iso);
             if (!gfx::fill_polygon_covers(diamond, x, y)) continue;
             const std::int64_t depth = rx + ry;
             if (!best || depth > best_depth ||
@@ -98,10 +100,10 @@ std::optional<CellBox> cells_in_view(const IsoCamera& iso, const Camera& camera,
     const double lift = iso.drawn_level_height();
     const double raised = std::max(iso.highest, 0.0) * lift;
     const double sunk = -std::min(iso.lowest, 0.0) * lift;
-    const double left = view.x - margin - camera.scroll.x;
-    const double right = (double(view.x) + view.w - 1) + margin - camera.scroll.x;
-    const double top = view.y - margin - sunk - camera.scroll.y;
-    const double bottom = (double(view.y) + view.h - 1) + margin + raised - camera.scroll.y;
+    const double left = view.x - margin - camera.drawn_scroll().x;
+    const double right = (double(view.x) + view.w - 1) + margin - camera.drawn_scroll().x;
+    const double top = view.y - margin - sunk - camera.drawn_scroll().y;
+    const double bottom = (double(view.y) + view.h - 1) + margin + raised - camera.drawn_scroll().y;
     // In rotated cells (u, v), as pick_cell() has them, the rectangle's extremes are its corners;
     // the tile of rotated (rx, ry) covers u in [rx, rx + 1] and v in [ry, ry + 1].
     const auto u = [&](double x, double y) { return (x / half_w + y / half_h) / 2; };

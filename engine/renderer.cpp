@@ -77,7 +77,7 @@ void order_by_boxes(const IsoCamera& iso, const Camera& camera, const Reach& rea
                     const std::vector<std::size_t>* subset, std::vector<std::pair<double, std::size_t>>& order) {
     const std::size_t n = subset ? subset->size() : items.size();
     const internal::Projector projection(iso);
-    const ScreenPos scroll = camera.scroll;
+    const ScreenPos scroll = camera.drawn_scroll();
     _sortables.resize(n);
     for (std::size_t k = 0; k < n; ++k) {
         const DrawItem& item = items[subset ? (*subset)[k] : k];
@@ -145,6 +145,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
     const Drawing drawing(iso);
     internal::DrawHookRegistry& hooks = internal::draw_hook_registry();
     const internal::Projector projection(iso);
+    const ScreenPos scroll = camera.drawn_scroll();
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k + AHEAD < order.size()) {
             const DrawItem* next = &items[order[k + AHEAD].second];
@@ -152,7 +153,7 @@ void draw_in_order(gfx::Surface& surface, const Camera& camera, const IsoCamera&
             __builtin_prefetch(reinterpret_cast<const char*>(next + 1) - 1);  // it may straddle two lines
         }
         const DrawItem& item = items[order[k].second];
-        const ScreenPos pos = internal::item_anchor(projection, item, camera.scroll);
+        const ScreenPos pos = internal::item_anchor(projection, item, scroll);
         _drawing_item = &item;
         if (!hooks.ask(surface, item.kind, pos, item.data)) draw_marker(surface, pos);
     }
@@ -224,7 +225,7 @@ std::optional<IsoRenderer::Box> IsoRenderer::_select(std::span<const DrawItem> i
     out.clear();
     const std::size_t n = among ? among->size() : items.size();
     const internal::Projector projection(*iso);
-    const ScreenPos scroll = camera->scroll;
+    const ScreenPos scroll = camera->drawn_scroll();
     // Takes item i when its reach meets the clip. A NaN anchor fails every test and is offered as
     // render() would; it covers nothing.
     const auto take = [&](std::size_t i, ScreenPos pos, double from_x, double to_x, double from_y, double to_y) {
@@ -339,12 +340,12 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std
                            before->hooks == draw_hooks().size();
     if (same_view) {
         _last_work = FrameWork::nothing;
-        if (before->scroll == camera->scroll && _marked.empty()) return;  // the surface shows this very frame
+        if (before->scroll == camera->drawn_scroll() && _marked.empty()) return;  // the surface shows this very frame
         if (!_marked.empty() && !before->overlay) {
             // An item that gains a box makes the frame's passes read boxes from now on.
             _shown->boxes = _shown->boxes || std::any_of(_marked.begin(), _marked.end(),
                                                          [](const MarkedItem& m) { return m.box.has_value(); });
-            if (before->scroll == camera->scroll) {
+            if (before->scroll == camera->drawn_scroll()) {
                 _last_work = FrameWork::changed;
                 _redraw_marked_items(surface, background, items, since);
                 return;
@@ -369,7 +370,7 @@ void IsoRenderer::_draw_whole(gfx::Surface& surface, gfx::Color background, std:
                              ? gfx::bounding_union(cut(before->covered, whole), cut(covered, whole))
                              : whole,
                          since);
-    _shown = Shown{surface.version(), camera->scroll, iso->rotation, iso->tile_width, iso->tile_height,
+    _shown = Shown{surface.version(), camera->drawn_scroll(), iso->rotation, iso->tile_width, iso->tile_height,
                    iso->grid_size,    iso->map_width(), iso->map_height(), iso->zoom, margin,
                    whole.w,           whole.h,        background,    draw_hooks().size(), covered};
     _shown->boxes = boxes;
@@ -395,7 +396,7 @@ constexpr int BAND = 16;  // rows of the surface a moved frame's marks are kept 
 // A function of its own, so that nothing around it, calls included, keeps its values on the
 // stack: they had made a frame of 10,000 plants a tenth slower. A template, so the renderer's
 // private box type is deduced, not named.
-template <typename Box>
+template <bool WHOLE_ANCHORS, typename Box>
 [[gnu::noinline]] bool mark_flat_items(std::span<const DrawItem> items, const internal::Projector& projection,
                                        ScreenPos scroll, const Reach& reach, std::int64_t dx, std::int64_t dy,
                                        std::int64_t right, std::int64_t bottom, bool boxes,
@@ -411,12 +412,13 @@ template <typename Box>
             any_boxed = true;
             continue;
         }
-        // Whole and small: the scroll is, and so is every anchor of an even tile near the surface.
+        // Whole and small for an even tile at a zoom that keeps its halves whole (the farm's), so
+        // the pixels the anchor lies between are the anchor's own; between pixels otherwise.
         const ScreenPos pos = turn.on_screen(items[i].gx, items[i].gy, scroll);
-        const double from_x = pos.x - left;
-        const double to_x = pos.x + r;
-        const double from_y = pos.y - top;
-        const double to_y = pos.y + b;
+        const double from_x = (WHOLE_ANCHORS ? pos.x : std::floor(pos.x)) - left;
+        const double to_x = (WHOLE_ANCHORS ? pos.x : std::ceil(pos.x)) + r;
+        const double from_y = (WHOLE_ANCHORS ? pos.y : std::floor(pos.y)) - top;
+        const double to_y = (WHOLE_ANCHORS ? pos.y : std::ceil(pos.y)) + b;
         const double lo_x = std::min(from_x, from_x - double(dx));
         const double hi_x = std::max(to_x, to_x - double(dx));
         const double lo_y = std::min(from_y, from_y - double(dy));
@@ -462,17 +464,17 @@ template <typename Box>
 
 bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items,
                         std::uint64_t since) {
-    // Anchors on whole pixels before and after, so every hook's pixels move exactly with them:
-    // an odd tile size, or most zooms, put anchors between pixels, where cutting toward zero or
-    // rounding does not commute with the move.
+    // The drawn scroll is whole before and after, so every anchor moves by exactly the step,
+    // whole or between pixels (an odd tile, most zooms), and so does whatever a hook lays out
+    // from it by pixel centres or by rounding that a whole step does not change.
     const double half_w = iso->drawn_tile_width() / 2.0;
     const double half_h = iso->drawn_tile_height() / 2.0;
-    if (half_w != std::floor(half_w) || half_h != std::floor(half_h)) return false;
+    const bool whole_anchors = half_w == std::floor(half_w) && half_h == std::floor(half_h);
     const Reach reach = _zoomed_margin();
-    if (!whole_pixels(_shown->scroll) || !whole_pixels(camera->scroll)) return false;
+    if (!whole_pixels(_shown->scroll) || !whole_pixels(camera->drawn_scroll())) return false;
     const gfx::Rect whole = surface.bounds();
-    const auto dx = static_cast<std::int64_t>(camera->scroll.x - _shown->scroll.x);
-    const auto dy = static_cast<std::int64_t>(camera->scroll.y - _shown->scroll.y);
+    const auto dx = static_cast<std::int64_t>(camera->drawn_scroll().x - _shown->scroll.x);
+    const auto dy = static_cast<std::int64_t>(camera->drawn_scroll().y - _shown->scroll.y);
     if (std::abs(dx) >= whole.w || std::abs(dy) >= whole.h) return false;
     const int step_x = int(dx);
     const int step_y = int(dy);
@@ -488,7 +490,7 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     const std::int64_t right = whole.w - 1;
     const std::int64_t bottom = whole.h - 1;
     const internal::Projector projection(*iso);
-    const ScreenPos scroll = camera->scroll;
+    const ScreenPos scroll = camera->drawn_scroll();
     // Marks the item's reach, where it was and where it goes, in the bands it crosses.
     const auto mark = [&](std::size_t i, double from_x, double to_x, double from_y, double to_y) {
         const double lo_x = std::min(from_x, from_x - double(dx));
@@ -516,8 +518,11 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     // the pass only notes that there are some, since a call of any kind in it costs every item.
     // Items are not changed without mark_changed(), so the last whole frame said whether any
     // has a box: without, the pass reads no box at all, and the farm's frames keep their pace.
-    const bool any_boxed = mark_flat_items(items, projection, scroll, reach, dx, dy, right, bottom, _shown->boxes,
-                                           _on_surface, covered, _bands);
+    const bool any_boxed =
+        whole_anchors ? mark_flat_items<true>(items, projection, scroll, reach, dx, dy, right, bottom, _shown->boxes,
+                                              _on_surface, covered, _bands)
+                      : mark_flat_items<false>(items, projection, scroll, reach, dx, dy, right, bottom, _shown->boxes,
+                                               _on_surface, covered, _bands);
     const std::size_t flat = _on_surface.size();
     // The items named as changed, where they were and where they go: moved with the rest,
     // then drawn again.
@@ -534,10 +539,6 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
     for (const std::size_t i : _boxed) {
         ScreenPos pos;
         const internal::ItemReach r = internal::boxed_reach(projection, items[i], scroll, reach, pos);
-        // An anchor a box puts between pixels cannot be moved exactly.
-        const bool near = !(r.to_x + std::abs(double(dx)) < 0 || r.from_x - std::abs(double(dx)) > double(right) ||
-                            r.to_y + std::abs(double(dy)) < 0 || r.from_y - std::abs(double(dy)) > double(bottom));
-        if (near && (pos.x != std::floor(pos.x) || pos.y != std::floor(pos.y))) return false;
         mark(i, r.from_x, r.to_x, r.from_y, r.to_y);
     }
     // Back in list order, which breaks the depth order's ties.
@@ -603,7 +604,7 @@ bool IsoRenderer::_move(gfx::Surface& surface, gfx::Color background, std::span<
         if (const gfx::Rect r = band_rect(b); !r.empty()) _notes.push_back(r);
     surface.note_changes(_notes, since);
     _shown->version = surface.version();
-    _shown->scroll = camera->scroll;
+    _shown->scroll = camera->drawn_scroll();
     _shown->covered = covered;
     return true;
 }

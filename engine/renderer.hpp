@@ -121,12 +121,16 @@ public:
     /// When the surface is still at the version this renderer's last frame left it at, and
     /// neither mark_changed() nor anything but the camera's scroll changed since (rotation, tile
     /// size, zoom, the map's size, background, margin, surface size, the hook list), the frame
-    /// is not drawn anew: with the same scroll nothing is drawn; with a scroll that moved by whole pixels (both
-    /// scrolls and every anchor on whole pixels: halves of the drawn tile size that are whole
-    /// numbers, as for an even tile at zoom 1, 0.5 or 2) the picture is moved
-    /// (gfx::Surface::move_pixels) and only the uncovered strips are drawn, clipped to them.
-    /// The pixels are those of a whole redraw either way, for hooks that draw relative to the
-    /// anchor and within `margin`.
+    /// is not drawn anew: with the same drawn scroll (Camera::drawn_scroll(), the scroll rounded
+    /// to whole pixels, which every anchor is drawn at) nothing is drawn; with another, the
+    /// picture is moved by the difference (gfx::Surface::move_pixels) and only the uncovered
+    /// strips are drawn, clipped to them. So a scroll by the clock (Camera::update(seconds)),
+    /// a fraction of a pixel a frame, moves the picture too, at any tile size and zoom: anchors
+    /// between pixels (an odd tile, a zoom of 0.3) move by exactly the step. The pixels are
+    /// those of a whole redraw either way, for hooks that draw within `margin` relative to the
+    /// anchor: by pixel centres (fill_polygon(), tile_diamond()), or at the anchor rounded down
+    /// (std::floor; gfx::whole_pixel() cuts toward zero, which is the same for whole anchors
+    /// and anchors right of and below the surface's corner only).
     ///
     /// Says what it changed through gfx::Surface::note_changes (the area the items covered
     /// before and after), so the frame loop presents only that. Draws under a clip the caller

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "tarvelune/engine/iso_math.hpp"
 #include "tarvelune/engine/world_box.hpp"
@@ -10,6 +11,18 @@
 namespace engine {
 
 namespace internal {
+
+/// A coordinate on the grid of 2^-20 pixel that the renderer puts anchors on: halves of a tile
+/// on it add up to its neighbours' anchors exactly. Rounded to nearest without a library call
+/// (the renderer's passes over every item use it), which IEEE arithmetic keeps the compiler from
+/// folding away.
+inline double on_anchor_grid(double v) {
+    constexpr double STEPS = 0x1p20;
+    constexpr double ROUND = 0x1.8p52;
+    const double scaled = v * STEPS;
+    if (!(std::abs(scaled) < 0x1p50)) return v;
+    return ((scaled + ROUND) - ROUND) / STEPS;
+}
 
 inline std::array<gfx::ScreenPos, 4> diamond(gfx::ScreenPos anchor, double half_w, double half_h, double height) {
     return {{
@@ -33,8 +46,9 @@ inline std::array<gfx::ScreenPos, 4> tile_diamond(gfx::ScreenPos anchor, int til
 /// it is picked exactly at every zoom. At zoom 1 it is tile_diamond(anchor, iso.tile_width,
 /// iso.tile_height), point for point.
 inline std::array<gfx::ScreenPos, 4> tile_diamond(gfx::ScreenPos anchor, const IsoCamera& iso) {
-    const double height = iso.drawn_tile_height();
-    return internal::diamond(anchor, iso.drawn_tile_width() / 2.0, height / 2.0, height);
+    // Halves on the grid the renderer lays anchors on, so that a corner is the next tile's anchor.
+    const double half_h = internal::on_anchor_grid(iso.drawn_tile_height() / 2.0);
+    return internal::diamond(anchor, internal::on_anchor_grid(iso.drawn_tile_width() / 2.0), half_h, 2 * half_h);
 }
 
 /// The outline on the screen of an item's box hanging from the item's anchor (see

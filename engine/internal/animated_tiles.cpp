@@ -83,8 +83,8 @@ void changed_tile_areas(const AnimatedTiles& animated, const TileMap& map, const
     const double area_x1 = double(area.x) + area.w, area_y1 = double(area.y) + area.h;
     for (const AnimatedTiles::Tile& tile : animated.tiles) {
         if (tile.data->tile_at(from_ms) == tile.data->tile_at(to_ms)) continue;
-        const double scroll_x = camera.scroll.x + tile.offset.x * zoom;
-        const double scroll_y = camera.scroll.y + tile.offset.y * zoom;
+        const double scroll_x = camera.drawn_scroll().x + tile.offset.x * zoom;
+        const double scroll_y = camera.drawn_scroll().y + tile.offset.y * zoom;
         const double size = tile.size * zoom;
         double x0, y0, x1, y1;
         if (tile.object == nullptr) {

@@ -28,9 +28,13 @@ struct ItemReach {
 
 /// The item's anchor, scrolled.
 inline ScreenPos item_anchor(const Projector& projection, const DrawItem& item, ScreenPos scroll) {
-    const ScreenPos p = flat_cell(item) ? projection.to_screen(item.gx, item.gy)
-                                        : projection.to_screen(item.gx, item.gy, *item.box);
-    return {p.x + scroll.x, p.y + scroll.y};
+    if (flat_cell(item)) return projection.on_screen(item.gx, item.gy, scroll);
+    if (item.box->on_its_cell()) {
+        // From the cell's own anchor, as Projector::to_screen(x, y, box) lifts it.
+        const ScreenPos p = projection.on_screen(item.gx, item.gy, scroll);
+        return {p.x, p.y - Projector::on_grid(item.box->elevation * projection.level())};
+    }
+    return Projector::scrolled(projection.to_screen(item.gx, item.gy, *item.box), scroll);
 }
 
 /// Where the item's drawing may reach: `reach` about its anchor `pos` (item_anchor()), and for a

@@ -253,7 +253,7 @@ private:
     std::vector<Pending> _pending_items(const Layer* layer) const {
         std::vector<Pending> out;
         const Projector projection(_iso);
-        const ScreenPos scroll = _scene.camera->scroll;
+        const ScreenPos scroll = _scene.camera->drawn_scroll();
         const Reach reach = _scene.item_reach;
         if (_tiles_only()) return out;
         for (std::size_t list = 0; list < _item_layers.size(); ++list) {
@@ -298,8 +298,8 @@ private:
     void _item(const Pending& p, std::size_t i) {
         const DrawItem& item = p.items[i];
         const Projector projection(_iso);
-        const ScreenPos pos = item_anchor(projection, item, _scene.camera->scroll);
-        const auto r = item_reach(projection, item, pos, _scene.camera->scroll, _scene.item_reach);
+        const ScreenPos pos = item_anchor(projection, item, _scene.camera->drawn_scroll());
+        const auto r = item_reach(projection, item, pos, _scene.camera->drawn_scroll(), _scene.item_reach);
         if (MapProbe* probe = _scene.probe) {
             if (!(r.from_x <= probe->x && probe->x <= r.to_x && r.from_y <= probe->y && probe->y <= r.to_y)) return;
         }
@@ -357,15 +357,15 @@ private:
 
     // The layer's own scroll: the camera's, its offset zoomed, and its parallax shift.
     ScreenPos _layer_scroll(const Inherited& in) const {
-        ScreenPos s{_scene.camera->scroll.x + in.offset.x * _iso.zoom, _scene.camera->scroll.y + in.offset.y * _iso.zoom};
+        ScreenPos s{_scene.camera->drawn_scroll().x + in.offset.x * _iso.zoom, _scene.camera->drawn_scroll().y + in.offset.y * _iso.zoom};
         if (_scene.parallax && (in.parallax.x != 1.0 || in.parallax.y != 1.0)) {
             // A layer of factor f lies where it stands when the view is at the map's parallax
             // origin, and moves f times the view's moves from there.
             const PixelRect rect = map_rect(_iso);
             const double origin_x = -(rect.left + _map.parallax_origin.x * _iso.zoom);
             const double origin_y = -(rect.top + _map.parallax_origin.y * _iso.zoom);
-            s.x += (origin_x - _scene.camera->scroll.x) * (1.0 - in.parallax.x);
-            s.y += (origin_y - _scene.camera->scroll.y) * (1.0 - in.parallax.y);
+            s.x += (origin_x - _scene.camera->drawn_scroll().x) * (1.0 - in.parallax.x);
+            s.y += (origin_y - _scene.camera->drawn_scroll().y) * (1.0 - in.parallax.y);
         }
         return s;
     }
@@ -497,7 +497,7 @@ private:
         }
         // The layer's items, whatever their depth: they are ordered among the cells by their boxes.
         const Projector projection(_iso);
-        const ScreenPos item_scroll = _scene.camera->scroll;
+        const ScreenPos item_scroll = _scene.camera->drawn_scroll();
         std::vector<std::pair<Pending*, std::size_t>> items;
         for (Pending& p : pending) {
             for (; p.next < p.order.size(); ++p.next) {

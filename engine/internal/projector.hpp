@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/engine/tile_shape.hpp"
 #include "tarvelune/engine/world_box.hpp"
 #include "turn.hpp"
 
@@ -28,7 +30,9 @@ public:
           _height(iso.map_height()),
           _half_w(iso.drawn_tile_width() / 2.0),
           _half_h(iso.drawn_tile_height() / 2.0),
-          _level(iso.drawn_level_height()) {}
+          _level(iso.drawn_level_height()),
+          _grid_w(on_grid(_half_w)),
+          _grid_h(on_grid(_half_h)) {}
 
     /// IsoCamera::to_screen().
     ScreenPos to_screen(int x, int y) const {
@@ -36,11 +40,27 @@ public:
         return {static_cast<double>(r.x - r.y) * _half_w, static_cast<double>(r.x + r.y) * _half_h};
     }
 
-    /// IsoCamera::to_screen() scrolled by `scroll`, as Camera::apply() adds it.
+    /// The anchor the renderer draws the cell's items at, and picking tests, scrolled by a
+    /// whole `scroll` (Camera::drawn_scroll()): IsoCamera::to_screen() with halves of the drawn
+    /// tile on the grid of on_grid(), so that every sum is exact. An anchor moved by a whole
+    /// scroll then lands exactly that far on, and so does every pixel a hook rounds it to; and
+    /// a tile's corner (its anchor and half a tile) is its neighbour's anchor, bit for bit, so
+    /// no pixel centre on a seam falls between the two. The same as to_screen() wherever halves
+    /// are on the grid already (whole and half pixels, dyadic zooms); within a ten-thousandth of
+    /// a pixel of it elsewhere, on maps of any size a game draws.
     ScreenPos on_screen(int x, int y, ScreenPos scroll) const {
-        const ScreenPos p = to_screen(x, y);
-        return {p.x + scroll.x, p.y + scroll.y};
+        const Rotated r = rotated(_rotation, _width, _height, x, y);
+        return {static_cast<double>(r.x - r.y) * _grid_w + scroll.x, static_cast<double>(r.x + r.y) * _grid_h + scroll.y};
     }
+
+    /// A place before scrolling on the grid of on_grid(), scrolled by a whole `scroll`: an
+    /// anchor a box puts off its cell's, moved as exactly as on_screen().
+    static ScreenPos scrolled(ScreenPos p, ScreenPos scroll) { return {on_grid(p.x) + scroll.x, on_grid(p.y) + scroll.y}; }
+
+    /// A coordinate on a grid of 2^-20 pixel, for |v| below 2^30 (beyond, as it is): fine enough
+    /// to be the real value for every pixel, coarse enough that anchors and corners on it, plus a
+    /// scroll below 2^28, are exact doubles.
+    static double on_grid(double v) { return on_anchor_grid(v); }
 
     /// IsoCamera::depth().
     double depth(int x, int y) const {
@@ -99,6 +119,8 @@ private:
     double _half_w;
     double _half_h;
     double _level;
+    double _grid_w;  // _half_w on the grid of on_grid()
+    double _grid_h;  // _half_h on the grid
 };
 
 }  // namespace engine::internal

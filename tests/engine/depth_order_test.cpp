@@ -287,7 +287,7 @@ TEST_F(DepthOrder, BuildingsSideBySideWhoseCellsInterleave) {
 // A picture of boxes moved by a scroll is the picture drawn whole at the new scroll: the strips
 // a scroll uncovers hold some of the items only, in the order of the whole scene where their
 // outlines overlap. Characters a quarter of a cell off their cells' corners stand on whole
-// pixels and move with the picture; one a tenth off does not, and the frame is drawn whole.
+// pixels, those a tenth off between pixels; both move with the picture.
 TEST_F(DepthOrder, AScrolledPictureOfBoxesIsTheWholeRedraw) {
     for (const double offset : {0.25, 0.1}) {
         Scene scene;
@@ -312,7 +312,8 @@ TEST_F(DepthOrder, AScrolledPictureOfBoxesIsTheWholeRedraw) {
                 camera.scroll.x += dx;
                 camera.scroll.y += dy;
                 renderer.render_frame(moved, BACKGROUND, items);
-                EXPECT_EQ(renderer.last_frame(), offset == 0.25 ? engine::FrameWork::moved : engine::FrameWork::whole);
+                // Moved, boxes between pixels too: every anchor moves by the whole step.
+                EXPECT_EQ(renderer.last_frame(), engine::FrameWork::moved);
                 engine::IsoRenderer fresh(camera, iso);
                 fresh.margin = renderer.margin;
                 gfx::Surface whole = gfx::Surface::create(W, H);

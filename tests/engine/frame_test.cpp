@@ -46,10 +46,15 @@ bool draw_tile(gfx::Surface& surface, std::string_view kind, ScreenPos pos, cons
     return true;
 }
 
+// The pixel an anchor lies in, rounded down: moved by whole pixels with the anchor on either
+// side of 0, as a hook's drawing must be for a moved picture to be the one drawn anew (cutting
+// toward zero is not, between pixels).
+std::optional<int> pixel_of(double v) { return gfx::whole_pixel(std::floor(v)); }
+
 bool draw_tall(gfx::Surface& surface, std::string_view kind, ScreenPos pos, const std::any& data) {
     if (kind != "tall") return false;
-    const auto x = gfx::whole_pixel(pos.x);
-    const auto y = gfx::whole_pixel(pos.y);
+    const auto x = pixel_of(pos.x);
+    const auto y = pixel_of(pos.y);
     if (!x || !y) return true;
     const int shade = std::any_cast<int>(data);
     const gfx::Color color{std::uint8_t(shade), 200, std::uint8_t(255 - shade)};
@@ -113,16 +118,18 @@ TEST_P(Frames, SkippingItemsOffTheSurfaceChangesNoPixel) {
         }
 }
 
-// Random steps, turns and changes: moved where the step is whole pixels on an even tile,
-// drawn whole otherwise, the same pixels either way; an unchanged frame draws nothing.
+// Random steps, turns and changes: a step of the scroll alone, by whole pixels or by fractions
+// (drawn at the scroll rounded), is moved on any tile, anchors between pixels included; a turn,
+// a walk or a step past the surface is drawn whole; the same pixels either way; an unchanged
+// frame draws nothing.
 TEST_P(Frames, MovedFramesAreWholeRedraws) {
     struct Case {
         int tile_w, tile_h;
         bool fractional;  // steps of a fraction of a pixel
         bool moves;       // whether most frames are moved
     };
-    for (const Case c : {Case{20, 10, false, true}, Case{21, 10, false, false}, Case{20, 11, false, false},
-                         Case{20, 10, true, false}}) {
+    for (const Case c : {Case{20, 10, false, true}, Case{21, 10, false, true}, Case{20, 11, false, true},
+                         Case{20, 10, true, true}, Case{21, 11, true, true}}) {
         SCOPED_TRACE(std::to_string(c.tile_w) + " x " + std::to_string(c.tile_h) + (c.fractional ? ", fractional" : ""));
         iso.tile_width = c.tile_w;
         iso.tile_height = c.tile_h;
@@ -131,10 +138,10 @@ TEST_P(Frames, MovedFramesAreWholeRedraws) {
         renderer.mark_changed();
         std::mt19937 random(7);
         int moved = 0;
-        ScreenPos last_scroll = camera.scroll;
-        const auto whole = [](ScreenPos p) { return p.x == std::floor(p.x) && p.y == std::floor(p.y); };
+        ScreenPos last_scroll = camera.drawn_scroll();
         for (int frame = 0; frame < 300; ++frame) {
             const int pick = int(random() % 100);
+            const int rotation = iso.rotation;
             if (pick < 80) {
                 const auto step = [&] { return int(random() % 61) - 30; };
                 camera.scroll.x += step() + (c.fractional && random() % 2 ? 0.25 : 0.0);
@@ -154,11 +161,15 @@ TEST_P(Frames, MovedFramesAreWholeRedraws) {
             if (renderer.last_frame() == FrameWork::nothing) {
                 EXPECT_EQ(surface.version(), before);
             }
-            if (renderer.last_frame() == FrameWork::moved) {
-                ++moved;
-                EXPECT_TRUE(c.tile_w % 2 == 0 && c.tile_h % 2 == 0 && whole(last_scroll) && whole(camera.scroll)) << "frame " << frame;
+            const ScreenPos drawn = camera.drawn_scroll();
+            const bool stepped = drawn != last_scroll && std::abs(drawn.x - last_scroll.x) < W &&
+                                 std::abs(drawn.y - last_scroll.y) < H;
+            if (frame > 0 && pick < 88 && rotation == iso.rotation) {
+                EXPECT_EQ(renderer.last_frame(), stepped ? FrameWork::moved : drawn == last_scroll ? FrameWork::nothing : FrameWork::whole)
+                    << "frame " << frame;
             }
-            last_scroll = camera.scroll;
+            moved += renderer.last_frame() == FrameWork::moved;
+            last_scroll = drawn;
             ASSERT_EQ(support::first_differing_row(surface, whole_redraw()), -1) << "frame " << frame;
         }
         if (c.moves) {
@@ -376,8 +387,8 @@ bool draw_zoomed(gfx::Surface& surface, std::string_view kind, ScreenPos pos, co
         return true;
     }
     if (kind != "ztall") return false;
-    const auto x = gfx::whole_pixel(pos.x);
-    const auto y = gfx::whole_pixel(pos.y);
+    const auto x = pixel_of(pos.x);
+    const auto y = pixel_of(pos.y);
     if (!x || !y) return true;
     const double grow = std::max(1.0, iso.zoom);
     const auto side = [grow](int reach) { return int(std::ceil(reach * grow)); };
@@ -397,9 +408,10 @@ bool draw_zoomed(gfx::Surface& surface, std::string_view kind, ScreenPos pos, co
     return true;
 }
 
-// At a zoom, random steps, turns, walks and zooms: moved where the halves of the drawn tile are
-// whole pixels (20 x 12 tiles at 0.5, 1.5, 2 and 4), drawn whole otherwise, and always the
-// pixels of a whole redraw with every item offered, items drawn out to the grown margin included.
+// At a zoom, random steps, turns, walks and zooms: moved at every zoom, where the halves of the
+// drawn tile are whole pixels (20 x 12 tiles at 0.5, 1.5, 2 and 4) and where they are not (0.25,
+// 0.3), and always the pixels of a whole redraw with every item offered, items drawn out to the
+// grown margin included.
 TEST_P(Frames, ZoomedFramesAreWholeRedraws) {
     hooks.clear();
     engine::on_draw(draw_zoomed);
@@ -410,7 +422,6 @@ TEST_P(Frames, ZoomedFramesAreWholeRedraws) {
     iso = {20, 12, 12, 0, 14, 9};
     for (const double zoom : {0.25, 0.3, 0.5, 1.5, 2.0, 4.0}) {
         SCOPED_TRACE(testing::Message() << "zoom " << zoom);
-        const bool whole_halves = zoom != 0.25 && zoom != 0.3;
         iso.zoom = zoom;
         iso.rotation = 0;
         camera.centre_on(iso, 7, 4);
@@ -438,11 +449,7 @@ TEST_P(Frames, ZoomedFramesAreWholeRedraws) {
             moved += renderer.last_frame() == FrameWork::moved;
             ASSERT_EQ(support::first_differing_row(surface, whole_redraw()), -1) << "frame " << frame;
         }
-        if (whole_halves) {
-            EXPECT_GT(moved, 100);
-        } else {
-            EXPECT_EQ(moved, 0);
-        }
+        EXPECT_GT(moved, 100);
     }
 }
 

@@ -297,11 +297,16 @@ TEST_F(MapFrames, ADrawnFrameIsKeptUntilSomethingChanges) {
     const engine::TileMap other = map;
     renderer.render_frame(surface, BACKGROUND, other, hero, 50);
     EXPECT_EQ(renderer.last_frame(), FrameWork::whole) << "another map";
-    // At a zoom whose tile halves are not whole pixels, a scroll draws the frame whole.
+    // At a zoom whose tile halves are not whole pixels, the new zoom draws the frame whole and a
+    // scroll by whole pixels then moves it, cells between pixels and all; so does a scroll by a
+    // fraction, drawn at the scroll rounded.
     iso.zoom = 1.3;
     EXPECT_EQ(frame(50), FrameWork::whole);
     camera.scroll.x += 10;
-    EXPECT_EQ(frame(50), FrameWork::whole);
+    EXPECT_EQ(frame(50), FrameWork::moved);
+    EXPECT_TRUE(as_a_fresh_renderer_draws(50));
+    camera.scroll.y -= 7.4;
+    EXPECT_EQ(frame(50), FrameWork::moved);
     EXPECT_TRUE(as_a_fresh_renderer_draws(50));
     // A layer moving by a parallax factor: drawn whole.
     iso.zoom = 1;

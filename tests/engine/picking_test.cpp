@@ -449,10 +449,12 @@ TEST_F(Picking, MapRectBoundsTheTilesDrawn) {
             const engine::PixelRect rect = engine::map_rect(iso, c.grid_width, c.grid_height);
             SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", " << c.grid_width << " x " << c.grid_height << ", scroll ("
                                             << c.scroll.x << ", " << c.scroll.y << "), rotation " << rotation);
-            const double far_left = std::ceil(rect.left + c.scroll.x);
-            const double far_right = std::floor(rect.right + c.scroll.x);
-            const double far_top = std::ceil(rect.top + c.scroll.y);
-            const double far_bottom = std::floor(rect.bottom + c.scroll.y);
+            // Drawn at the scroll rounded to whole pixels, as every anchor is.
+            const ScreenPos drawn = camera.drawn_scroll();
+            const double far_left = std::ceil(rect.left + drawn.x);
+            const double far_right = std::floor(rect.right + drawn.x);
+            const double far_top = std::ceil(rect.top + drawn.y);
+            const double far_bottom = std::floor(rect.bottom + drawn.y);
             if (c.corners_on_pixels) {
                 EXPECT_EQ(left, far_left);
                 EXPECT_EQ(right, far_right);
