@@ -30,8 +30,8 @@ void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, con
     render_frame(surface, background, map, std::span<const LayerItems>(&all, 1), time_ms);
 }
 
-void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
-                               std::span<const LayerItems> items, std::int64_t time_ms) {
+void IsoRenderer::_map_world_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                                   std::span<const LayerItems> items, std::int64_t time_ms) {
     const std::uint64_t since = surface.version();
     const gfx::Rect whole = surface.bounds();
     // A frame of items after this one finds nothing of its own to keep.

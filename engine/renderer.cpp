@@ -314,7 +314,7 @@ gfx::Rect cut(const std::optional<Box>& box, gfx::Rect to) {
 
 }  // namespace
 
-void IsoRenderer::render_frame(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items) {
+void IsoRenderer::_world_frame(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items) {
     const std::uint64_t since = surface.version();
     const gfx::Rect whole = surface.bounds();
     if (surface.clip() != whole) {

@@ -14,6 +14,7 @@
 #include "tarvelune/engine/camera.hpp"
 #include "tarvelune/engine/draw_hooks.hpp"
 #include "tarvelune/engine/iso_math.hpp"
+#include "tarvelune/engine/overlay.hpp"
 #include "tarvelune/engine/raised_ground.hpp"
 #include "tarvelune/engine/world_box.hpp"
 #include "tarvelune/graphics/color.hpp"
@@ -199,6 +200,37 @@ public:
     ///         renderer.overlay_drawn(surface);
     ///     }
     void overlay_drawn(const gfx::Surface& surface);
+
+    /// Keeps `overlay` over the world's picture from the next render_frame() on, above the
+    /// overlays added before it (see Overlay): a scroll still moves the world's picture, and the
+    /// overlay costs only its own rectangles, when it or the world beneath it changes. A screen
+    /// above this renderer's screen (a pause menu over the game) hands its drawing to the
+    /// renderer beneath the same way, and the game's picture under it costs only what changes.
+    /// An overlay already there is left where it is.
+    void add_overlay(Overlay& overlay);
+
+    /// Takes `overlay` out: at the next frame the world is drawn again where it stood.
+    void remove_overlay(Overlay& overlay);
+
+    /// The overlays kept over the world, bottom first.
+    std::span<Overlay* const> overlays() const { return _overlays; }
+
+private:
+    // What render_frame() draws of the world beneath the overlays (overlay_frame.cpp adds them).
+    void _world_frame(gfx::Surface& surface, gfx::Color background, std::span<const DrawItem> items);
+    void _map_world_frame(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                          std::span<const LayerItems> items, std::int64_t time_ms);
+    /// After the world's frame, from `world_since` on: the world drawn again under the overlays'
+    /// old, moved and new areas by `repaint` (given a rectangle, with the clip set to it), the
+    /// overlays over it, and the changes noted. `step` is the move the frame made, if any.
+    template <typename Repaint>
+    void _overlay_pass(gfx::Surface& surface, gfx::Rect caller_clip, std::optional<std::array<int, 2>> step,
+                       Repaint&& repaint);
+    std::optional<std::array<int, 2>> _step_since(std::optional<ScreenPos> before) const;
+
+    std::vector<Overlay*> _overlays;
+    std::vector<gfx::Rect> _gone;   ///< where overlays taken out stood
+    std::vector<gfx::Rect> _dirty;  ///< reused from frame to frame
 
 private:
     /// Columns x0..x1 - 1 of rows y0..y1 - 1, in 64 bits: far-off items lie beyond int.
