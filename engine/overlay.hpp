@@ -28,7 +28,8 @@ class IsoRenderer;
 ///     hud.changed();  // drawn again at the next frame, the world beneath it too
 ///
 /// Its drawing must keep inside its areas and draw the same pixels while nothing changed: it is
-/// drawn under a clip, possibly in several pieces, over a world drawn afresh each time. The
+/// drawn under a clip, possibly in several pieces, over a world drawn afresh each time. It says
+/// nothing through gfx::Surface::note_changes: the renderer notes what it drew. The
 /// overlay must outlive its place in the renderer, or be taken out (remove_overlay()) first.
 class Overlay {
 public:

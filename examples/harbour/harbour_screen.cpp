@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <tarvelune/engine/map_drawing.hpp>
 #include <tarvelune/engine/picking.hpp>
 #include <tarvelune/graphics/keys.hpp>
 #include <tarvelune/states/state_manager.hpp>
+
+#include "pause_screen.hpp"
 
 namespace harbour {
 namespace {
@@ -25,7 +28,7 @@ constexpr int HINT_SIZE = 14;
 constexpr int MARGIN = 8;
 const char* const HINT =
     "W A S D or Z Q S D walk  \u00b7  a click puts a crate down or takes it up  \u00b7  wheel zooms  \u00b7  "
-    "R turns  \u00b7  Esc quits";
+    "R turns  \u00b7  P pauses  \u00b7  Esc quits";
 // The keeper walks freely in this much of the view's middle; past it the view follows.
 constexpr int FOLLOW_MARGIN_X = 200;
 constexpr int FOLLOW_MARGIN_Y = 140;
@@ -60,12 +63,23 @@ void shadowed_line(gfx::Surface& surface, const gfx::Font& font, const std::stri
     gfx::draw_text(surface, font, text, {left, top}, TEXT, size);
 }
 
+// Where shadowed_line() draws a line of `size` at (left, top): its box and the shadow's pixel,
+// with a pixel on each side for the glyphs' blended edges.
+gfx::Rect line_area(int left, int top, gfx::TextSize size) {
+    return {left - 1, top - 1, int(size.width) + 3, int(size.height) + 3};
+}
+
 }  // namespace
 
 HarbourScreen::HarbourScreen(states::StateManager& manager, core::SaveManager& save, const engine::TileMap& map,
                              const gfx::Font& font, int width, int height, int quit_after)
     : State(manager), _save(save), _map(map), _font(font), _town(map), _iso(engine::map_projection(map)),
-      _camera(width, height), _quit_after(quit_after) {
+      _camera(width, height),
+      _count_line({}, [this](gfx::Surface& surface) { shadowed_line(surface, _font, _count_text(), MARGIN, MARGIN, TEXT_SIZE); }),
+      _hint_line({}, [this, height](gfx::Surface& surface) {
+          shadowed_line(surface, _font, HINT, MARGIN, height - MARGIN - _font.measure(HINT, HINT_SIZE).height, HINT_SIZE);
+      }),
+      _quit_after(quit_after) {
     for (auto& [key, value] : _save.load({{HARBOUR_KEY, Quay{}}}))
         if (key == HARBOUR_KEY) _quay = std::any_cast<Quay>(std::move(value));
     check_quay(_quay, _town, _save.filepath);
@@ -76,6 +90,11 @@ HarbourScreen::HarbourScreen(states::StateManager& manager, core::SaveManager& s
     _camera.set_bounds(_iso);
     _camera.centre_on(_iso, _quay.keeper.x, _quay.keeper.y);
     _camera.follow(_iso, _quay.keeper);
+    const gfx::TextSize hint = _font.measure(HINT, HINT_SIZE);
+    _hint_line.set_areas({line_area(MARGIN, height - MARGIN - hint.height, hint)});
+    _lines_changed();
+    _renderer.add_overlay(_count_line);
+    _renderer.add_overlay(_hint_line);
 }
 
 void HarbourScreen::handle_event(const gfx::Event& event) {
@@ -107,6 +126,7 @@ void HarbourScreen::_handle_key(gfx::Key key) {
             _camera.centre_on(_iso, _quay.keeper.x, _quay.keeper.y);
             break;
         case keys::escape: _save_and_quit(); break;
+        case keys::p: manager.push(std::make_unique<PauseScreen>(manager, _renderer, _font, _camera.width, _camera.height)); break;
         default: break;
     }
 }
@@ -126,6 +146,7 @@ void HarbourScreen::_toggle_crate(engine::GridPos cell) {
     if (crate != _quay.crates.end()) _quay.crates.erase(crate);
     else _quay.crates.push_back(cell);
     _renderer.mark_changed();
+    _lines_changed();
     _persist();
 }
 
@@ -157,11 +178,8 @@ void HarbourScreen::draw(gfx::Surface& surface) {
     _items.push_back({"keeper", _quay.keeper.x, _quay.keeper.y, {}});
     // The items stand in the layer the map names for them: the town, among its houses and trees.
     _drawn_ms = _time_ms();
+    // The lines over it are the renderer's overlays: drawn again only where they or the map change.
     _renderer.render_frame(surface, SEA, _map, _items, _drawn_ms);
-    if (_renderer.last_frame() != engine::FrameWork::nothing) {
-        _draw_lines(surface);
-        _renderer.overlay_drawn(surface);
-    }
     if (_quit_after > 0 && ++_frames == _quit_after) {
         const engine::GridPos step = _iso.grid_step(ScreenDirection::down);
         _toggle_crate({_quay.keeper.x + step.x, _quay.keeper.y + step.y});
@@ -169,13 +187,13 @@ void HarbourScreen::draw(gfx::Surface& surface) {
     }
 }
 
-void HarbourScreen::_draw_lines(gfx::Surface& surface) {
+std::string HarbourScreen::_count_text() const {
     const std::size_t count = _quay.crates.size();
-    const std::string counted =
-        std::to_string(count) + (count == 1 ? " crate" : " crates") + " on the quay";
-    shadowed_line(surface, _font, counted, MARGIN, MARGIN, TEXT_SIZE);
-    const double hint_top = surface.height() - MARGIN - _font.measure(HINT, HINT_SIZE).height;
-    shadowed_line(surface, _font, HINT, MARGIN, hint_top, HINT_SIZE);
+    return std::to_string(count) + (count == 1 ? " crate" : " crates") + " on the quay";
+}
+
+void HarbourScreen::_lines_changed() {
+    _count_line.set_areas({line_area(MARGIN, MARGIN, _font.measure(_count_text(), TEXT_SIZE))});
 }
 
 bool HarbourScreen::_persist() {

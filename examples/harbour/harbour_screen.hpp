@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <tarvelune/core/persistence.hpp>
 #include <tarvelune/engine/camera.hpp>
 #include <tarvelune/engine/iso_math.hpp>
+#include <tarvelune/engine/overlay.hpp>
 #include <tarvelune/engine/renderer.hpp>
 #include <tarvelune/engine/tile_map.hpp>
 #include <tarvelune/graphics/text.hpp>
@@ -25,8 +27,8 @@ inline constexpr double ZOOMS[] = {0.5, 0.75, 1.0, 1.5, 2.0};
 /// way the view is turned, around the houses, trees, lamps and crates and never into the water;
 /// the view follows the keeper until the held arrows scroll it away. A left click on a free cell
 /// puts a crate down, on a crate takes it up, and the harbour is saved at once. The wheel zooms
-/// about the pointer, R turns the view about the keeper, Escape or the close button saves and
-/// quits. The keeper stands in the map's town layer, behind the houses and trees nearer the
+/// about the pointer, R turns the view about the keeper, P pauses (PauseScreen), Escape or the
+/// close button saves and quits. The keeper stands in the map's town layer, behind the houses and trees nearer the
 /// viewer, and under the roofs and crowns of the layer above; the water ripples by the clock.
 class HarbourScreen final : public states::State {
 public:
@@ -53,7 +55,8 @@ private:
     void _walk(engine::ScreenDirection direction);
     void _toggle_crate(engine::GridPos cell);
     void _zoom(int steps, gfx::ScreenPos about);
-    void _draw_lines(gfx::Surface& surface);
+    std::string _count_text() const;
+    void _lines_changed();
     std::int64_t _time_ms() const;
     bool _persist();
     void _save_and_quit();
@@ -66,6 +69,9 @@ private:
     engine::IsoCamera _iso;
     engine::Camera _camera;
     engine::IsoRenderer _renderer{_camera, _iso};
+    /// The crates counted at the top and the keys at the bottom, kept over the map by the renderer.
+    engine::Overlay _count_line;
+    engine::Overlay _hint_line;
     std::vector<engine::DrawItem> _items;  ///< reused from frame to frame
     std::optional<double> _start;          ///< the clock at the first frame, which the water runs from
     std::int64_t _drawn_ms = 0;            ///< the water's time in the last frame drawn

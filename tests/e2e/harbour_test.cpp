@@ -270,6 +270,26 @@ TEST_F(Harbour, TheWaterRipplesByItself) {
     expect_ended_with(quay_text(START, {}));
 }
 
+// P pauses: a panel over the middle of the view covers the keeper while the water goes on
+// rippling beside it; Escape takes the panel off (the keeper shows again, nothing is saved or
+// quit), and the next Escape quits as ever.
+TEST_F(Harbour, APauseMenuCoversTheViewWhileTheWaterGoesOn) {
+    const View view(0, START);
+    ASSERT_NO_FATAL_FAILURE(start(view));
+    const Point coat = view.coat_of(START);
+    type_keys({"p"});
+    ASSERT_TRUE(wait_until([&] { return x11->pixel(window, coat.x, coat.y) != COAT; })) << "no panel over the keeper";
+    const Point water = view.centre_of({7, 11});
+    const auto patch = [&] { return x11->capture(window, water.x - 24, water.y - 8, 48, 16); };
+    const Image first = patch();
+    EXPECT_TRUE(wait_until([&] { return !(patch() == first); })) << "the water stood still under the menu";
+    type_keys({"Escape"});
+    ASSERT_TRUE(wait_for_pixel(coat, COAT)) << "the panel stayed";
+    EXPECT_TRUE(game->running()) << "Escape over the menu quit the game";
+    type_keys({"Escape"});
+    expect_ended_with(quay_text(START, {}));
+}
+
 // A file that puts a crate in the water is not one the game wrote: it says so on one line and
 // leaves the file as it was.
 TEST_F(Harbour, AFileWithACrateInTheWaterIsRefused) {

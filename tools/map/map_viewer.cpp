@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include <tarvelune/engine/map_drawing.hpp>
 #include <tarvelune/engine/picking.hpp>
@@ -56,6 +57,7 @@ ViewerScreen::ViewerScreen(states::StateManager& manager, const engine::TileMap&
     : State(manager), _map(map), _font(font), _iso(engine::map_projection(map)) {
     const engine::CellRect cells = map.cell_bounds();
     _camera.centre_on(_iso, cells.x + cells.width / 2, cells.y + cells.height / 2);
+    _renderer.add_overlay(_status);
 }
 
 void ViewerScreen::handle_event(const gfx::Event& event) {
@@ -104,10 +106,8 @@ std::optional<engine::GridPos> ViewerScreen::_cell_under(int x, int y) const {
 
 void ViewerScreen::update() {
     if (!_camera.scrolling()) return;
+    // By the clock: the picture is drawn at the scroll rounded, moved rather than drawn anew.
     _camera.update(manager.frame_seconds());
-    // On whole pixels: the picture is then moved by the scroll rather than drawn anew, and the
-    // tiles' images stand on the very pixels their diamonds cover, which the line names.
-    _camera.scroll = {std::round(_camera.scroll.x), std::round(_camera.scroll.y)};
 }
 
 bool ViewerScreen::idle() const { return !_camera.scrolling(); }
@@ -127,25 +127,28 @@ std::optional<double> ViewerScreen::wake_at() const {
 void ViewerScreen::draw(gfx::Surface& surface) {
     if (!_start) _start = manager.seconds();
     _drawn_ms = _time_ms();
-    _renderer.render_frame(surface, BACKGROUND, _map, std::span<const engine::DrawItem>{}, _drawn_ms);
     const std::optional<engine::GridPos> cell =
         _pointer ? _cell_under(int(_pointer->x), int(_pointer->y)) : std::nullopt;
-    const std::string line = status_line(cell, _iso.zoom);
-    // The line stands over the map: drawn again whenever the map was, or when it says another thing.
-    if (_renderer.last_frame() != engine::FrameWork::nothing || line != _shown_status) {
-        _shown_status = line;
-        draw_status_line(surface, _font, line);
-        _renderer.overlay_drawn(surface);
+    // The line stands over the map: drawn again when it says another thing, or the map changed
+    // beneath it.
+    if (std::string line = status_line(cell, _iso.zoom); line != _shown_status) {
+        _shown_status = std::move(line);
+        _status.changed();
     }
+    _renderer.render_frame(surface, BACKGROUND, _map, std::span<const engine::DrawItem>{}, _drawn_ms);
 }
 
 void draw_status_line(gfx::Surface& surface, const gfx::Font& font, const std::string& line) {
     const std::uint64_t before = surface.version();
+    paint_status_line(surface, font, line);
+    surface.note_changes(gfx::Rect{0, surface.height() - STATUS_HEIGHT, surface.width(), STATUS_HEIGHT}, before);
+}
+
+void paint_status_line(gfx::Surface& surface, const gfx::Font& font, const std::string& line) {
     const int top = surface.height() - STATUS_HEIGHT;
     gfx::fill_rect(surface, BAND, 0, top, surface.width(), STATUS_HEIGHT);
     const double text_top = top + (STATUS_HEIGHT - font.measure(line, TEXT_SIZE).height) / 2.0;
     gfx::draw_text(surface, font, line, {double(TEXT_LEFT), std::round(text_top)}, TEXT, TEXT_SIZE);
-    surface.note_changes(gfx::Rect{0, top, surface.width(), STATUS_HEIGHT}, before);
 }
 
 int run_viewer(const ViewCommand& command) {

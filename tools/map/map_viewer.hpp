@@ -8,6 +8,7 @@
 #include <tarvelune/engine/camera.hpp>
 #include <tarvelune/engine/grid_pos.hpp>
 #include <tarvelune/engine/iso_math.hpp>
+#include <tarvelune/engine/overlay.hpp>
 #include <tarvelune/engine/renderer.hpp>
 #include <tarvelune/engine/tile_map.hpp>
 #include <tarvelune/graphics/text.hpp>
@@ -39,6 +40,10 @@ inline constexpr int STATUS_HEIGHT = 26;
 /// STATUS_HEIGHT high, and the line on it in `font`. Says what it drew through
 /// gfx::Surface::note_changes.
 void draw_status_line(gfx::Surface& surface, const gfx::Font& font, const std::string& line);
+
+/// The same without a note of what it drew, for a drawing whose changes another notes (the
+/// renderer's overlays).
+void paint_status_line(gfx::Surface& surface, const gfx::Font& font, const std::string& line);
 
 /// The map on the whole window, centred at first, its animations running. The held arrows
 /// scroll it, the wheel zooms about the pointer, R turns it a quarter about the cell in the
@@ -72,6 +77,9 @@ private:
     std::int64_t _drawn_ms = 0;      ///< the animations' time in the last frame drawn
     std::optional<gfx::ScreenPos> _pointer;  ///< where the pointer was last seen over the window
     std::string _shown_status;       ///< the line on the window now
+    /// The line's band, kept over the map by the renderer: the map scrolls beneath it.
+    engine::Overlay _status{{{0, VIEW_HEIGHT - STATUS_HEIGHT, VIEW_WIDTH, STATUS_HEIGHT}},
+                            [this](gfx::Surface& surface) { paint_status_line(surface, _font, _shown_status); }};
 };
 
 /// Reads the map, opens the window and shows it until the viewer quits. Returns the exit status.
