@@ -76,8 +76,10 @@ void IsoRenderer::_overlay_pass(gfx::Surface& surface, gfx::Rect caller_clip, st
         add(r);
         if (step) add(moved(r, *step));
     }
+    // Where the world drew again what changed in it, it drew over the overlays too.
+    const bool world_changed = _last_work == FrameWork::changed;
     for (Overlay* o : _overlays) {
-        if (!drawn_whole && !step && !o->_changed) continue;
+        if (!drawn_whole && !step && !world_changed && !o->_changed) continue;
         for (const gfx::Rect r : o->_shown) {
             add(r);
             if (step) add(moved(r, *step));

@@ -108,7 +108,7 @@ protected:
 
 // Random frames at zooms between pixels and on them: scrolls by the clock, steps, overlays
 // appearing, changing, moving and going, a menu stacked over the HUD and taken off, items
-// walking. Each frame is the whole redraw with the overlays over it; a scroll alone is moved.
+// walking (the whole frame marked changed, or only the walker's rectangles). Each frame is the whole redraw with the overlays over it; a scroll alone is moved.
 TEST_P(Overlays, ARandomSequenceIsAlwaysTheWholeRedrawWithTheOverlaysOverIt) {
     for (const double zoom : {1.0, 0.3, 0.75, 1.5}) {
         SCOPED_TRACE(testing::Message() << "zoom " << zoom);
@@ -149,9 +149,15 @@ TEST_P(Overlays, ARandomSequenceIsAlwaysTheWholeRedrawWithTheOverlaysOverIt) {
             } else if (pick < 86) {
                 renderer.remove_overlay(hud.overlay);
                 renderer.add_overlay(hud.overlay);  // back, now above the menu
-            } else if (pick < 90) {
+            } else if (pick < 88) {
                 items.back().gx = int(random() % 14);
                 renderer.mark_changed();
+            } else if (pick < 90) {
+                // A walk the renderer draws where it was and where it goes, under the overlays too.
+                DrawItem& walker = items[items.size() - 2];
+                renderer.mark_changed(walker);
+                walker.gy = int(random() % 10);
+                renderer.mark_changed(walker);
             } else if (pick < 92) {
                 iso.rotate(1);
             }  // else nothing changes
