@@ -420,7 +420,7 @@ TEST_P(Frames, ZoomedFramesAreWholeRedraws) {
         for (int y = 0; y < 9; ++y) items.push_back({"ztile", x, y, {}});
     for (int k = 0; k < 12; ++k) items.push_back({"ztall", (k * 7) % 14, (k * 5) % 9, k * 20});
     iso = {20, 12, 12, 0, 14, 9};
-    for (const double zoom : {0.25, 0.3, 0.5, 1.5, 2.0, 4.0}) {
+    for (const double zoom : {0.25, 0.3, 0.5, 0.75, 1.5, 2.0, 4.0}) {
         SCOPED_TRACE(testing::Message() << "zoom " << zoom);
         iso.zoom = zoom;
         iso.rotation = 0;
