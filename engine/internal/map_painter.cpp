@@ -171,6 +171,15 @@ std::pair<double, double> object_place(const TileMap& map, const IsoCamera& iso,
     return {cu + side / 2 - du, cv + side / 2 - dv};
 }
 
+// Where an element's drawing may reach, edges included; everywhere by default. Outside the
+// painter, since a default argument of the painter's own type could not be made inside it.
+struct Bounds {
+    double left = -std::numeric_limits<double>::infinity();
+    double top = -std::numeric_limits<double>::infinity();
+    double right = std::numeric_limits<double>::infinity();
+    double bottom = std::numeric_limits<double>::infinity();
+};
+
 // One drawing of the map on a part of a surface: the layers walked bottom first with what their
 // groups give them, each kind of layer drawn as the editor draws it, the items of each layer
 // merged in by depth.
@@ -306,14 +315,6 @@ private:
         _element({MapHit::Kind::item, p.layer, {item.gx, item.gy}, i, p.list},
                  [&] { draw_item(_surface, _iso, item, pos); }, {r.from_x, r.from_y, r.to_x, r.to_y});
     }
-
-    // Where an element's drawing may reach, edges included; everywhere by default.
-    struct Bounds {
-        double left = -std::numeric_limits<double>::infinity();
-        double top = -std::numeric_limits<double>::infinity();
-        double right = std::numeric_limits<double>::infinity();
-        double bottom = std::numeric_limits<double>::infinity();
-    };
 
     // Draws an element: at once, or, where the scene names areas, in each one its bounds meet,
     // clipped to it (a drawing's own test against the clip then cuts it to that area).
