@@ -363,6 +363,12 @@ TEST_P(ResizedWindow, ShowsTheBoardToTheWindowsEdges) {
     EXPECT_TRUE(wait_for_board_at(GetParam().size));
     GetParam().undo(*wm, window);
     EXPECT_TRUE(wait_for_board_at({960, 540}));
+    // The window manager may draw the restored size before it moves the window back where it
+    // was; the click waits for the window to be there, or it lands beside the window.
+    ASSERT_TRUE(wait_until([&] {
+        const Geometry where = x11->geometry(window);
+        return where.x == origin.x && where.y == origin.y;
+    }));
     // Clicks still land on the tiles the player sees.
     x11->focus(window, {5, 5});
     click(tile_centre({18, 14}, 0));
