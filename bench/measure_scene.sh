@@ -138,8 +138,11 @@ least() { awk -v c="$2" '{ print $c }' "$1" | sort -g | head -n 1; }
 
 echo "Builds: ${builds[*]}"
 for build in "${builds[@]}"; do
+  # A copy of a build's programs may say its commit in a file "commit" beside them.
   src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
-  echo "  $build: commit $( [ -n "$src" ] && git -C "$src" describe --always --dirty 2>/dev/null || echo unknown)"
+  if [ -s "$build/commit" ]; then commit=$(<"$build/commit")
+  else commit=$( [ -n "$src" ] && git -C "$src" describe --always --dirty 2>/dev/null || echo unknown); fi
+  echo "  $build: commit $commit"
 done
 echo "Machine: $(nproc) CPUs, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), kernel $(uname -r);" \
   "$(date -u '+%Y-%m-%d %H:%M UTC'); load average $load_before at the start, $load_after at the end"
@@ -154,6 +157,11 @@ for n in "${!builds[@]}"; do
 done
 echo "$header"
 echo "$rule"
+section() {
+  local line="| **$1** |" n
+  for n in "${!builds[@]}"; do line+=" | | |"; done
+  echo "$line"
+}
 row() {
   local label=$1 suffix=$2 line n
   line="| $label |"
@@ -167,15 +175,15 @@ row() {
   done
   echo "$line"
 }
-echo "| **scrolling, CPU ms a frame** | | | |"
+section "scrolling, CPU ms a frame"
 row "farm, zoom 1" farm.scroll1
 row "scene, zoom 1" scene.scroll1
 row "scene, zoom 0.5" scene.scroll05
 row "viewer, zoom 1" viewer.scroll1
 row "viewer, zoom 0.5" viewer.scroll05
-echo "| **walking, view still, CPU ms a frame** | | | |"
+section "walking, the view still, CPU ms a frame"
 row "scene, zoom 1" scene.walk
-echo "| **at rest, CPU ms a second; frames a second** | | | |"
+section "at rest, CPU ms a second; frames a second"
 row "farm" farm.rest
 row "scene" scene.rest
 row "viewer" viewer.rest
