@@ -130,7 +130,9 @@ protected:
         HeldKey held(key);
         std::optional<Box> seen;
         if (wait_until([&] { return (seen = coat()) && moved(*seen); })) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "holding " << key << " left the walker at " << (seen ? *seen : Box{});
+        testing::AssertionResult failure = testing::AssertionFailure() << "holding " << key << " left the walker ";
+        if (seen) return failure << "at " << *seen;
+        return failure << "nowhere in view";
     }
 
     void expect_quits_on_escape() {
