@@ -6,7 +6,8 @@
 //   tarvelune_scene [MAP]
 //
 // MAP defaults to scene.tmx beside the program, which the build writes there
-// (make_scene_map.py). The arrows scroll, W A S D walk, the wheel zooms, Escape quits.
+// (make_scene_map.py). The arrows scroll, W A S D walk, the wheel zooms, Escape quits. Built
+// in the engine's tree or on its own against an installed engine (CMakeLists.txt).
 #include <filesystem>
 #include <memory>
 #include <optional>
