@@ -10,15 +10,15 @@
 #   - at rest: nobody touches it for REST seconds (the scene's and the viewer's water moves); CPU a
 #     second, and frames shown a second.
 #
-#   bench/measure_scene.sh [BUILD [AFTER_BUILD]]
+#   bench/measure_scene.sh [BUILD...]
 #
 # BUILD (default build/release) is a release build tree: its tarvelune, bench/scene/tarvelune_scene
 # (with the scene.tmx it writes beside it), tools/map/tarvelune-map and the timing library
 # bench/timing/libtarvelune_timing.so, preloaded into each program to count the frames it
-# shows. With AFTER_BUILD, the two are measured turn about in each round, so the machine's drift
-# falls on both, and the table puts them side by side. ROUNDS (default 5) and REST (seconds,
-# default 3) come from the environment. Prints the least of the rounds (the machine is shared:
-# others only add) and the median. Needs xvfb-run and xdotool. Not a test: its figures depend on
+# shows. With several builds (main's and a branch's, say), they are measured turn about in each
+# round, so the machine's drift falls on all, and the table puts them side by side, each under
+# its folder's name. ROUNDS (default 5) and REST (seconds, default 3) come from the environment.
+# Prints the least of the rounds (the machine is shared: others only add) and the median. Needs xvfb-run and xdotool. Not a test: its figures depend on
 # the machine.
 set -euo pipefail
 export LC_ALL=C
@@ -26,7 +26,8 @@ export LC_ALL=C
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 builds=()
 for build in "${@:-$root/build/release}"; do builds+=("$(realpath "$build")"); done
-[ ${#builds[@]} -le 2 ] || { echo "usage: $0 [BUILD [AFTER_BUILD]]" >&2; exit 2; }
+# label N: how build N is named in the table: nothing for a build alone, else its folder's name.
+label() { [ ${#builds[@]} -eq 1 ] || echo "$(basename "${builds[$1]}"): "; }
 for build in "${builds[@]}"; do
   for file in tarvelune bench/scene/tarvelune_scene bench/scene/scene.tmx tools/map/tarvelune-map \
     bench/timing/libtarvelune_timing.so; do
@@ -151,7 +152,7 @@ echo
 header="| what |"
 rule="|---|"
 for n in "${!builds[@]}"; do
-  name=$([ ${#builds[@]} -eq 1 ] && echo "" || ([ "$n" -eq 0 ] && echo "before: " || echo "after: "))
+  name=$(label "$n")
   header+=" ${name}game | ${name}Xvfb | ${name}frames |"
   rule+="---|---|---|"
 done
@@ -194,14 +195,14 @@ for n in "${!builds[@]}"; do
   farm_g=$(least "$scratch/$n.farm.scroll1" 1)
   farm_s=$(awk '{ print $1 + $2 }' "$scratch/$n.farm.scroll1" | sort -g | head -n 1)
   for zoom in 1 05; do
-    awk -v build="$([ ${#builds[@]} -eq 1 ] && echo "" || ([ "$n" -eq 0 ] && echo "before: " || echo "after: "))" \
+    awk -v build="$(label "$n")" \
       -v zoom="$([ $zoom = 1 ] && echo 1 || echo 0.5)" -v fg="$farm_g" -v fs="$farm_s" \
       -v sg="$(least "$scratch/$n.scene.scroll$zoom" 1)" \
       -v ss="$(awk '{ print $1 + $2 }' "$scratch/$n.scene.scroll$zoom" | sort -g | head -n 1)" 'BEGIN {
         printf "  %sscene scrolling at zoom %s: game %.1f x the farm'"'"'s (%s), game and Xvfb %.1f x (%s)\n", build, zoom,
           sg / fg, sg / fg <= 2 ? "met" : "not met", ss / fs, ss / fs <= 2 ? "met" : "not met" }'
   done
-  awk -v build="$([ ${#builds[@]} -eq 1 ] && echo "" || ([ "$n" -eq 0 ] && echo "before: " || echo "after: "))" \
+  awk -v build="$(label "$n")" \
     -v g="$(least "$scratch/$n.scene.rest" 1)" -v x="$(least "$scratch/$n.scene.rest" 2)" 'BEGIN {
       printf "  %sscene at rest: game %.2f ms a second (%s), game and Xvfb %.2f (%s)\n", build, g, g <= 3 ? "met" : "not met",
         g + x, g + x <= 3 ? "met" : "not met" }'
