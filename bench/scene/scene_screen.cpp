@@ -57,7 +57,11 @@ void SceneScreen::handle_event(const gfx::Event& event) {
 
 void SceneScreen::update() {
     _camera.update(manager.frame_seconds());
-    if (_walker.walk(manager.frame_seconds())) _renderer.mark_changed();
+    if (!_walker.walking()) return;
+    // Only the walker is drawn again, where it stood and where it stands now, not the whole town.
+    _renderer.mark_changed(_walker.item());
+    _walker.walk(manager.frame_seconds());
+    _renderer.mark_changed(_walker.item());
 }
 
 bool SceneScreen::idle() const { return !_camera.scrolling() && !_walker.walking(); }
