@@ -35,10 +35,24 @@ double zoom_after(double zoom, int steps) {
 
 SceneScreen::SceneScreen(states::StateManager& manager, const engine::TileMap& map, const gfx::Font& font)
     : State(manager), _map(map), _font(font), _objects(objects_in(engine::items_layer(map))),
-      _iso(engine::map_projection(map)) {
+      _iso(engine::map_projection(map)), _line_overlay({}, [this](gfx::Surface& surface) {
+          gfx::draw_text(surface, _font, _shown_line, {MARGIN + 1, MARGIN + 1}, SHADOW, TEXT_SIZE);
+          gfx::draw_text(surface, _font, _shown_line, {MARGIN, MARGIN}, TEXT, TEXT_SIZE);
+      }) {
     // The hills and the walker's head rise above the ground's outline.
     _iso.highest = engine::elevation_range(map).highest + 2;
     _camera.centre_on(_iso, START.x, START.y);
+    _line_changed();
+    _renderer.add_overlay(_line_overlay);
+}
+
+void SceneScreen::_line_changed() {
+    const std::string line = _line();
+    if (line == _shown_line) return;
+    _shown_line = line;
+    // The line's box, its shadow's pixel and a pixel on each side for the glyphs' blended edges.
+    const gfx::TextSize size = _font.measure(line, TEXT_SIZE);
+    _line_overlay.set_areas({{int(MARGIN) - 1, int(MARGIN) - 1, int(size.width) + 3, int(size.height) + 3}});
 }
 
 void SceneScreen::handle_event(const gfx::Event& event) {
@@ -50,6 +64,7 @@ void SceneScreen::handle_event(const gfx::Event& event) {
         case gfx::EventType::mouse_wheel:
             if (event.wheel_y != 0)
                 _camera.zoom_about(_iso, zoom_after(_iso.zoom, event.wheel_y), {double(event.x), double(event.y)});
+            _line_changed();
             return;
         default: return;
     }
@@ -62,6 +77,7 @@ void SceneScreen::update() {
     _renderer.mark_changed(_walker.item());
     _walker.walk(manager.frame_seconds());
     _renderer.mark_changed(_walker.item());
+    _line_changed();
 }
 
 bool SceneScreen::idle() const { return !_camera.scrolling() && !_walker.walking(); }
@@ -88,14 +104,8 @@ std::string SceneScreen::_line() const {
 void SceneScreen::draw(gfx::Surface& surface) {
     if (!_start) _start = manager.seconds();
     _drawn_ms = _time_ms();
+    // The line over it is the renderer's overlay: drawn again only where it or the town under it change.
     _renderer.render_frame(surface, SEA, _map, std::span(&_walker.item(), 1), _drawn_ms);
-    // The line stands over the town: drawn again whenever the town was.
-    if (_renderer.last_frame() != engine::FrameWork::nothing) {
-        const std::string line = _line();
-        gfx::draw_text(surface, _font, line, {MARGIN + 1, MARGIN + 1}, SHADOW, TEXT_SIZE);
-        gfx::draw_text(surface, _font, line, {MARGIN, MARGIN}, TEXT, TEXT_SIZE);
-        _renderer.overlay_drawn(surface);
-    }
 }
 
 }  // namespace scene

@@ -7,6 +7,7 @@
 
 #include <tarvelune/engine/camera.hpp>
 #include <tarvelune/engine/iso_math.hpp>
+#include <tarvelune/engine/overlay.hpp>
 #include <tarvelune/engine/renderer.hpp>
 #include <tarvelune/engine/tile_map.hpp>
 #include <tarvelune/graphics/text.hpp>
@@ -46,12 +47,15 @@ public:
 private:
     std::int64_t _time_ms() const;
     std::string _line() const;
+    void _line_changed();
 
     const engine::TileMap& _map;
     const gfx::Font& _font;
     const std::size_t _objects;  ///< in the layer the walker stands in
     engine::IsoCamera _iso;
     engine::Camera _camera{WIDTH, HEIGHT};
+    std::string _shown_line;  ///< what the line over the town says
+    engine::Overlay _line_overlay;  ///< the line, kept over the town by the renderer; outlives its place there
     engine::IsoRenderer _renderer{_camera, _iso};
     Walker _walker{START};
     std::optional<double> _start;  ///< the clock at the first frame, which the water runs from
