@@ -102,8 +102,9 @@ bool IsoRenderer::_move_map(gfx::Surface& surface, gfx::Color background, const 
     if (!whole_scroll(_map_shown->view.scroll) || !whole_scroll(camera->drawn_scroll()) || internal::has_parallax(map))
         return false;
     // Raised cells and items of boxes are put in one order by their boxes, which orders a strip's
-    // part of the scene as the whole only where their outlines overlap: such a map is drawn whole.
-    if (internal::ordered_by_boxes(map, items)) return false;
+    // part of the scene as the whole only where their outlines overlap: their strips, and what
+    // changed with them, take the whole view's order.
+    if (internal::ordered_by_boxes(map, items)) return _move_raised_map(surface, background, map, items, time_ms, since);
     const gfx::Rect whole = surface.bounds();
     const auto dx = static_cast<std::int64_t>(camera->drawn_scroll().x - _map_shown->view.scroll.x);
     const auto dy = static_cast<std::int64_t>(camera->drawn_scroll().y - _map_shown->view.scroll.y);

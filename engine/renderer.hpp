@@ -288,6 +288,10 @@ private:
                          std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since);
     bool _move_map(gfx::Surface& surface, gfx::Color background, const TileMap& map, std::span<const LayerItems> items,
                    std::int64_t time_ms, std::uint64_t since);
+    /// _move_map() for raised cells or boxed items: the strips and what changed, in one pass in
+    /// the whole view's order; false when the picture cannot be moved exactly.
+    bool _move_raised_map(gfx::Surface& surface, gfx::Color background, const TileMap& map,
+                          std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since);
 
     std::optional<MapShown> _map_shown;
     std::vector<std::pair<double, std::size_t>> _order;  // reused from frame to frame

@@ -160,6 +160,34 @@ void BM_HarbourWalk(benchmark::State& state, Work work, double zoom) {
     state.counters["changed"] = harbour.renderer.last_frame() == engine::FrameWork::changed;
 }
 
+// The same walk with the view following the character: each frame scrolls by the walker's step
+// on the screen as it walks, and the walker is named as changed (mark_changed(item)) either way.
+// Its counter says whether the last frame moved the picture.
+void BM_HarbourFollow(benchmark::State& state, double zoom) {
+    const support::EmptyHookLists own_hooks;
+    engine::on_draw(draw_sprite_item);
+    Harbour harbour(zoom);
+    harbour.items.push_back({"walker", SHORE + 2, MAP / 2 - 6, 1});
+    harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        engine::DrawItem& walker = harbour.items.back();
+        harbour.renderer.mark_changed(walker);
+        const engine::ScreenPos from = harbour.iso.to_screen(walker.gx, walker.gy);
+        walker.gy += (n / 12) % 2 ? -1 : 1;
+        const engine::ScreenPos to = harbour.iso.to_screen(walker.gx, walker.gy);
+        harbour.camera.scroll.x -= to.x - from.x;
+        harbour.camera.scroll.y -= to.y - from.y;
+        harbour.renderer.mark_changed(walker);
+        harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
+        benchmark::ClobberMemory();
+        ++n;
+    }
+    state.counters["moved"] = harbour.renderer.last_frame() == engine::FrameWork::moved;
+}
+BENCHMARK_CAPTURE(BM_HarbourFollow, follow_1, 1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HarbourFollow, follow_0_5, 0.5)->Unit(benchmark::kMillisecond);
+
 // A highlight over the cell under a pointer that crosses the view, a cell a frame.
 void BM_HarbourHover(benchmark::State& state, Work work, double zoom) {
     const support::EmptyHookLists own_hooks;

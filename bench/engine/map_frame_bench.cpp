@@ -163,6 +163,29 @@ BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_0_5, Ground::raised, 0.5)->Unit(benc
 BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_with_boxes_1, Ground::raised_with_boxes, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_with_boxes_0_5, Ground::raised_with_boxes, 0.5)->Unit(benchmark::kMillisecond);
 
+// The raised harbour scrolled by 10 pixels a frame with nothing else changed, as a game's view
+// scrolls: the picture moved and the strips drawn in the whole view's order, where the frame
+// above draws it whole. Its counter says whether the last frame was moved.
+void BM_RaisedMapMoved(benchmark::State& state, Ground ground, double zoom) {
+    const support::EmptyHookLists own_hooks;
+    engine::on_draw(draw_sprite_item);
+    Harbour harbour(zoom, ground);
+    harbour.iso.highest = 5;
+    harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        harbour.camera.scroll.x += (n / 20) % 2 ? 10 : -10;
+        harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
+        benchmark::ClobberMemory();
+        ++n;
+    }
+    state.counters["moved"] = harbour.renderer.last_frame() == engine::FrameWork::moved;
+}
+BENCHMARK_CAPTURE(BM_RaisedMapMoved, raised_1, Ground::raised, 1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RaisedMapMoved, raised_0_5, Ground::raised, 0.5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RaisedMapMoved, raised_with_boxes_1, Ground::raised_with_boxes, 1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RaisedMapMoved, raised_with_boxes_0_5, Ground::raised_with_boxes, 0.5)->Unit(benchmark::kMillisecond);
+
 // The harbour with its 500 standing sprites as the map's own tile objects rather than a game's
 // items, drawn whole, unturned and turned a quarter: a turned object is moved onto its turned
 // ground.

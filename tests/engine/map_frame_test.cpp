@@ -428,7 +428,7 @@ protected:
 // Random runs of the animations' time, a hero walking between cells and within one (in a box),
 // a highlight coming, moving and going, scrolls with them or alone, turns: each frame the
 // pixels of a fresh renderer's whole frame, and its notes hold every pixel that changed. A frame
-// with the same scroll draws only what changed.
+// with the same scroll draws only what changed; one that scrolls moves the picture.
 TEST_P(MapChanges, ChangedCellsAndItemsAreDrawnAgainAsAWholeFrame) {
     engine::WorldBox hero_box{.x = 0.5, .y = 0.5, .height = 1.5};
     std::vector<DrawItem> items{{"hero", 2, 2, {}, &hero_box}};
@@ -437,6 +437,7 @@ TEST_P(MapChanges, ChangedCellsAndItemsAreDrawnAgainAsAWholeFrame) {
     renderer.render_frame(surface, BACKGROUND, map, items, time_ms);
     std::mt19937 random(3);
     int changed = 0;
+    int moved = 0;
     for (int frame = 0; frame < 250; ++frame) {
         const gfx::Surface before = surface.copy(surface.bounds());
         surface.changes_shown();
@@ -485,6 +486,7 @@ TEST_P(MapChanges, ChangedCellsAndItemsAreDrawnAgainAsAWholeFrame) {
             marked = true;
         }
         const bool scrolled = pick >= 90 || (pick < 75 && random() % 4 == 0);
+        const ScreenPos scroll_before = camera.scroll;
         if (scrolled) {
             camera.scroll.x += int(random() % 41) - 20;
             camera.scroll.y += int(random() % 41) - 20;
@@ -494,6 +496,12 @@ TEST_P(MapChanges, ChangedCellsAndItemsAreDrawnAgainAsAWholeFrame) {
             EXPECT_EQ(renderer.last_frame(), FrameWork::changed) << "frame " << frame;
             ++changed;
         }
+        // A scroll moves the picture, on raised ground and with the hero in a box too, and draws
+        // what changed with it.
+        if (scrolled && camera.scroll != scroll_before) {
+            EXPECT_EQ(renderer.last_frame(), FrameWork::moved) << "frame " << frame;
+            ++moved;
+        }
         engine::IsoRenderer fresh{camera, iso};
         fresh.render_frame(expected, BACKGROUND, map, items, time_ms);
         ASSERT_EQ(support::first_differing_row(surface, expected), -1) << "frame " << frame;
@@ -502,6 +510,7 @@ TEST_P(MapChanges, ChangedCellsAndItemsAreDrawnAgainAsAWholeFrame) {
                               << ") changed outside the notes";
     }
     EXPECT_GT(changed, 40);
+    EXPECT_GT(moved, 30);
 }
 
 // On flat ground, a step of the animations draws the cells whose frame changed, not the picture.

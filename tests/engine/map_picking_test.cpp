@@ -25,6 +25,7 @@
 #include "tarvelune/graphics/image.hpp"
 #include "tarvelune/graphics/surface.hpp"
 #include "tests/support/hook_lists.hpp"
+#include "tests/support/surface_pixels.hpp"
 
 namespace {
 
@@ -237,9 +238,9 @@ TEST_F(MapPicking, EveryPixelPicksWhatTheMapsFrameShowsInEveryRotationAtThreeZoo
     EXPECT_GT(posts, 1000);
 }
 
-// A map whose cells stand at levels is drawn whole on a scroll, never moved; one without is
-// moved as before.
-TEST_F(MapPicking, AMapWithLevelsIsDrawnWholeOnAScroll) {
+// A map whose cells stand at levels, its walkers between cells, is moved on a scroll as one
+// without is, and shows what a whole redraw shows.
+TEST_F(MapPicking, AMapWithLevelsIsMovedOnAScrollAsAWholeRedraw) {
     Town town;
     _town = &town;
     IsoCamera iso{64, 32, MAP};
@@ -247,9 +248,16 @@ TEST_F(MapPicking, AMapWithLevelsIsDrawnWholeOnAScroll) {
     engine::IsoRenderer renderer(camera, iso);
     gfx::Surface surface = gfx::Surface::create(260, 200);
     renderer.render_frame(surface, BACKGROUND, town.map, town.items);
-    camera.scroll.x += 10;
-    renderer.render_frame(surface, BACKGROUND, town.map, town.items);
-    EXPECT_EQ(renderer.last_frame(), engine::FrameWork::whole);
+    for (const ScreenPos step : {ScreenPos{10, 0}, ScreenPos{-7, 13}, ScreenPos{0, -21}}) {
+        camera.scroll.x += step.x;
+        camera.scroll.y += step.y;
+        renderer.render_frame(surface, BACKGROUND, town.map, town.items);
+        EXPECT_EQ(renderer.last_frame(), engine::FrameWork::moved);
+        engine::IsoRenderer fresh(camera, iso);
+        gfx::Surface expected = gfx::Surface::create(260, 200);
+        fresh.render_frame(expected, BACKGROUND, town.map, town.items);
+        EXPECT_EQ(support::first_differing_row(surface, expected), -1) << "step (" << step.x << ", " << step.y << ")";
+    }
     engine::TileMap flat = town.map;
     flat.heights = {};
     flat.layers.pop_back();
