@@ -278,16 +278,23 @@ TEST_P(Frames, ChangedItemsAreDrawnAgainAloneAndAsAWholeRedraw) {
     engine::on_draw(draw_glass);
     struct Case {
         const char* name;
-        bool boxes;  // the walker and a tall item stand in boxes
+        bool boxes;    // the walker and a tall item stand in boxes
+        double level;  // the level the walker and that item stand on: raised ground under them
     };
-    for (const Case c : {Case{"flat", false}, Case{"boxes", true}}) {
+    // The fixture's scene, each case's start: a case's panes of glass, and items pointing to its
+    // boxes, go with it.
+    const std::vector<DrawItem> scene = items;
+    for (const Case c : {Case{"flat", false, 0}, Case{"boxes", true, 0}, Case{"boxes on raised ground", true, 2}}) {
         SCOPED_TRACE(c.name);
-        items.resize(114);  // the fixture's scene
+        items = scene;
         // A footprint of a whole cell, half a cell off in both directions or in none, has its
-        // anchor on whole pixels in every rotation, where a scroll moves it.
-        engine::WorldBox walker_box{.x = 0.5, .y = 0.5, .height = 1.5};
-        const engine::WorldBox house{.w = 2, .h = 1, .height = 2};
+        // anchor on whole pixels in every rotation, where a scroll moves it; so has a whole level.
+        engine::WorldBox walker_box{.x = 0.5, .y = 0.5, .elevation = c.level, .height = 1.5};
+        const engine::WorldBox house{.w = 2, .h = 1, .elevation = c.level, .height = 2};
+        // Another tall item is a block of raised ground, put in order with the rest by its box.
+        const engine::WorldBox block{.height = c.level};
         if (c.boxes) items[103].box = &house;
+        if (c.level > 0) items[104].box = &block;
         items.push_back({"tall", 4, 4, 90, c.boxes ? &walker_box : nullptr});
         bool highlight = false;  // the last item when there is one
         iso.rotation = 0;
