@@ -34,19 +34,19 @@ bool raised_cells(const TileMap& map) {
     return false;
 }
 
-bool whole(double v) { return v == std::floor(v); }
+bool on_whole_pixels(double v) { return v == std::floor(v); }
 
 }  // namespace
 
 bool IsoRenderer::_move_raised_map(gfx::Surface& surface, gfx::Color background, const TileMap& map,
                                    std::span<const LayerItems> items, std::int64_t time_ms, std::uint64_t since) {
     // The drawn scroll is whole before and after (see _move_map()), so every anchor, the cells'
-    // lifted by their levels and the boxes' among them, moves by exactly the step.
-    // The sides of raised cells are polygons from their corners: where a tile's half or a level
-    // is not a whole number of pixels, an edge can pass through pixel centres, and which of them
-    // it takes then turns on rounding that a step changes. Such a view is drawn whole.
-    if ((!whole(iso->drawn_tile_width() / 2.0) || !whole(iso->drawn_tile_height() / 2.0) ||
-         !whole(iso->drawn_level_height())) &&
+    // lifted by their levels and the boxes' among them, moves by exactly the step. The sides of
+    // raised cells are polygons from their corners: where a tile's half or a level is not a
+    // whole number of pixels, an edge can pass through pixel centres, and which of them it takes
+    // then turns on rounding that a step changes. Such a view is drawn whole.
+    if ((!on_whole_pixels(iso->drawn_tile_width() / 2.0) || !on_whole_pixels(iso->drawn_tile_height() / 2.0) ||
+         !on_whole_pixels(iso->drawn_level_height())) &&
         raised_cells(map))
         return false;
     const gfx::Rect whole = surface.bounds();
