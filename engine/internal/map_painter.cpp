@@ -11,6 +11,7 @@
 #include "tarvelune/engine/map_elevation.hpp"
 #include "tarvelune/graphics/draw.hpp"
 #include "depth_order.hpp"
+#include "order_cache.hpp"
 #include "flips.hpp"
 #include "item_drawing.hpp"
 #include "item_order.hpp"
@@ -509,8 +510,10 @@ private:
             }
         }
         std::vector<std::size_t> order;
-        static DepthOrder depth;  // its buffers, for every layer: one thread draws, and no order is made inside another
-        depth.sort(sortables, order);
+        // Kept for every layer and every drawing: one thread draws, no order is made inside
+        // another, and a water step orders what the frame before it ordered.
+        static OrderCache orders;
+        orders.sort(sortables, order);
         const GroundSidesHook& sides = _scene.sides && *_scene.sides ? *_scene.sides : _earth_sides;
         for (const std::size_t k : order) {
             if (k >= columns.size()) {

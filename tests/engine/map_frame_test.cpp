@@ -426,7 +426,8 @@ protected:
 };
 
 // Random runs of the animations' time, a hero walking between cells and within one (in a box),
-// a highlight coming, moving and going, scrolls with them or alone, turns: each frame the
+// a highlight coming, moving and going, scrolls with them or alone, turns, hills changing
+// height: each frame the
 // pixels of a fresh renderer's whole frame, and its notes hold every pixel that changed. A frame
 // with the same scroll draws only what changed; one that scrolls moves the picture.
 TEST_P(MapChanges, ChangedCellsAndItemsAreDrawnAgainAsAWholeFrame) {
@@ -484,6 +485,12 @@ TEST_P(MapChanges, ChangedCellsAndItemsAreDrawnAgainAsAWholeFrame) {
                 }
             }
             marked = true;
+        } else if (pick == 89 && std::get<1>(GetParam())) {
+            // A hill raised or lowered by a level, as a game says so: the cells keep their
+            // places and count, and their order must follow their new heights.
+            const int x = int(random() % 6), y = int(random() % 5);
+            map.heights.set(x, y, double((int(map.heights.at(x, y)) + 1 + int(random() % 3)) % 5));
+            renderer.mark_changed();
         }
         const bool scrolled = pick >= 90 || (pick < 75 && random() % 4 == 0);
         const ScreenPos scroll_before = camera.scroll;
