@@ -10,7 +10,6 @@
 
 #include "tarvelune/engine/map_elevation.hpp"
 #include "tarvelune/graphics/draw.hpp"
-#include "depth_order.hpp"
 #include "order_cache.hpp"
 #include "flips.hpp"
 #include "item_drawing.hpp"
