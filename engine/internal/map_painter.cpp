@@ -196,7 +196,11 @@ public:
           _half_w(scene.iso->drawn_tile_width() / 2.0),
           _half_h(scene.iso->drawn_tile_height() / 2.0),
           _reach(tile_reach(*scene.map) * scene.iso->zoom + 2.0),
-          _lift(scene.iso->drawn_level_height()) {
+          _lift(scene.iso->drawn_level_height()),
+          // None overlaps another, so each element may be drawn in them in any order.
+          _areas_by_top(scene.areas.begin(), scene.areas.end()) {
+        std::sort(_areas_by_top.begin(), _areas_by_top.end(), [](const gfx::Rect& a, const gfx::Rect& b) { return a.y < b.y; });
+        for (const gfx::Rect& a : _areas_by_top) _tallest_area = std::max(_tallest_area, a.h);
         // The levels the map's tiles raise their cells by, and how far any cell can stand above
         // or below the flat outline, the layers' own elevation left for each layer to add.
         if (!scene.elevation) return;
@@ -322,7 +326,12 @@ private:
     void _in_areas(const Bounds& b, Draw&& draw) {
         if (_scene.areas.empty()) return draw();
         const gfx::Rect whole = _clip;
-        for (const gfx::Rect& area : _scene.areas) {
+        // Only the areas whose top rows lie from the bounds' top, less the tallest area, to their
+        // bottom can meet them.
+        const auto from = std::lower_bound(_areas_by_top.begin(), _areas_by_top.end(), b.top - _tallest_area,
+                                           [](const gfx::Rect& a, double top) { return a.y < top; });
+        for (auto it = from; it != _areas_by_top.end() && !(it->y > b.bottom); ++it) {  // all of them for bounds not a number
+            const gfx::Rect& area = *it;
             if (b.right < area.x || b.left > double(area.x) + area.w - 1 || b.bottom < area.y ||
                 b.top > double(area.y) + area.h - 1)
                 continue;
@@ -638,6 +647,8 @@ private:
     double _tiles_high = 0;  // the most and the least a tile and the map's heights raise a cell by
     double _tiles_low = 0;
     bool _raised_map = false;  // whether any cell of the map stands above or below the flat outline
+    std::vector<gfx::Rect> _areas_by_top;  // the scene's areas, by their top row
+    int _tallest_area = 0;
     GroundSidesHook _earth_sides = draw_earth_sides;
     std::vector<std::pair<const Layer*, const LayerItems*>> _item_layers;
     std::vector<std::pair<double, std::size_t>> _run;
