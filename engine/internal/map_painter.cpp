@@ -521,7 +521,7 @@ private:
         // Kept for every layer and every drawing: one thread draws, no order is made inside
         // another, and a water step orders what the frame before it ordered.
         static OrderCache orders;
-        orders.sort(sortables, order);
+        const bool kept = orders.sort(sortables, order);
         const GroundSidesHook& sides = _scene.sides && *_scene.sides ? *_scene.sides : _earth_sides;
         for (const std::size_t k : order) {
             if (k >= columns.size()) {
@@ -552,6 +552,7 @@ private:
                 _tile(c.tile, c.cell, lifted.x - _half_w, lifted.y + 2 * _half_h, in);
             }, {reach.left, reach.top, reach.right, reach.bottom});
         }
+        if (!kept) orders.keep(std::move(sortables), std::move(order));
     }
 
     // An object's position in cells of the map's plane, turned with the view (object_place()).

@@ -23,19 +23,23 @@ bool same_items(std::span<const Sortable> a, std::span<const Sortable> b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_item);
 }
 
-void OrderCache::sort(std::span<const Sortable> items, std::vector<std::size_t>& order) {
+bool OrderCache::sort(std::span<const Sortable> items, std::vector<std::size_t>& order) {
     for (const Kept& kept : _kept)
         if (!kept.order.empty() && same_items(items, kept.items)) {
             order = kept.order;
-            return;
+            return true;
         }
     _depth.sort(items, order);
     ++_made;
+    return false;
+}
+
+void OrderCache::keep(std::vector<Sortable>&& items, std::vector<std::size_t>&& order) {
     if (order.empty()) return;
     Kept& kept = _kept[_next];
     _next = (_next + 1) % _kept.size();
-    kept.items.assign(items.begin(), items.end());
-    kept.order = order;
+    kept.items.swap(items);
+    kept.order.swap(order);
 }
 
 }  // namespace engine::internal

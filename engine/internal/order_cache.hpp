@@ -19,8 +19,14 @@ namespace engine::internal {
 /// its box, a cell that shows no tile) makes them differ and is ordered anew.
 class OrderCache {
 public:
-    /// Fills `order` with the positions of `items` back to front, as DepthOrder::sort() does.
-    void sort(std::span<const Sortable> items, std::vector<std::size_t>& order);
+    /// Fills `order` with the positions of `items` back to front, as DepthOrder::sort() does:
+    /// an order kept for the same items, or one made now. Returns whether it was kept.
+    bool sort(std::span<const Sortable> items, std::vector<std::size_t>& order);
+
+    /// Keeps items and the order sort() made for them, for the frames to come, in place of the
+    /// oldest kept. Takes their buffers rather than copying them: a frame that scrolls orders
+    /// new items every time and should pay nothing for keeping them.
+    void keep(std::vector<Sortable>&& items, std::vector<std::size_t>&& order);
 
     /// Orders made for this cache, as opposed to orders found kept.
     std::size_t made() const { return _made; }

@@ -32,6 +32,17 @@ std::vector<Sortable> ground() {
     return items;
 }
 
+// Ordered as a drawing orders them: the order kept or made, then kept for the drawings to come.
+std::vector<std::size_t> ordered(OrderCache& cache, const std::vector<Sortable>& items) {
+    std::vector<std::size_t> order;
+    if (!cache.sort(items, order)) {
+        std::vector<Sortable> copy = items;
+        std::vector<std::size_t> taken = order;
+        cache.keep(std::move(copy), std::move(taken));
+    }
+    return order;
+}
+
 std::vector<std::size_t> fresh_order(const std::vector<Sortable>& items) {
     std::vector<std::size_t> order;
     DepthOrder().sort(items, order);
@@ -41,14 +52,8 @@ std::vector<std::size_t> fresh_order(const std::vector<Sortable>& items) {
 TEST(OrderCache, TheSameItemsGetTheOrderMadeBeforeWithoutOrderingAgain) {
     OrderCache cache;
     const std::vector<Sortable> items = ground();
-    std::vector<std::size_t> order;
-    cache.sort(items, order);
-    EXPECT_EQ(order, fresh_order(items));
-    for (int step = 0; step < 3; ++step) {
-        order.clear();
-        cache.sort(items, order);
-        EXPECT_EQ(order, fresh_order(items));
-    }
+    EXPECT_EQ(ordered(cache, items), fresh_order(items));
+    for (int step = 0; step < 3; ++step) EXPECT_EQ(ordered(cache, items), fresh_order(items));
     EXPECT_EQ(cache.made(), 1u);
 }
 
@@ -71,11 +76,9 @@ TEST(OrderCache, ItemsThatChangeInAnyWayAreOrderedAnew) {
         SCOPED_TRACE(what);
         OrderCache cache;
         std::vector<Sortable> items = ground();
-        std::vector<std::size_t> order;
-        cache.sort(items, order);
+        ordered(cache, items);
         change(items);
-        cache.sort(items, order);
-        EXPECT_EQ(order, fresh_order(items));
+        EXPECT_EQ(ordered(cache, items), fresh_order(items));
         EXPECT_EQ(cache.made(), 2u);
     }
 }
@@ -86,12 +89,8 @@ TEST(OrderCache, KeepsTheOrdersOfSeveralListsAtOnce) {
     std::vector<std::vector<Sortable>> lists{ground(), ground(), ground()};
     lists[1][2].box.z1 = 4;
     lists[2].pop_back();
-    std::vector<std::size_t> order;
     for (int frame = 0; frame < 3; ++frame)
-        for (const auto& items : lists) {
-            cache.sort(items, order);
-            EXPECT_EQ(order, fresh_order(items));
-        }
+        for (const auto& items : lists) EXPECT_EQ(ordered(cache, items), fresh_order(items));
     EXPECT_EQ(cache.made(), lists.size());
 }
 
