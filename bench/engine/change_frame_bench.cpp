@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/draw_hooks.hpp"
+#include "bench/engine/map_scene_pictures.hpp"
 #include "tarvelune/engine/map_drawing.hpp"
 #include "tarvelune/engine/tile_shape.hpp"
 #include "tarvelune/graphics/draw.hpp"
@@ -29,43 +30,13 @@ constexpr int SHORE = 24;        // columns of water before the land
 constexpr int WATER_MS = 250;    // how long each frame of the water shows
 constexpr gfx::Color BACKGROUND{30, 30, 30};
 
-// Four 64 x 32 diamonds: two of land, two of water.
-std::shared_ptr<const gfx::Image> ground_atlas() {
-    constexpr int W = 4 * 64, H = 32;
-    std::vector<gfx::Rgba> pixels(std::size_t(W) * H);
-    for (int t = 0; t < 4; ++t)
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const bool inside = std::abs(2 * x - 63) + 2 * std::abs(2 * y - 31) <= 64;
-                const gfx::Rgba colour = t < 2 ? gfx::Rgba{std::uint8_t(60 + 40 * t), 140, 60, 255}
-                                               : gfx::Rgba{30, std::uint8_t(60 + 30 * t), 200, 255};
-                pixels[std::size_t(y) * W + std::size_t(t * 64 + x)] = inside ? colour : gfx::Rgba{};
-            }
-    return std::make_shared<const gfx::Image>(gfx::Image::from_pixels(W, H, pixels));
-}
-
-const gfx::Image& sprites() {
-    static const gfx::Image image = [] {
-        std::vector<gfx::Rgba> pixels(128 * 64);
-        for (int s = 0; s < 2; ++s)
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x) {
-                    const int dx = x - 32, dy = y - 32, d2 = dx * dx + dy * dy;
-                    const std::uint8_t a = d2 < 24 * 24 ? 255 : d2 < 28 * 28 ? 128 : 0;
-                    pixels[std::size_t(y) * 128 + std::size_t(s * 64 + x)] = {200, std::uint8_t(80 + 100 * s), 40, a};
-                }
-        return gfx::Image::from_pixels(128, 64, pixels);
-    }();
-    return image;
-}
-
 bool draw_sprite_item(gfx::Surface& surface, std::string_view kind, gfx::ScreenPos pos, const std::any& data) {
     const engine::IsoCamera& iso = *engine::drawing_projection();
     if (kind == "highlight") {
         gfx::draw_polygon(surface, {250, 240, 60}, engine::tile_diamond(pos, iso));
         return true;
     }
-    gfx::draw_sprite(surface, sprites(), {{std::any_cast<int>(data) * 64, 0, 64, 64}, {32, 56}}, pos, iso.zoom);
+    bench_scene::draw_sprite_at(surface, pos, data);
     return true;
 }
 
@@ -80,7 +51,7 @@ struct Harbour {
         ground.tile_height = 32;
         ground.columns = 4;
         ground.tile_count = 4;
-        ground.image = ground_atlas();
+        ground.image = bench_scene::ground_atlas(bench_scene::Shore::land_and_water);
         engine::TileData water;
         water.id = 2;
         water.animation = {{2, WATER_MS}, {3, WATER_MS}};

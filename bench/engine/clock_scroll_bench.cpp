@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/engine/map_scene_pictures.hpp"
 #include "tarvelune/engine/map_drawing.hpp"
 #include "tarvelune/graphics/draw.hpp"
 #include "tarvelune/graphics/image.hpp"
@@ -33,40 +34,6 @@ namespace {
 
 constexpr gfx::Color BACKGROUND{16, 40, 70};
 constexpr double FRAME_SECONDS = 0.0169;
-
-std::shared_ptr<const gfx::Image> ground_atlas() {
-    constexpr int W = 4 * 64, H = 32;
-    std::vector<gfx::Rgba> pixels(std::size_t(W) * H);
-    for (int t = 0; t < 4; ++t)
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const bool inside = std::abs(2 * x - 63) + 2 * std::abs(2 * y - 31) <= 64;
-                pixels[std::size_t(y) * W + std::size_t(t * 64 + x)] =
-                    inside ? gfx::Rgba{std::uint8_t(60 + 40 * t), 140, 60, 255} : gfx::Rgba{};
-            }
-    return std::make_shared<const gfx::Image>(gfx::Image::from_pixels(W, H, pixels));
-}
-
-const gfx::Image& sprites() {
-    static const gfx::Image image = [] {
-        std::vector<gfx::Rgba> pixels(128 * 64);
-        for (int s = 0; s < 2; ++s)
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x) {
-                    const int dx = x - 32, dy = y - 32, d2 = dx * dx + dy * dy;
-                    const std::uint8_t a = d2 < 24 * 24 ? 255 : d2 < 28 * 28 ? 128 : 0;
-                    pixels[std::size_t(y) * 128 + std::size_t(s * 64 + x)] = {200, std::uint8_t(80 + 100 * s), 40, a};
-                }
-        return gfx::Image::from_pixels(128, 64, pixels);
-    }();
-    return image;
-}
-
-bool draw_sprite_item(gfx::Surface& surface, std::string_view, gfx::ScreenPos pos, const std::any& data) {
-    const double zoom = engine::drawing_projection()->zoom;
-    gfx::draw_sprite(surface, sprites(), {{std::any_cast<int>(data) * 64, 0, 64, 64}, {32, 56}}, pos, zoom);
-    return true;
-}
 
 // A HUD line: a dark band with light marks, as a line of text covers it.
 constexpr gfx::Rect HUD{8, 8, 360, 22};
@@ -93,7 +60,7 @@ struct Scene {
         ground.tile_height = 32;
         ground.columns = 4;
         ground.tile_count = 4;
-        ground.image = ground_atlas();
+        ground.image = bench_scene::ground_atlas();
         map.tilesets.push_back(ground);
         std::mt19937 random(2024);
         engine::TileLayer& cells = *map.add_tile_layer("ground").tiles();
@@ -135,7 +102,7 @@ enum class Hud { drawn_after, overlay };
 
 void BM_ClockScrollWithHud(benchmark::State& state, Hud hud, double zoom) {
     const support::EmptyHookLists own_hooks;
-    engine::on_draw(draw_sprite_item);
+    engine::on_draw(bench_scene::draw_sprite_item);
     Scene scene(64, zoom);
     HeldArrows arrows;
 #ifdef HAVE_OVERLAYS
@@ -173,7 +140,7 @@ BENCHMARK_CAPTURE(BM_ClockScrollWithHud, overlay_0_3, Hud::overlay, 0.3)->Unit(b
 // The whole map in view at a quarter of its size: drawn whole, and scrolled by 4 px a frame.
 void BM_QuarterZoomWholeMap(benchmark::State& state, int size, bool scrolled) {
     const support::EmptyHookLists own_hooks;
-    engine::on_draw(draw_sprite_item);
+    engine::on_draw(bench_scene::draw_sprite_item);
     Scene scene(size, 0.25);
     scene.frame();
     std::int64_t n = 0, moved = 0;
@@ -200,7 +167,7 @@ enum class Menu { drawn_after, overlay };
 // A game's frame, then its pause menu's, as the state stack draws them, bottom first.
 void BM_PausedUnderAMenu(benchmark::State& state, Menu menu, bool changing) {
     const support::EmptyHookLists own_hooks;
-    engine::on_draw(draw_sprite_item);
+    engine::on_draw(bench_scene::draw_sprite_item);
     Scene scene(64, 1.0);
     int selected = 0;
 #ifdef HAVE_OVERLAYS

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/engine/map_scene_pictures.hpp"
 #include "tarvelune/engine/map_drawing.hpp"
 #include "tarvelune/graphics/image.hpp"
 #include "tarvelune/graphics/surface.hpp"
@@ -23,43 +24,6 @@ namespace {
 
 constexpr int MAP = 64;
 constexpr gfx::Color BACKGROUND{30, 30, 30};
-
-std::shared_ptr<const gfx::Image> ground_atlas() {
-    constexpr int W = 4 * 64, H = 32;
-    std::vector<gfx::Rgba> pixels(std::size_t(W) * H);
-    for (int t = 0; t < 4; ++t)
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const bool inside = std::abs(2 * x - 63) + 2 * std::abs(2 * y - 31) <= 64;
-                pixels[std::size_t(y) * W + std::size_t(t * 64 + x)] =
-                    inside ? gfx::Rgba{std::uint8_t(60 + 40 * t), 140, 60, 255} : gfx::Rgba{};
-            }
-    return std::make_shared<const gfx::Image>(gfx::Image::from_pixels(W, H, pixels));
-}
-
-// Two 64 x 64 sprites side by side.
-gfx::Image sprite_atlas() {
-    std::vector<gfx::Rgba> pixels(128 * 64);
-    for (int s = 0; s < 2; ++s)
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
-                const int dx = x - 32, dy = y - 32, d2 = dx * dx + dy * dy;
-                const std::uint8_t a = d2 < 24 * 24 ? 255 : d2 < 28 * 28 ? 128 : 0;
-                pixels[std::size_t(y) * 128 + std::size_t(s * 64 + x)] = {200, std::uint8_t(80 + 100 * s), 40, a};
-            }
-    return gfx::Image::from_pixels(128, 64, pixels);
-}
-
-const gfx::Image& sprites() {
-    static const gfx::Image image = sprite_atlas();
-    return image;
-}
-
-bool draw_sprite_item(gfx::Surface& surface, std::string_view, gfx::ScreenPos pos, const std::any& data) {
-    const double zoom = engine::drawing_projection()->zoom;
-    gfx::draw_sprite(surface, sprites(), {{std::any_cast<int>(data) * 64, 0, 64, 64}, {32, 56}}, pos, zoom);
-    return true;
-}
 
 enum class Work { whole, moved, nothing, tinted };
 
@@ -78,7 +42,7 @@ struct Harbour {
         ground.tile_height = 32;
         ground.columns = 4;
         ground.tile_count = 4;
-        ground.image = ground_atlas();
+        ground.image = bench_scene::ground_atlas();
         map.tilesets.push_back(ground);
         std::mt19937 random(2024);
         engine::TileLayer& cells = *map.add_tile_layer("ground").tiles();
@@ -111,7 +75,7 @@ struct Harbour {
 
 void BM_MapFrame(benchmark::State& state, Work work, double zoom) {
     const support::EmptyHookLists own_hooks;  // whatever was registered, given back at the end
-    engine::on_draw(draw_sprite_item);
+    engine::on_draw(bench_scene::draw_sprite_item);
     Harbour harbour(zoom);
     if (work == Work::tinted) {
         // Every cell blended by the project's own code rather than SDL's blitter.
@@ -145,7 +109,7 @@ MAP_FRAMES(tinted);
 // standing in boxes.
 void BM_RaisedMapFrame(benchmark::State& state, Ground ground, double zoom) {
     const support::EmptyHookLists own_hooks;
-    engine::on_draw(draw_sprite_item);
+    engine::on_draw(bench_scene::draw_sprite_item);
     Harbour harbour(zoom, ground);
     harbour.iso.highest = 5;
     harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
@@ -168,7 +132,7 @@ BENCHMARK_CAPTURE(BM_RaisedMapFrame, raised_with_boxes_0_5, Ground::raised_with_
 // above draws it whole. Its counter says whether the last frame was moved.
 void BM_RaisedMapMoved(benchmark::State& state, Ground ground, double zoom) {
     const support::EmptyHookLists own_hooks;
-    engine::on_draw(draw_sprite_item);
+    engine::on_draw(bench_scene::draw_sprite_item);
     Harbour harbour(zoom, ground);
     harbour.iso.highest = 5;
     harbour.renderer.render_frame(harbour.surface, BACKGROUND, harbour.map, harbour.items);
@@ -197,7 +161,7 @@ void BM_TileObjectsFrame(benchmark::State& state, int rotation) {
     things.tile_height = 64;
     things.columns = 2;
     things.tile_count = 2;
-    things.image = std::make_shared<const gfx::Image>(sprite_atlas());
+    things.image = std::make_shared<const gfx::Image>(bench_scene::sprite_atlas());
     harbour.map.tilesets.push_back(things);
     engine::ObjectLayer objects;
     for (const engine::DrawItem& item : harbour.items) {
